@@ -1,0 +1,151 @@
+// Compression front-end: method table, file handling and failure reports around the codec.
+#include "compress/compress.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "compress/gzip.h"
+#include "console/console.h"
+#include "platform/file.h"
+#include "platform/filedate.h"
+#include "platform/lzexpand.h"
+#include "platform/process.h"
+
+namespace {
+
+// Room for a method name and two quoted paths of 255 characters.
+constexpr int kCommandSize = 1024;
+
+bool IsGzipMethod(const char* method) { return std::strncmp(method, "gzip", 4) == 0; }
+
+bool Finish(bool ok, const char* destination, const TDateStamp* date) {
+  if (ok) {
+    if (date) SetFileDate(destination, date);
+    return true;
+  }
+  ConsoleOut.PrintColor(kColorRed, "erreur écriture %s\n", destination);
+  return false;
+}
+
+// Formats an external command line; a line that would not fit is refused
+// rather than cut into another command.
+bool RunFormatted(const char* format, const char* first, const char* second, const char* third) {
+  char command[kCommandSize];
+  int n = third ? std::snprintf(command, sizeof command, format, first, second, third)
+                : std::snprintf(command, sizeof command, format, first, second);
+  if (n < 0 || n >= kCommandSize) {
+    ConsoleOut.PrintColor(kColorRed, "impossible de créer le process de compression\n");
+    return false;
+  }
+  return RunProcess(command);
+}
+
+}  // namespace
+
+int GzipLevelOf(const char* method) {
+  if (std::strcmp(method, "gzip -1") == 0) return 1;
+  if (std::strcmp(method, "gzip -9") == 0) return 9;
+  return 6;
+}
+
+bool CompressFile(const char* method, const char* source, const char* destination, const TDateStamp* date) {
+  if (!IsGzipMethod(method))
+    return Finish(RunFormatted("%s \"%s\" \"%s\"", method, source, destination), destination, date);
+
+  GzipState.CompressionLevel = GzipLevelOf(method);
+  kv::FileHandle in(kv::FileOpenRead(source));
+  if (!in.IsOpen()) {
+    ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
+    return Finish(false, destination, date);
+  }
+  kv::FileHandle out(kv::FileCreate(destination));
+  if (!out.IsOpen()) {
+    ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", destination);
+    in.Close();
+    return Finish(false, destination, date);
+  }
+  if (date) kv::SetFileDosDateTime(out.Get(), date->DosDateTime);
+  GzipState.TimeStamp = 0;
+  GzipState.InputCount = 0;
+  SetGzipName(GzipState.InputName, source);
+  SetGzipName(GzipState.OutputName, destination);
+  bool ok = GzipCompress(in.Get(), out.Get()) == 0;
+  if (!ok) ConsoleOut.PrintColor(kColorRed, "compression erreur sur %s \n", destination);
+  out.Close();
+  in.Close();
+  return Finish(ok, destination, date);
+}
+
+bool DecompressFile(const char* method, const char* source, const char* destination, const TDateStamp* date) {
+  if (std::strcmp(method, "compress") == 0) {
+    int src = kv::LzOpenRead(source);
+    if (src < 0) {
+      ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
+      return false;
+    }
+    int dst = kv::LzOpenCreate(destination);
+    if (dst <= 0) {
+      ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", destination);
+      kv::LzClose(src);
+      return false;
+    }
+    bool ok = kv::LzCopy(src, dst) >= 0;
+    if (!ok) ConsoleOut.PrintColor(kColorRed, "erreur écriture %s\n", destination);
+    kv::LzClose(src);
+    kv::LzClose(dst);
+    return ok;
+  }
+  if (!IsGzipMethod(method))
+    return Finish(RunFormatted("expand \"%s\" \"%s\"", source, destination, nullptr), destination, date);
+
+  kv::FileHandle in(kv::FileOpenRead(source));
+  if (!in.IsOpen()) {
+    ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
+    return Finish(false, destination, date);
+  }
+  kv::FileHandle out(kv::FileCreate(destination));
+  if (!out.IsOpen()) {
+    ConsoleOut.Print("impossible d'ouvrir %s en ecriture\n", destination);
+    in.Close();
+    return Finish(false, destination, date);
+  }
+  if (date) kv::SetFileDosDateTime(out.Get(), date->DosDateTime);
+  GzipState.InputCount = 0;
+  GzipState.OutputCount = 0;
+  SetGzipName(GzipState.InputName, source);
+  SetGzipName(GzipState.OutputName, destination);
+  // Past the fixed 10-byte header: streams with optional header fields are
+  // not read back.
+  kv::FileSeek(in.Get(), 10);
+  bool ok = GzipExpand(in.Get(), out.Get()) == 0;
+  if (!ok) ConsoleOut.PrintColor(kColorRed, "compression erreur sur %s \n", destination);
+  out.Close();
+  in.Close();
+  return Finish(ok, destination, date);
+}
+
+bool RunProcess(const char* commandLine) {
+  int exitCode = -1;
+  switch (kv::RunAndWait(commandLine, exitCode)) {
+    case kv::ProcessResult::kNotStarted:
+      ConsoleOut.PrintColor(kColorRed, "impossible de créer le process de compression\n");
+      return false;
+    case kv::ProcessResult::kWaitFailed:
+      ConsoleOut.PrintColor(kColorRed, "impossible d'attendre le process de compression\n");
+      return false;
+    case kv::ProcessResult::kExited:
+      break;
+  }
+  return exitCode == 0;
+}
+
+bool SetFileDate(const char* path, const TDateStamp* date) {
+  kv::FileHandle f(kv::FileOpenReadWrite(path));
+  if (!f.IsOpen()) {
+    ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir le fichier %s\n", path);
+    return false;
+  }
+  bool ok = kv::SetFileDosDateTime(f.Get(), date->DosDateTime);
+  if (!ok) ConsoleOut.PrintColor(kColorRed, "impossible de mettre la date sur %s\n", path);
+  return ok;
+}

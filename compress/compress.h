@@ -1,0 +1,29 @@
+// Compression front-end: one whole file compressed or expanded by a named method.
+#pragma once
+#include <cstdint>
+
+// Optional date for the output file; only the second word, a packed DOS date
+// (high 16 bits) and time (low 16 bits) read as local time, is used.
+struct TDateStamp {
+  uint32_t Reserved;
+  uint32_t DosDateTime;
+};
+
+// Method names, compared with case:
+//   "compress"           external command (compress) / the system's LZ expansion (expand)
+//   begins with "gzip"   the built-in codec; level 1 for "gzip -1", 9 for "gzip -9", else 6
+//   anything else        an external command: METHOD "src" "dst" / expand "src" "dst"
+// Both return true on success; every failure has been printed on ConsoleOut
+// (in red, closing with "erreur écriture %s\n") before they return.
+bool CompressFile(const char* method, const char* source, const char* destination, const TDateStamp* date);
+bool DecompressFile(const char* method, const char* source, const char* destination, const TDateStamp* date);
+
+// Runs a command line hidden and waits for it: true when it started, was
+// waited for and ended with exit code 0.
+bool RunProcess(const char* commandLine);
+
+// Gives the file the stamp's date as its last-write time.
+bool SetFileDate(const char* path, const TDateStamp* date);
+
+// The deflate level that CompressFile uses for a "gzip" method name.
+int GzipLevelOf(const char* method);

@@ -1,0 +1,258 @@
+// The gzip stream codec: header and trailer written here, DEFLATE by zlib, CRC-32 by zlib.
+#include "compress/gzip.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "console/console.h"
+#include "platform/file.h"
+
+TGzipState GzipState;
+
+namespace {
+
+// The codec's buffers, set aside once for the life of the process.
+constexpr unsigned kWindowSize = 65536;   // compressor input: a 32 KB window that slides by 32 KB
+constexpr unsigned kSlide = 32768;
+constexpr unsigned kOutBufSize = 16384;   // compressor output, written whenever full
+constexpr unsigned kInBufSize = 32768;    // expander input, refilled whenever empty
+constexpr unsigned kOutWindowSize = 32768;  // expander output window, written whenever full
+
+unsigned char g_window[kWindowSize];
+unsigned char g_outbuf[kOutBufSize];
+unsigned char g_inbuf[kInBufSize];
+unsigned char g_outwin[kOutWindowSize];
+
+// Writes all of `count` bytes, continuing short writes. A failed write, or
+// one that moves no byte, is reported once and ends the call.
+bool WriteAll(int fd, const unsigned char* data, unsigned count) {
+  while (count > 0) {
+    int n = kv::FileWrite(fd, data, count);
+    if (n <= 0) {
+      GzipWriteError();
+      return false;
+    }
+    data += n;
+    count -= static_cast<unsigned>(n);
+  }
+  return true;
+}
+
+void PutLong(unsigned char* p, uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+  p[2] = static_cast<unsigned char>(v >> 16);
+  p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+uint32_t GetLong(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// zlib keeps the CRC register complemented; the state shows the register.
+void AddCrc(const unsigned char* data, unsigned count) {
+  GzipState.Crc = ~static_cast<uint32_t>(crc32(~GzipState.Crc, data, count));
+}
+
+// Reads one chunk of the input to compress; a failure counts as the end.
+unsigned ReadChunk(int fd, unsigned char* buffer, unsigned count) {
+  int n = kv::FileRead(fd, buffer, count);
+  if (n <= 0) return 0;
+  GzipState.InputCount += static_cast<uint32_t>(n);
+  AddCrc(buffer, static_cast<unsigned>(n));
+  return static_cast<unsigned>(n);
+}
+
+// The expander's read-ahead over its input handle.
+struct InputBuffer {
+  int fd;
+  unsigned fill = 0;
+  // Refills the whole buffer: reads of up to the free space until it is
+  // full or a read gives nothing. False (reported) when no byte came.
+  bool Refill() {
+    fill = 0;
+    errno = 0;
+    while (fill < kInBufSize) {
+      int n = kv::FileRead(fd, g_inbuf + fill, kInBufSize - fill);
+      if (n <= 0) break;
+      fill += static_cast<unsigned>(n);
+    }
+    GzipState.InputCount += fill;
+    if (fill == 0) {
+      GzipReadError();
+      return false;
+    }
+    return true;
+  }
+};
+
+// Writes the decoded part of the output window.
+bool FlushWindow(int fd, unsigned count) {
+  if (count == 0) return true;
+  AddCrc(g_outwin, count);
+  if (!WriteAll(fd, g_outwin, count)) return false;
+  GzipState.OutputCount += count;
+  return true;
+}
+
+}  // namespace
+
+void SetGzipName(char (&name)[TGzipState::kNameSize], const char* path) {
+  std::snprintf(name, sizeof name, "%s", path ? path : "");
+}
+
+void GzipError(const char* message) { ConsoleOut.Print("%s: %s\n", GzipState.InputName, message); }
+
+void GzipReadError() {
+  if (errno != 0)
+    ConsoleOut.PrintColor(kColorRed, "%s : %s\n", GzipState.InputName, "erreur");
+  else
+    ConsoleOut.PrintColor(kColorRed, "%s: fin de fichier inattendue\n", GzipState.InputName);
+}
+
+void GzipWriteError() { ConsoleOut.PrintColor(kColorRed, "%s : %s\n", GzipState.OutputName, "erreur"); }
+
+int32_t GzipCompress(int input, int output) {
+  int level = GzipState.CompressionLevel;
+  if (level < 1 || level > 9) level = 6;
+  GzipState.Crc = 0xFFFFFFFFu;
+
+  unsigned char header[10] = {0x1F, 0x8B, 8, 0};
+  PutLong(header + 4, GzipState.TimeStamp);
+  header[8] = static_cast<unsigned char>(level == 1 ? 4 : level == 9 ? 2 : 0);
+  header[9] = 3;
+
+  z_stream z;
+  std::memset(&z, 0, sizeof z);
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    GzipError("out of memory");
+    return 1;
+  }
+  std::memcpy(g_outbuf, header, sizeof header);
+  z.next_out = g_outbuf + sizeof header;
+  z.avail_out = kOutBufSize - sizeof header;
+
+  int32_t result = 0;
+  bool end = false;
+  bool first = true;
+  while (result == 0) {
+    if (z.avail_in == 0 && !end) {
+      unsigned want = first ? kWindowSize : kSlide;
+      first = false;
+      z.next_in = g_window;
+      z.avail_in = ReadChunk(input, g_window, want);
+      if (z.avail_in == 0) end = true;
+    }
+    int rc = deflate(&z, end ? Z_FINISH : Z_NO_FLUSH);
+    if (z.avail_out == 0) {
+      if (!WriteAll(output, g_outbuf, kOutBufSize)) {
+        result = 1;
+        break;
+      }
+      z.next_out = g_outbuf;
+      z.avail_out = kOutBufSize;
+    }
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) {
+      GzipError("invalid compressed data--format violated");
+      result = 1;
+    }
+  }
+  deflateEnd(&z);
+  if (result != 0) return result;
+
+  unsigned char trailer[8];
+  PutLong(trailer, ~GzipState.Crc);
+  PutLong(trailer + 4, GzipState.InputCount);
+  unsigned pending = kOutBufSize - z.avail_out;
+  if (pending + sizeof trailer > kOutBufSize) {
+    if (!WriteAll(output, g_outbuf, pending)) return 1;
+    pending = 0;
+  }
+  std::memcpy(g_outbuf + pending, trailer, sizeof trailer);
+  pending += sizeof trailer;
+  if (!WriteAll(output, g_outbuf, pending)) return 1;
+  GzipState.OutputCount += static_cast<uint32_t>(z.total_out + sizeof header + sizeof trailer);
+  return 0;
+}
+
+int32_t GzipExpand(int input, int output) {
+  GzipState.Crc = 0xFFFFFFFFu;
+  InputBuffer in{input};
+
+  z_stream z;
+  std::memset(&z, 0, sizeof z);
+  if (inflateInit2(&z, -15) != Z_OK) {
+    GzipError("out of memory");
+    return 1;
+  }
+  z.next_out = g_outwin;
+  z.avail_out = kOutWindowSize;
+
+  int32_t result = 0;
+  for (;;) {
+    if (z.avail_in == 0) {
+      if (!in.Refill()) {
+        result = 1;
+        break;
+      }
+      z.next_in = g_inbuf;
+      z.avail_in = in.fill;
+    }
+    int rc = inflate(&z, Z_NO_FLUSH);
+    if (z.avail_out == 0) {
+      if (!FlushWindow(output, kOutWindowSize)) {
+        result = 1;
+        break;
+      }
+      z.next_out = g_outwin;
+      z.avail_out = kOutWindowSize;
+    }
+    if (rc == Z_STREAM_END) break;
+    if (rc == Z_MEM_ERROR) {
+      GzipError("out of memory");
+      result = 1;
+      break;
+    }
+    if (rc != Z_OK && rc != Z_BUF_ERROR) {
+      GzipError("invalid compressed data--format violated");
+      result = 1;
+      break;
+    }
+  }
+  // What zlib left unused in the input buffer begins the trailer.
+  unsigned leftover = z.avail_in;
+  const unsigned char* next = z.next_in;
+  unsigned decoded = kOutWindowSize - z.avail_out;
+  inflateEnd(&z);
+  if (result != 0) return result;
+  if (!FlushWindow(output, decoded)) return 1;
+
+  unsigned char trailer[8];
+  unsigned got = 0;
+  while (got < sizeof trailer) {
+    if (leftover == 0) {
+      if (!in.Refill()) return 1;
+      next = g_inbuf;
+      leftover = in.fill;
+    }
+    unsigned take = leftover < sizeof trailer - got ? leftover : static_cast<unsigned>(sizeof trailer - got);
+    std::memcpy(trailer + got, next, take);
+    got += take;
+    next += take;
+    leftover -= take;
+  }
+  if (GetLong(trailer) != ~GzipState.Crc) {
+    GzipError("invalid compressed data--crc error");
+    return 1;
+  }
+  if (GetLong(trailer + 4) != GzipState.OutputCount) {
+    GzipError("invalid compressed data--length error");
+    return 1;
+  }
+  return 0;
+}

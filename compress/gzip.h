@@ -1,0 +1,40 @@
+// The gzip stream codec: one RFC 1952 member with a fixed 10-byte header, over zlib's raw deflate.
+#pragma once
+#include <cstdint>
+
+// Settings and counters of the codec, one record for the whole process.
+// Callers fill the settings before each call (see below); the codec keeps
+// the rest.
+struct TGzipState {
+  static constexpr int kNameSize = 1024;
+  int32_t CompressionLevel = 6;  // 1..9, set before GzipCompress
+  uint32_t TimeStamp = 0;        // header MTIME, set to 0 before GzipCompress
+  char InputName[kNameSize] = {};   // used only in messages
+  char OutputName[kNameSize] = {};  // used only in messages
+  uint32_t InputCount = 0;   // bytes read (mod 2^32); ISIZE of the compressor
+  uint32_t OutputCount = 0;  // bytes written (mod 2^32); compared with ISIZE by the expander
+  uint32_t Crc = 0xFFFFFFFFu;  // running CRC-32 register of the current call
+};
+extern TGzipState GzipState;
+
+// Copies a path into one of the state's names, cut to fit.
+void SetGzipName(char (&name)[TGzipState::kNameSize], const char* path);
+
+// Compresses everything readable from `input` (a binary descriptor at the
+// start of the file) into one gzip member written at the current position of
+// `output`. Returns 0 when the whole member was written, 1 when a write
+// failed (reported through GzipWriteError; nothing more is written). A failed
+// read ends the input: the member describes the bytes read so far.
+int32_t GzipCompress(int input, int output);
+
+// Decodes the DEFLATE data that starts at the current position of `input`,
+// writing every decoded byte to `output`, then checks the 8-byte trailer.
+// Returns 0 when the data decoded and CRC32 and ISIZE match, 1 otherwise,
+// after exactly one message through the hooks below. Bytes after the
+// trailer are ignored. Both handles stay open.
+int32_t GzipExpand(int input, int output);
+
+// Message hooks: each prints one line on ConsoleOut.
+void GzipError(const char* message);  // "%s: %s\n", input name and message
+void GzipReadError();                 // a failed read, or the end of the input too early
+void GzipWriteError();                // a failed write to the output

@@ -1,0 +1,93 @@
+// The console sink: formatting, the owner-thread rule and the line building over the memo's lines.
+#include "console/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/thread.h"
+#include "vcl/synchronize.h"
+
+TConsole ConsoleOut;
+
+TConsole::TConsole() : OwnerThreadId_(kv::CurrentThreadId()) {}
+
+TConsole::~TConsole() { Memo_ = nullptr; }
+
+TConsole& TConsole::Bind(TStrings* memoLines) {
+  Memo_ = memoLines;
+  return *this;
+}
+
+int TConsole::Print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = PrintV(format, args);
+  va_end(args);
+  return n;
+}
+
+int TConsole::PrintColor(uint32_t /*color*/, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = PrintV(format, args);
+  va_end(args);
+  return n;
+}
+
+int TConsole::PrintV(const char* format, va_list args) {
+  char message[kMessageSize];
+  int n = std::vsnprintf(message, sizeof message, format, args);
+  if (n < 0) {
+    message[0] = '\0';
+    n = 0;
+  } else if (n >= kMessageSize) {
+    n = kMessageSize - 1;  // cut: vsnprintf wrote no more than the buffer
+  }
+  if (kv::CurrentThreadId() != OwnerThreadId_) return n;
+  CheckSynchronize(0);
+  Write(message);
+  return n;
+}
+
+void TConsole::Write(const char* text) {
+  if (!Memo_) return;
+  const char* segment = text;
+  for (;;) {
+    const char* end = std::strchr(segment, '\n');
+    bool tail = (end == nullptr);
+    int length = tail ? static_cast<int>(std::strlen(segment)) : static_cast<int>(end - segment);
+    if (length > 0 && segment[0] == '\r') {
+      ++segment;
+      --length;
+      if (LineOpen_) {
+        if (Memo_->Count() > 0) Memo_->Delete(Memo_->Count() - 1);
+        LineOpen_ = false;
+      }
+    }
+    if (LineOpen_ && Memo_->Count() > 0) {
+      int last = Memo_->Count() - 1;
+      Memo_->Put(last, Memo_->Get(last) + std::string(segment, static_cast<size_t>(length)));
+    } else {
+      AddLine(segment, length);
+    }
+    LineOpen_ = tail;
+    if (tail) break;
+    segment = end + 1;
+    if (*segment == '\0') break;  // a text ending with "\n" has no tail
+  }
+}
+
+void TConsole::AddLine(const char* text, int length) {
+  std::string line(text, static_cast<size_t>(length));
+  for (;;) {
+    int before = Memo_->Count();
+    Memo_->Add(line);
+    if (Memo_->Count() != before) return;
+    // The memo is full: make room by dropping its oldest line. A memo that
+    // cannot take the line even when empty keeps nothing of it.
+    if (before == 0) return;
+    Memo_->Delete(0);
+  }
+}

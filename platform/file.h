@@ -1,0 +1,57 @@
+// Binary files by C run-time handle: open, create, read, write, seek, length, close.
+#pragma once
+#include <cstdint>
+
+namespace kv {
+
+// Every call takes 8-bit paths in the system code page. Handles are C run-time
+// descriptors in binary mode; -1 means failure (errno tells why).
+int FileOpenRead(const char* path);
+int FileOpenReadWrite(const char* path);
+// Creates the file or truncates one of the same name, opened for writing.
+int FileCreate(const char* path);
+// Creates the file or truncates it, opened for reading and writing.
+int FileCreateReadWrite(const char* path);
+// Returns the bytes read, 0 at the end of the file, -1 on failure.
+int FileRead(int fd, void* buffer, unsigned count);
+// Returns the bytes written (possibly fewer than count), -1 on failure.
+int FileWrite(int fd, const void* buffer, unsigned count);
+// Seeks from the start; returns the new position or -1.
+int64_t FileSeek(int fd, int64_t offset);
+// Length of an open file, or -1.
+int64_t FileLength(int fd);
+int FileClose(int fd);
+// True when a file or folder of that name exists.
+bool PathExists(const char* path);
+bool IsDirectory(const char* path);
+bool RemoveFile(const char* path);
+bool MakeFolder(const char* path);
+bool RemoveFolder(const char* path);
+
+// Owns one descriptor; closes it when it goes out of scope.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() { Close(); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  FileHandle(FileHandle&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  FileHandle& operator=(FileHandle&& o) noexcept {
+    if (this != &o) { Close(); fd_ = o.fd_; o.fd_ = -1; }
+    return *this;
+  }
+  bool IsOpen() const { return fd_ >= 0; }
+  int Get() const { return fd_; }
+  void Reset(int fd) { Close(); fd_ = fd; }
+  int Release() { int fd = fd_; fd_ = -1; return fd; }
+  void Close() {
+    if (fd_ >= 0) FileClose(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace kv

@@ -1,0 +1,22 @@
+// Free space of a mapped drive on the posix platform.
+#include <sys/statvfs.h>
+
+#include <cctype>
+
+#include "platform/hooks_internal.h"
+#include "pathmap.h"
+
+namespace kv {
+
+int64_t DriveFreeSpace(char drive) {
+  drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+  if (drive == 'A' && detail::CurrentFreeSpaceHook()) return detail::CurrentFreeSpaceHook()();
+  if (!DriveMapped(drive)) return -1;
+  char root[] = "X:\\";
+  root[0] = drive;
+  struct statvfs st;
+  if (::statvfs(MapPath(root).c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+}
+
+}  // namespace kv

@@ -1,0 +1,43 @@
+// Binary files by descriptor on the posix platform.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pathmap.h"
+
+namespace kv {
+
+int FileOpenRead(const char* path) { return ::open(MapPath(path).c_str(), O_RDONLY | O_CLOEXEC); }
+int FileOpenReadWrite(const char* path) { return ::open(MapPath(path).c_str(), O_RDWR | O_CLOEXEC); }
+int FileCreate(const char* path) {
+  return ::open(MapPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+int FileCreateReadWrite(const char* path) {
+  return ::open(MapPath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+int FileRead(int fd, void* buffer, unsigned count) { return static_cast<int>(::read(fd, buffer, count)); }
+int FileWrite(int fd, const void* buffer, unsigned count) {
+  return static_cast<int>(::write(fd, buffer, count));
+}
+int64_t FileSeek(int fd, int64_t offset) { return ::lseek(fd, offset, SEEK_SET); }
+int64_t FileLength(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return -1;
+  return st.st_size;
+}
+int FileClose(int fd) { return ::close(fd); }
+bool PathExists(const char* path) {
+  struct stat st;
+  return ::stat(MapPath(path).c_str(), &st) == 0;
+}
+bool IsDirectory(const char* path) {
+  struct stat st;
+  return ::stat(MapPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+bool RemoveFile(const char* path) { return ::unlink(MapPath(path).c_str()) == 0; }
+bool MakeFolder(const char* path) { return ::mkdir(MapPath(path).c_str(), 0777) == 0; }
+bool RemoveFolder(const char* path) { return ::rmdir(MapPath(path).c_str()) == 0; }
+
+}  // namespace kv

@@ -1,0 +1,29 @@
+// File dates from packed DOS date and time on Windows.
+#include "platform/filedate.h"
+
+#include <io.h>
+#include <windows.h>
+
+namespace kv {
+
+bool SetFileDosDateTime(int fd, uint32_t dos) {
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME local, utc;
+  if (!DosDateTimeToFileTime(static_cast<WORD>(dos >> 16), static_cast<WORD>(dos & 0xFFFF), &local)) return false;
+  if (!LocalFileTimeToFileTime(&local, &utc)) return false;
+  return SetFileTime(h, nullptr, nullptr, &utc) != 0;
+}
+
+bool GetFileDosDateTime(const char* path, uint32_t& dos) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+  FILETIME local;
+  WORD date, time;
+  if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToDosDateTime(&local, &date, &time))
+    return false;
+  dos = (static_cast<uint32_t>(date) << 16) | time;
+  return true;
+}
+
+}  // namespace kv

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that both builds, the tests and the benchmarks need; skips what is there.
+set -euo pipefail
+
+PACKAGES=(
+  cmake make g++ zlib1g-dev googletest gzip
+  g++-mingw-w64-i686 libz-mingw-w64-dev binutils-mingw-w64-i686
+  wine wine32:i386 xvfb xauth xdotool x11-utils imagemagick
+  fp-utils zip unzip
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+need_i386=0
+if ! dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386; then
+  need_i386=1
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ $need_i386 -eq 0 ]; then
+  echo "setup-deps: every package is installed"
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup-deps: missing packages: ${missing[*]}"
+  echo "setup-deps: run these commands, then try again:"
+  [ $need_i386 -eq 1 ] && echo "  sudo dpkg --add-architecture i386"
+  echo "  sudo apt-get update"
+  echo "  sudo DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+[ $need_i386 -eq 1 ] && dpkg --add-architecture i386
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

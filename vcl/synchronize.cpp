@@ -1,0 +1,42 @@
+// The main thread's queue of calls from other threads.
+#include "vcl/synchronize.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace {
+std::mutex& QueueLock() {
+  static std::mutex m;
+  return m;
+}
+std::condition_variable& QueueSignal() {
+  static std::condition_variable c;
+  return c;
+}
+std::deque<std::function<void()>>& Queue() {
+  static std::deque<std::function<void()>> q;
+  return q;
+}
+}  // namespace
+
+void QueueForMainThread(std::function<void()> call) {
+  {
+    std::lock_guard<std::mutex> lock(QueueLock());
+    Queue().push_back(std::move(call));
+  }
+  QueueSignal().notify_one();
+}
+
+bool CheckSynchronize(int timeoutMs) {
+  std::deque<std::function<void()>> calls;
+  {
+    std::unique_lock<std::mutex> lock(QueueLock());
+    if (Queue().empty() && timeoutMs > 0)
+      QueueSignal().wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !Queue().empty(); });
+    calls.swap(Queue());
+  }
+  for (auto& call : calls) call();
+  return !calls.empty();
+}
