@@ -1,0 +1,18 @@
+// Floppy spanning flows as the main window calls them: a drop, the read button and the work archive path.
+#pragma once
+#include <string>
+
+#include "vcl/strings.h"
+
+// The work archive: the value of "TEMP", else "TMP", else "c:", then "\kelvane.gz".
+std::string WorkArchivePath();
+
+// Handles a drop: `files` is the drop receiver's list of paths,
+// `replacementMode` the state of the mode check box, `destination` the text
+// of the destination combo box, `workArchive` the path formed by
+// WorkArchivePath when the window was made.
+void FilesDropped(TStrings& files, bool replacementMode, const char* destination, const char* workArchive);
+
+// The read button: lists drive A: into `files` (cleared first) and hands the
+// list to FilesDropped, or shows "Aucun fichier trouvé".
+void LireKelvaneClick(TStrings& files, bool replacementMode, const char* destination, const char* workArchive);
