@@ -9,6 +9,5 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine-prefix: making $WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
 fi
 wineserver -p >/dev/null 2>&1 || true

@@ -10,7 +10,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   (
     flock 9
-    [ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1; wineserver -w; }
+    [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
   ) 9>"$WINEPREFIX.lock"
 fi
 wineserver -p >/dev/null 2>&1 || true
