@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+// <windows.h> maps RegDeleteTree onto its own A/W names; ours is kv::RegDeleteTree.
+#ifdef RegDeleteTree
+#undef RegDeleteTree
+#endif
+
 namespace kv {
 
 enum class RegRoot { kCurrentUser, kLocalMachine, kUsers, kClassesRoot };
@@ -21,6 +26,7 @@ class RegKey {
   RegKey& operator=(RegKey&& o) noexcept;
 
   // Opens root\path; with `create`, missing keys along the path are made.
+  // An empty path opens the root itself (to list its sub-keys).
   [[nodiscard]] bool Open(RegRoot root, const char* path, bool create);
   void Close();
   bool IsOpen() const;
@@ -38,7 +44,8 @@ class RegKey {
   void* handle_ = nullptr;
 };
 
-// Deletes root\path with everything under it.
+// Deletes root\path with everything under it, sub-keys first (works where the
+// system has no tree deletion of its own). An empty path is refused.
 bool RegDeleteTree(RegRoot root, const char* path);
 // True when root\path exists.
 bool RegKeyExists(RegRoot root, const char* path);

@@ -1,0 +1,170 @@
+// Registry keys on Windows, over the advapi32 "A" functions.
+#include <windows.h>
+
+#include "platform/registry.h"
+
+#include <utility>
+
+namespace kv {
+namespace {
+
+HKEY RootHandle(RegRoot root) {
+  switch (root) {
+    case RegRoot::kCurrentUser: return HKEY_CURRENT_USER;
+    case RegRoot::kLocalMachine: return HKEY_LOCAL_MACHINE;
+    case RegRoot::kUsers: return HKEY_USERS;
+    case RegRoot::kClassesRoot: return HKEY_CLASSES_ROOT;
+  }
+  return HKEY_CURRENT_USER;
+}
+
+HKEY H(void* handle) { return static_cast<HKEY>(handle); }
+
+// Removes every sub-key of an open key, depth first, then the key itself from its parent.
+bool DeleteSubTree(HKEY parent, const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(parent, name, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) return false;
+  bool ok = true;
+  char child[256];
+  for (;;) {
+    DWORD length = sizeof child;
+    // Always take index 0: each pass removes it, so the next one moves up.
+    LONG r = RegEnumKeyExA(key, 0, child, &length, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS || !DeleteSubTree(key, child)) {
+      ok = false;
+      break;
+    }
+  }
+  RegCloseKey(key);
+  if (!ok) return false;
+  return RegDeleteKeyA(parent, name) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+RegKey::~RegKey() { Close(); }
+
+RegKey::RegKey(RegKey&& o) noexcept : handle_(o.handle_) { o.handle_ = nullptr; }
+
+RegKey& RegKey::operator=(RegKey&& o) noexcept {
+  if (this != &o) {
+    Close();
+    handle_ = std::exchange(o.handle_, nullptr);
+  }
+  return *this;
+}
+
+bool RegKey::Open(RegRoot root, const char* path, bool create) {
+  Close();
+  HKEY key = nullptr;
+  LONG r;
+  if (create) {
+    DWORD disposition = 0;
+    r = RegCreateKeyExA(RootHandle(root), path, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_READ | KEY_WRITE, nullptr, &key, &disposition);
+  } else {
+    r = RegOpenKeyExA(RootHandle(root), path, 0, KEY_READ | KEY_WRITE, &key);
+    if (r != ERROR_SUCCESS) r = RegOpenKeyExA(RootHandle(root), path, 0, KEY_READ, &key);
+  }
+  if (r != ERROR_SUCCESS) return false;
+  handle_ = key;
+  return true;
+}
+
+void RegKey::Close() {
+  if (handle_) RegCloseKey(H(handle_));
+  handle_ = nullptr;
+}
+
+bool RegKey::IsOpen() const { return handle_ != nullptr; }
+
+RegType RegKey::ValueType(const char* name) const {
+  if (!handle_) return RegType::kNone;
+  DWORD type = 0;
+  if (RegQueryValueExA(H(handle_), name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+    return RegType::kNone;
+  switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ: return RegType::kString;
+    case REG_DWORD: return RegType::kInteger;
+    default: return RegType::kOther;
+  }
+}
+
+bool RegKey::ReadInteger(const char* name, int32_t& value) const {
+  if (!handle_) return false;
+  DWORD type = 0, data = 0, size = sizeof data;
+  if (RegQueryValueExA(H(handle_), name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_DWORD || size != sizeof data)
+    return false;
+  value = static_cast<int32_t>(data);
+  return true;
+}
+
+bool RegKey::ReadString(const char* name, std::string& value) const {
+  if (!handle_) return false;
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExA(H(handle_), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    return false;
+  if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
+  std::string data(size + 1, '\0');
+  DWORD got = size + 1;
+  if (RegQueryValueExA(H(handle_), name, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &got) !=
+      ERROR_SUCCESS)
+    return false;
+  if (got > data.size()) got = static_cast<DWORD>(data.size());
+  data.resize(got);
+  // The stored size counts the terminator when there is one; cut at the first zero.
+  size_t zero = data.find('\0');
+  if (zero != std::string::npos) data.resize(zero);
+  value = data;
+  return true;
+}
+
+bool RegKey::WriteInteger(const char* name, int32_t value) {
+  if (!handle_) return false;
+  DWORD data = static_cast<DWORD>(value);
+  return RegSetValueExA(H(handle_), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                        sizeof data) == ERROR_SUCCESS;
+}
+
+bool RegKey::WriteString(const char* name, const char* value) {
+  if (!handle_) return false;
+  DWORD size = static_cast<DWORD>(lstrlenA(value) + 1);
+  return RegSetValueExA(H(handle_), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), size) ==
+         ERROR_SUCCESS;
+}
+
+bool RegKey::DeleteValue(const char* name) {
+  if (!handle_) return false;
+  return RegDeleteValueA(H(handle_), name) == ERROR_SUCCESS;
+}
+
+bool RegKey::SubKeyNames(std::vector<std::string>& names) const {
+  names.clear();
+  if (!handle_) return false;
+  char name[256];
+  for (DWORD index = 0;; ++index) {
+    DWORD length = sizeof name;
+    LONG r = RegEnumKeyExA(H(handle_), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_NO_MORE_ITEMS) return true;
+    if (r != ERROR_SUCCESS) return false;
+    names.emplace_back(name, length);
+  }
+}
+
+bool RegDeleteTree(RegRoot root, const char* path) {
+  if (!path || !*path) return false;  // never the whole root
+  return DeleteSubTree(RootHandle(root), path);
+}
+
+bool RegKeyExists(RegRoot root, const char* path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(RootHandle(root), path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+}  // namespace kv
