@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "drivemap.h"
+
 namespace kv {
 
 static bool Wanted(const WIN32_FIND_DATAA& fd, unsigned mask) {
@@ -19,7 +21,7 @@ static bool Search(const char* pattern, unsigned mask, std::vector<std::string>&
   names.clear();
   UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(pattern, &fd);
+  HANDLE h = FindFirstFileA(detail::MapDriveA(pattern).c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
     do {
       if (Wanted(fd, mask)) {

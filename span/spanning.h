@@ -1,0 +1,76 @@
+// The spanning operations shared by the dispatcher, the reader and the replacement: pieces, prompts, flows.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Names, piece names and prompt texts live in buffers of this size
+// (255 characters and the terminator).
+constexpr int kSpanNameSize = 256;
+// Chunk size of CopyBlock's buffer.
+constexpr int kCopyChunk = 32768;
+// A floppy with less room than this does not take a piece.
+constexpr int64_t kMinPieceRoom = 1024;
+// Lengths and offsets are signed 32-bit numbers.
+constexpr int64_t kMaxArchiveLength = 2147483647;
+
+// WriteSpanPiece results.
+constexpr int kPieceWritten = 0;
+constexpr int kPieceGivenUp = 3;
+
+// CopyBlock results.
+constexpr int kCopyDone = 0;
+constexpr int kCopyReadFailed = 1;
+constexpr int kCopyWriteFailed = 2;
+
+// Free space of drive A: as the writer uses it: -1 when it cannot be
+// measured, capped at 2147483647 so that a large drive never reads as a
+// negative (failed) measure.
+int64_t FloppyFreeSpace();
+
+// Writes one piece of the open archive onto the floppy in drive A:, from
+// `offset` on, retrying through AskForDisk(diskNumber, reason) until it is
+// written or the user cancels. Returns kPieceWritten with `offset` advanced
+// by the slice written, or kPieceGivenUp (cancelled, archive unreadable, or
+// a piece name too long for its buffer) with `offset` unchanged.
+int WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset);
+
+// Copies `count` bytes between two open files from their current positions,
+// in chunks of at most kCopyChunk bytes through one buffer obtained for the
+// call. kCopyDone when all were copied; kCopyReadFailed when a read failed,
+// the source ended early, or the buffer could not be obtained (after
+// "erreur reservation buffer\n"); kCopyWriteFailed when a write stored fewer
+// bytes than were read.
+int CopyBlock(int source, int destination, int64_t count);
+
+// Reads the 8-byte span header at the file's current position: the total
+// length, then the slice offset. False when either read is short.
+bool ReadSpanHeader(int fd, int64_t& total, int64_t& offset);
+
+// The floppy prompts: true for OK, false for Cancel.
+bool AskForDisk(int diskNumber, const char* reason);
+bool AskForPiece(const char* pieceName, const char* reason);
+
+// True when `text` fits a kSpanNameSize buffer; otherwise prints the refusal
+// line for that path and returns false.
+bool FitsNameBuffer(const std::string& text);
+
+// The part of a path after its last "\", else after its last "/", else the
+// whole path.
+std::string FileNameOf(const std::string& path);
+
+// Target name and source of one dropped file, compressing it into the work
+// archive unless it is already ".gz" (without regard to case). False when
+// the compression failed or the target name is too long (reported).
+bool PrepareArchive(const std::string& path, const char* workArchive, std::string& targetName, std::string& source);
+
+// Writes one archive as span pieces, asking for each next floppy. True
+// (done): written, or the source cannot be opened; false (stop): the user
+// cancelled or the archive cannot be read.
+bool WriteSpannedArchive(const std::string& source, const std::string& targetName, int& diskNumber);
+
+// Reads the series whose first piece is `firstPiece` (a name ending in
+// ".gz.1") into the work archive and decompresses it into `destination`.
+void ReadSpannedArchive(const std::string& firstPiece, const char* destination, const char* workArchive);
+
+// Rewrites the piece of one defective floppy from the dropped file.
+void ReplaceDefectiveDisk(const std::string& droppedPath, const char* workArchive);
