@@ -1,0 +1,7 @@
+// Copying one file with the installer's reports.
+#pragma once
+
+// Copies the bytes of `source` to `destination` (created, or truncated when
+// it exists), 32768 bytes at a time. Every failure is reported through the
+// report pair. True when the whole source was written.
+bool CopyOneFile(const char* source, const char* destination);

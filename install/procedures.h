@@ -1,0 +1,38 @@
+// Installation and uninstallation: folders, files, shortcuts and registry keys.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "install/description.h"
+
+// What the procedures need from the installer window.
+class TInstallerSide {
+ public:
+  virtual ~TInstallerSide() = default;
+  virtual std::string InstallFolder() const = 0;  // text of Repertoire
+  virtual std::string MenuFolder() const = 0;     // text of Menu
+  virtual std::string ProductNameText() const = 0;
+  virtual std::string VersionCaption() const = 0;  // "Version=" and the file version
+  virtual bool FrenchSelected() const = 0;
+  // The open description stream, or null when install.ini was not found.
+  virtual TInstallIni* InstallIni() = 0;
+  virtual void SetMemosColor(uint32_t color) = 0;
+  virtual void MakeMenuReadOnly() = 0;
+};
+
+// Registry paths under HKEY_LOCAL_MACHINE (and under each user of HKEY_USERS
+// for the product key).
+std::string ProductKeyPath(const std::string& productName);
+std::string UninstallKeyPath(const std::string& productName);
+
+// Creates every folder along the path, from the left, reporting each one made.
+void CreateFolderChain(const char* path);
+// Copies the files of the next section from the current folder into
+// `installFolder`; stops at the first failure. True when all were copied.
+bool CopyFileList(const char* installFolder, TInstallIni& stream);
+// Deletes the plain files of `folder` (no sub-folder, hidden or system file),
+// then the folder. True when the folder itself was removed.
+bool DeleteFolderFiles(const char* folder);
+
+void InstallationProcedure(TInstallerSide& window);
+void UninstallationProcedure(TInstallerSide& window);

@@ -1,0 +1,27 @@
+// Special folders on Windows, through the shell's identifier lists.
+#include <windows.h>
+#include <shlobj.h>
+
+#include "platform/specialfolder.h"
+
+namespace kv {
+
+bool SpecialFolderPath(char* buffer, size_t size, int csidl) {
+  if (!buffer || size == 0) return false;
+  buffer[0] = '\0';
+  if (size < MAX_PATH) return false;  // SHGetPathFromIDListA writes up to MAX_PATH bytes
+  LPITEMIDLIST list = nullptr;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list) return false;
+  BOOL ok = SHGetPathFromIDListA(list, buffer);
+  CoTaskMemFree(list);
+  if (!ok) {
+    buffer[0] = '\0';
+    return false;
+  }
+  // The shell gives folders without a trailing separator, except drive roots.
+  size_t n = lstrlenA(buffer);
+  if (n > 3 && (buffer[n - 1] == '\\' || buffer[n - 1] == '/')) buffer[n - 1] = '\0';
+  return true;
+}
+
+}  // namespace kv
