@@ -27,9 +27,24 @@ bool Finish(bool ok, const char* destination, const TDateStamp* date) {
   return false;
 }
 
-// Formats an external command line; a line that would not fit is refused
-// rather than cut into another command.
+// A path goes between double quotes on the command line. One that holds a
+// double quote itself, or that ends with a backslash (which would escape the
+// closing quote), would end its word early and hand the program other
+// arguments than the two paths: it is refused.
+bool QuotablePath(const char* path) {
+  size_t n = std::strlen(path);
+  return std::strchr(path, '"') == nullptr && (n == 0 || path[n - 1] != '\\');
+}
+
+// Formats an external command line; a line that would not fit, or a path
+// that cannot be quoted, is refused rather than made into another command.
 bool RunFormatted(const char* format, const char* first, const char* second, const char* third) {
+  const char* source = third ? second : first;
+  const char* destination = third ? third : second;
+  if (!QuotablePath(source) || !QuotablePath(destination)) {
+    ConsoleOut.PrintColor(kColorRed, "impossible de créer le process de compression\n");
+    return false;
+  }
   char command[kCommandSize];
   int n = third ? std::snprintf(command, sizeof command, format, first, second, third)
                 : std::snprintf(command, sizeof command, format, first, second);

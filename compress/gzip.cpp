@@ -26,15 +26,17 @@ unsigned char g_outbuf[kOutBufSize];
 unsigned char g_inbuf[kInBufSize];
 unsigned char g_outwin[kOutWindowSize];
 
-// Writes all of `count` bytes, continuing short writes. A failed write, or
-// one that moves no byte, is reported once and ends the call.
+// Writes all of `count` bytes, continuing short writes, and counts every
+// byte written. A failed write, or one that moves no byte (a full disk can
+// answer so), is reported once and ends the call: it is never retried.
 bool WriteAll(int fd, const unsigned char* data, unsigned count) {
   while (count > 0) {
     int n = kv::FileWrite(fd, data, count);
-    if (n <= 0) {
+    if (n <= 0 || static_cast<unsigned>(n) > count) {
       GzipWriteError();
       return false;
     }
+    GzipState.OutputCount += static_cast<uint32_t>(n);
     data += n;
     count -= static_cast<unsigned>(n);
   }
@@ -94,9 +96,7 @@ struct InputBuffer {
 bool FlushWindow(int fd, unsigned count) {
   if (count == 0) return true;
   AddCrc(g_outwin, count);
-  if (!WriteAll(fd, g_outwin, count)) return false;
-  GzipState.OutputCount += count;
-  return true;
+  return WriteAll(fd, g_outwin, count);
 }
 
 }  // namespace
@@ -176,7 +176,6 @@ int32_t GzipCompress(int input, int output) {
   std::memcpy(g_outbuf + pending, trailer, sizeof trailer);
   pending += sizeof trailer;
   if (!WriteAll(output, g_outbuf, pending)) return 1;
-  GzipState.OutputCount += static_cast<uint32_t>(z.total_out + sizeof header + sizeof trailer);
   return 0;
 }
 
