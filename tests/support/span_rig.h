@@ -1,0 +1,78 @@
+// The test bench of the spanning flows: a temporary folder, a shelf of floppies, a scripted user and the console memo.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "compress/compress.h"
+#include "console/console.h"
+#include "span/span.h"
+#include "tests/support/files.h"
+#include "tests/support/floppy.h"
+#include "vcl/strings.h"
+
+namespace kvtest {
+
+constexpr int64_t kFloppy = 1457664;  // free space of a blank 1.44 MB floppy
+
+struct SpanRig {
+  TempFolder tmp;
+  FloppyShelf shelf{tmp / "shelf"};
+  ScriptedUser user{shelf, kFloppy};
+  TStringList memo;
+  std::string work = tmp / "kelvane.gz";
+  std::string dest = tmp / "dest";
+  std::string sources = tmp / "src";
+
+  SpanRig() {
+    MakeDirs(dest);
+    MakeDirs(sources);
+    ConsoleOut.Bind(&memo);
+  }
+  ~SpanRig() { ConsoleOut.Bind(nullptr); }
+
+
+  // A source file outside drive A:.
+  std::string Source(const std::string& name, const std::string& bytes) {
+    std::string path = JoinPath(sources, name);
+    WriteBytes(path, bytes);
+    return path;
+  }
+  // A blank floppy put into the drive.
+  int InsertBlank(int64_t capacity = kFloppy) {
+    int f = shelf.AddBlank(capacity);
+    shelf.Insert(f);
+    return f;
+  }
+  void Drop(const std::vector<std::string>& paths, bool replacement = false) {
+    TStringList files;
+    for (const std::string& p : paths) files.Add(p);
+    FilesDropped(files, replacement, dest.c_str(), work.c_str());
+  }
+  void ReadButton() {
+    TStringList files;
+    LireKelvaneClick(files, false, dest.c_str(), work.c_str());
+  }
+  std::vector<std::string> Lines() const { return memo.Items(); }
+  // The console text as printed: lines joined by "\n", the last one
+  // closed unless it is still open.
+  std::string AllText() const {
+    std::string all;
+    for (size_t i = 0; i < memo.Items().size(); ++i) all += (i ? "\n" : "") + memo.Items()[i];
+    if (!memo.Items().empty() && !ConsoleOut.LineOpen()) all += "\n";
+    return all;
+  }
+  // Every file of every floppy with its content, to show that nothing changed.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> all;
+    for (int f = 0; f < shelf.Count(); ++f)
+      for (const std::string& name : shelf.Files(f)) all[shelf.Name(f) + "/" + name] = ReadBytes(shelf.PathOn(f, name));
+    return all;
+  }
+};
+
+// A gzip file made by the program's own compressor of exactly `length`
+// bytes; `original` receives the bytes it expands to.
+bool MakeGzipOfLength(const std::string& path, int64_t length, std::string& original, const std::string& scratch);
+
+}  // namespace kvtest
