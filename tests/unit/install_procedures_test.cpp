@@ -1,0 +1,347 @@
+// The installation and uninstallation procedures against real folders and the
+// registry (the real one under Wine, the in-memory one natively).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "install/procedures.h"
+#include "install/shortcuts.h"
+#include "install_fixture.h"
+#include "platform/registry.h"
+
+namespace {
+
+using namespace installtest;
+using kv::RegKey;
+using kv::RegRoot;
+
+// The installer window as the procedures see it.
+class FakeWindow : public TInstallerSide {
+ public:
+  std::string install, menu, product, version = "Version=1.2.3.4";
+  bool frenchSelected = true;
+  TInstallIni ini;
+  std::vector<uint32_t> colors;
+  bool menuReadOnly = false;
+
+  std::string InstallFolder() const override { return install; }
+  std::string MenuFolder() const override { return menu; }
+  std::string ProductNameText() const override { return product; }
+  std::string VersionCaption() const override { return version; }
+  bool FrenchSelected() const override { return frenchSelected; }
+  TInstallIni* InstallIni() override { return ini.IsOpen() ? &ini : nullptr; }
+  void SetMemosColor(uint32_t color) override { colors.push_back(color); }
+  void MakeMenuReadOnly() override { menuReadOnly = true; }
+};
+
+// A path as the folder chain prints it: every separator a backslash.
+std::string Bs(std::string p) {
+  std::replace(p.begin(), p.end(), '/', '\\');
+  return p;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class Procedures : public InstallTest {
+ protected:
+  void SetUp() override {
+    InstallTest::SetUp();
+    source_ = root_ / "dist";
+    fs::create_directories(source_);
+    w_.product = "KvTest" + root_.filename().string();
+    w_.install = P(root_ / "Programs" / w_.product);
+    w_.menu = P(root_ / "Menu" / w_.product);
+    fs::create_directories(root_ / "Programs");
+  }
+  void TearDown() override {
+    w_.ini.Close();
+    kv::RegDeleteTree(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str());
+    kv::RegDeleteTree(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str());
+    InstallTest::TearDown();
+  }
+  // The distribution folder: the files and install.ini, made the current folder.
+  void Dist(const std::vector<std::string>& files, const std::string& ini) {
+    for (const std::string& f : files) WriteFile(source_ / f, "bytes of " + f);
+    WriteFile(source_ / "install.ini", ini);
+    fs::current_path(source_);
+    ASSERT_TRUE(w_.ini.Open("install.ini"));
+  }
+  std::string Exe() const { return w_.product + ".exe"; }
+  fs::path source_;
+  FakeWindow w_;
+};
+
+TEST_F(Procedures, InstallsFilesKeysAndTheUninstallCommand) {
+  Dist({Exe(), "install.ini", "kelvane.chm"},
+       Section({"Bienvenue"}) + Section({"Welcome"}) + Section({Exe(), "", "install.ini", "kelvane.chm"}) +
+           Section({}) + Section({}));
+  SkipSection(w_.ini);  // the window read the two presentation texts
+  SkipSection(w_.ini);
+  w_.frenchSelected = false;
+  InstallationProcedure(w_);
+
+  for (const std::string& f : {Exe(), std::string("install.ini"), std::string("kelvane.chm")})
+    EXPECT_EQ(ReadFile(fs::path(w_.install) / f), ReadFile(source_ / f)) << f;
+  EXPECT_TRUE(fs::is_directory(w_.menu));
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
+
+  RegKey key;
+  ASSERT_TRUE(key.Open(RegRoot::kLocalMachine, ("Software\\Varnix\\" + w_.product).c_str(), false));
+  std::string text;
+  int32_t frenchValue = -1;
+  EXPECT_TRUE(key.ReadString("Program", text));
+  EXPECT_EQ(text, w_.install);
+  EXPECT_TRUE(key.ReadString("Menu", text));
+  EXPECT_EQ(text, w_.menu);
+  EXPECT_TRUE(key.ReadString("Version", text));
+  EXPECT_EQ(text, "Version=1.2.3.4");
+  EXPECT_TRUE(key.ReadInteger("French", frenchValue));
+  EXPECT_EQ(frenchValue, 0);
+  RegKey un;
+  ASSERT_TRUE(un.Open(RegRoot::kLocalMachine,
+                      ("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnix" + w_.product).c_str(),
+                      false));
+  EXPECT_TRUE(un.ReadString("DisplayName", text));
+  EXPECT_EQ(text, w_.product + " - Varnix");
+  EXPECT_TRUE(un.ReadString("UninstallString", text));
+  EXPECT_EQ(text, "\"" + w_.install + "\\" + w_.product + ".exe\" -uninstall");
+
+  // The course of the installation, in order (the install folder's parent existed).
+  const std::vector<std::string>& e = english.Items();
+  EXPECT_TRUE(Contains(e, "Folder " + Bs(w_.install) + " created"));
+  EXPECT_FALSE(Contains(e, "Folder " + Bs(P(root_ / "Programs")) + " created"));
+  auto at = [&](const std::string& line) { return std::find(e.begin(), e.end(), line) - e.begin(); };
+  EXPECT_LT(at("Copy " + Exe() + " ok"), at("Copy install.ini ok"));
+  EXPECT_LT(at("Copy install.ini ok"), at("Copy kelvane.chm ok"));
+  EXPECT_LT(at("Copy kelvane.chm ok"), at("Create shortcuts"));
+  EXPECT_LT(at("Create shortcuts"), at("records for desinstallation"));
+  EXPECT_EQ(e.back(), "Installation finished");
+  EXPECT_EQ(french.Items().back(), "Installation termin\xE9" "e");
+  EXPECT_TRUE(Contains(french.Items(), "Copie " + Exe() + " ok"));
+  EXPECT_TRUE(Contains(french.Items(), "Cr\xE9" "ation des raccourcis"));
+}
+
+TEST_F(Procedures, FolderChainReportsOnlyTheFoldersItMade) {
+  fs::create_directories(w_.install);
+  CreateFolderChain(w_.install.c_str());
+  EXPECT_TRUE(english.Items().empty());
+  // Forward slashes are separators too.
+  std::string mixed = P(root_) + "/a/b\\c";
+  CreateFolderChain(mixed.c_str());
+  EXPECT_TRUE(fs::is_directory(root_ / "a" / "b" / "c"));
+  std::string base = Bs(P(root_));
+  EXPECT_EQ(english.Items(), (std::vector<std::string>{"Folder " + base + "\\a created", "Folder " + base + "\\a\\b created",
+                                                       "Folder " + base + "\\a\\b\\c created"}));
+  EXPECT_EQ(french.Items()[0], "Repertoire " + base + "\\a cr\xE9\xE9");
+}
+
+TEST_F(Procedures, AFailedCopyStopsTheListAndTheShortcuts) {
+  Dist({Exe(), "b.txt"}, Section({}) + Section({}) + Section({Exe(), "missing.txt", "b.txt"}) +
+                             Section({"Kelvane=" + Exe()}) + Section({}));
+  SkipSection(w_.ini);
+  SkipSection(w_.ini);
+  InstallationProcedure(w_);
+  EXPECT_TRUE(fs::exists(fs::path(w_.install) / Exe()));
+  EXPECT_FALSE(fs::exists(fs::path(w_.install) / "b.txt"));
+  EXPECT_FALSE(fs::exists(fs::path(w_.menu) / "Kelvane.lnk"));
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+  const std::vector<std::string>& e = english.Items();
+  EXPECT_TRUE(Contains(e, "Copy missing.txt Unable to open for reading missing.txt"));
+  EXPECT_TRUE(Contains(e, "error, protection or active program?"));
+  EXPECT_TRUE(Contains(french.Items(), "erreur, protection ou programme actif?"));
+  EXPECT_FALSE(Contains(e, "Copy b.txt ok"));
+  EXPECT_TRUE(Contains(e, "Create shortcuts"));
+  EXPECT_NE(e.back(), "Installation finished");
+  // The uninstaller is registered all the same.
+  EXPECT_TRUE(kv::RegKeyExists(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str()));
+}
+
+TEST_F(Procedures, NamesThatLeaveTheInstallFolderOrOverflowAreRefused) {
+  struct Case {
+    std::string name;
+  } cases[] = {{"..\\outside.txt"}, {"sub/../../outside.txt"}, {"\\outside.txt"}, {"C:outside.txt"},
+               {std::string(290, 'x')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    english.Clear();
+    w_.ini.Close();
+    Dist({"outside.txt"}, Section({c.name}));
+    EXPECT_FALSE(CopyFileList(w_.install.c_str(), w_.ini));
+    ASSERT_EQ(english.Items().size(), 2u);
+    EXPECT_EQ(english.Items()[0],
+              "Copy " + c.name + " unable to opent for writting " + w_.install + "\\" + c.name);
+    EXPECT_EQ(english.Items()[1], "error, protection or active program?");
+  }
+  EXPECT_FALSE(fs::exists(root_ / "Programs" / "outside.txt"));
+}
+
+TEST_F(Procedures, SubFoldersOfTheListAreNotCreated) {
+  fs::create_directories(source_ / "doc");
+  Dist({"doc/a.txt"}, Section({"doc\\a.txt"}) + Section({"doc\\a.txt"}));
+  fs::create_directories(w_.install);
+  EXPECT_FALSE(CopyFileList(w_.install.c_str(), w_.ini));
+  fs::create_directories(fs::path(w_.install) / "doc");
+  EXPECT_TRUE(CopyFileList(w_.install.c_str(), w_.ini));
+  EXPECT_EQ(ReadFile(fs::path(w_.install) / "doc" / "a.txt"), "bytes of doc/a.txt");
+}
+
+TEST_F(Procedures, AnEmptyFileSectionStillMakesTheShortcuts) {
+  Dist({}, Section({}) + Section({}) + Section({}) + Section({"Kelvane=Kelvane.exe"}) + Section({}));
+  SkipSection(w_.ini);
+  SkipSection(w_.ini);
+  InstallationProcedure(w_);
+#ifdef _WIN32
+  EXPECT_TRUE(fs::exists(fs::path(w_.menu) / "Kelvane.lnk"));
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
+#else
+  // No link object on this platform: the shortcut fails in red.
+  EXPECT_TRUE(Contains(english.Items(), "unable to create the shortcut " + w_.menu + "\\Kelvane.lnk"));
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+#endif
+}
+
+TEST_F(Procedures, WithoutTheDescriptionFileNothingIsInstalled) {
+  InstallationProcedure(w_);
+  EXPECT_EQ(english.Items(), std::vector<std::string>{"Installation file not found"});
+  EXPECT_EQ(french.Items(), std::vector<std::string>{"Fichier d'installation introuvable"});
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+  EXPECT_FALSE(fs::exists(w_.install));
+  EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str()));
+  EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str()));
+}
+
+TEST_F(Procedures, UninstallRemovesFilesShortcutsAndKeys) {
+  Dist({Exe(), "install.ini"}, Section({"fr"}) + Section({"en"}) + Section({Exe(), "install.ini"}) +
+                                   Section({"Kelvane=" + Exe(), "Aide=kelvane.chm"}) + Section({}));
+  SkipSection(w_.ini);
+  SkipSection(w_.ini);
+  InstallationProcedure(w_);
+  // The shortcuts as files (natively the link object is missing).
+  WriteFile(fs::path(w_.menu) / "Kelvane.lnk", "l");
+  WriteFile(fs::path(w_.menu) / "Aide.lnk", "l");
+#ifndef _WIN32
+  // Users loaded in the registry, each with the program's preferences.
+  for (const char* user : {"S-1-5-18", "S-1-5-21-1", ".DEFAULT"}) {
+    RegKey k;
+    ASSERT_TRUE(k.Open(RegRoot::kUsers, (std::string(user) + "\\Software\\Varnix\\" + w_.product).c_str(), true));
+    ASSERT_TRUE(k.WriteString("Destination0", "c:\\x"));
+  }
+#endif
+  std::vector<std::string> users;
+  {
+    RegKey root;
+    ASSERT_TRUE(root.Open(RegRoot::kUsers, "", false));
+    ASSERT_TRUE(root.SubKeyNames(users));
+  }
+  ASSERT_FALSE(users.empty());
+
+  // The uninstaller: a temp copy of install.ini, read from section 1.
+  w_.ini.Close();
+  fs::create_directories(root_ / "temp");
+  fs::copy_file(source_ / "install.ini", root_ / "temp" / "install.ini");
+  fs::current_path(root_ / "temp");
+  ASSERT_TRUE(w_.ini.Open("install.ini"));
+  french.Clear();
+  english.Clear();
+  w_.colors.clear();
+  UninstallationProcedure(w_);
+
+  EXPECT_TRUE(w_.menuReadOnly);
+  EXPECT_FALSE(fs::exists(w_.install));
+  EXPECT_FALSE(fs::exists(w_.menu));
+  EXPECT_TRUE(fs::exists(source_ / Exe()));
+  EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str()));
+  EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str()));
+  EXPECT_TRUE(kv::RegKeyExists(RegRoot::kLocalMachine, "Software\\Varnix"));  // the maker's key stays
+  for (const std::string& u : users) {
+    EXPECT_FALSE(kv::RegKeyExists(RegRoot::kUsers, (u + "\\Software\\Varnix\\" + w_.product).c_str())) << u;
+#ifndef _WIN32
+    EXPECT_TRUE(kv::RegKeyExists(RegRoot::kUsers, (u + "\\Software\\Varnix").c_str())) << u;
+#endif
+  }
+
+  std::vector<std::string> en = {"Remove files :", "- " + w_.install + "\\" + Exe(),
+                                 "- " + w_.install + "\\install.ini"};
+  const std::vector<std::string>& e = english.Items();
+  ASSERT_GE(e.size(), 3u);
+  // The search order of the files is the system's: compare them as a set.
+  std::vector<std::string> removed(e.begin() + 1, e.begin() + 3);
+  std::sort(removed.begin(), removed.end());
+  std::sort(en.begin() + 1, en.end());
+  EXPECT_EQ(e[0], en[0]);
+  EXPECT_EQ(removed, std::vector<std::string>(en.begin() + 1, en.end()));
+  std::vector<std::string> rest(e.begin() + 3, e.end());
+  std::vector<std::string> tail = {"Remove menus :", "- " + w_.menu + "\\Kelvane.lnk", "- " + w_.menu + "\\Aide.lnk",
+                                   "Remove registry entry"};
+  for (const std::string& u : users) tail.push_back("-entry " + u + "\\Software\\Varnix\\");
+  tail.push_back("Uninstall finished");
+  EXPECT_EQ(rest, tail);
+  EXPECT_EQ(french.Items().back(), "Desinstallation Termin\xE9" "e");
+  EXPECT_TRUE(Contains(french.Items(), "-pr\xE9" "f\xE9rences " + users[0] + "\\Software\\Varnix\\"));
+  EXPECT_TRUE(Contains(french.Items(), "\xE9limination des fichiers :"));
+  EXPECT_TRUE(ConsoleOut.LineOpen());  // the last message has no line feed
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
+}
+
+TEST_F(Procedures, UninstallLeavesSubFoldersAndUnlistedShortcuts) {
+  fs::create_directories(fs::path(w_.install) / "sub");
+  WriteFile(fs::path(w_.install) / "a.txt", "a");
+  WriteFile(fs::path(w_.install) / "sub" / "inner.txt", "i");
+  fs::create_directories(w_.menu);
+  WriteFile(fs::path(w_.menu) / "Kelvane.lnk", "l");
+  WriteFile(fs::path(w_.menu) / "Other.lnk", "not ours");
+  Dist({}, Section({}) + Section({}) + Section({}) + Section({"Kelvane=Kelvane.exe"}) + Section({}));
+  UninstallationProcedure(w_);
+  EXPECT_FALSE(fs::exists(fs::path(w_.install) / "a.txt"));
+  EXPECT_TRUE(fs::exists(fs::path(w_.install) / "sub" / "inner.txt"));
+  EXPECT_FALSE(fs::exists(fs::path(w_.menu) / "Kelvane.lnk"));
+  EXPECT_TRUE(fs::exists(fs::path(w_.menu) / "Other.lnk"));
+  EXPECT_EQ(english.Items().back(), "Uninstall finished");
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
+}
+
+TEST_F(Procedures, UninstallWithoutTheDescriptionFileKeepsTheMenu) {
+  fs::create_directories(w_.menu);
+  WriteFile(fs::path(w_.menu) / "Kelvane.lnk", "l");
+  fs::create_directories(w_.install);
+  UninstallationProcedure(w_);
+  EXPECT_TRUE(fs::exists(fs::path(w_.menu) / "Kelvane.lnk"));
+  EXPECT_FALSE(fs::exists(w_.install));
+  const std::vector<std::string>& e = english.Items();
+  ASSERT_GE(e.size(), 3u);
+  EXPECT_EQ(e[0], "Remove files :");
+  EXPECT_EQ(e[1], "Remove menus :");
+  EXPECT_EQ(e[2], "Remove registry entry");
+}
+
+TEST_F(Procedures, FolderRemovalRefusesRootsAndPathsThatWalkUp) {
+  fs::path guarded = root_ / "guarded";
+  fs::create_directories(guarded / "inner");
+  WriteFile(guarded / "keep.txt", "k");
+  fs::current_path(guarded);
+  const std::string g = P(guarded);
+  for (std::string folder : {std::string(""), std::string("C:"), std::string("C:\\"), std::string("c:/"),
+                             std::string("\\"), std::string("/"), std::string("\\\\server\\share"),
+                             std::string("\\\\server\\share\\"), std::string("relative"), std::string("."),
+                             g + "\\inner\\..", g + "/inner/../", g + "\\inner\\. .", std::string("C:guarded")}) {
+    SCOPED_TRACE(folder);
+    english.Clear();
+    EXPECT_FALSE(DeleteFolderFiles(folder.c_str()));
+    EXPECT_EQ(english.Items(), std::vector<std::string>{"unable to delete " + folder});
+  }
+  EXPECT_TRUE(fs::exists(guarded / "keep.txt"));
+  // A folder of a proper path is emptied of its plain files only.
+  english.Clear();
+  EXPECT_FALSE(DeleteFolderFiles(g.c_str()));
+  EXPECT_FALSE(fs::exists(guarded / "keep.txt"));
+  EXPECT_TRUE(fs::is_directory(guarded / "inner"));
+  EXPECT_EQ(english.Items(), std::vector<std::string>{"- " + g + "\\keep.txt"});
+  fs::current_path(root_);
+  fs::remove(guarded / "inner");
+  EXPECT_TRUE(DeleteFolderFiles(g.c_str()));
+  EXPECT_FALSE(fs::exists(guarded));
+}
+
+}  // namespace
