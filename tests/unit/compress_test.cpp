@@ -1,0 +1,398 @@
+// The compression front-end: the method table, the console lines of each failure, external commands, the date stamp.
+#include "compress/compress.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "codec_support.h"
+#include "compress/gzip.h"
+#include "platform/file.h"
+#include "platform/filedate.h"
+
+namespace {
+
+using codectest::Bytes;
+using codectest::ConsoleLines;
+using codectest::TempDir;
+using Lines = std::vector<std::string>;
+
+const char kCannotStart[] = "impossible de créer le process de compression";
+
+std::string WriteError(const std::string& destination) { return "erreur écriture " + destination; }
+
+// Programs that exist on each platform, for the external-command routes.
+#ifdef _WIN32
+const char kSucceed[] = "cmd /c exit 0";
+const char kFail[] = "cmd /c exit 1";
+const char kCopy[] = "cmd /c copy /b /y";
+#else
+const char kSucceed[] = "true";
+const char kFail[] = "false";
+const char kCopy[] = "cp";
+#endif
+const char kMissingProgram[] = "kelvane-no-such-program";
+
+// ---------------------------------------------------------------------------
+// Method names.
+
+struct MethodLevel {
+  const char* method;
+  int level;
+};
+
+class GzipMethods : public ::testing::TestWithParam<MethodLevel> {};
+
+TEST_P(GzipMethods, LevelFromTheName) {
+  const MethodLevel& m = GetParam();
+  EXPECT_EQ(GzipLevelOf(m.method), m.level);
+  TempDir dir;
+  Bytes text = codectest::TextLike(200000, 4);
+  std::string src = dir.File("plain.txt"), dst = dir.File("plain.gz");
+  codectest::WriteBytes(src, text);
+  GzipState.CompressionLevel = 0;
+  ConsoleLines console;
+  ASSERT_TRUE(CompressFile(m.method, src.c_str(), dst.c_str(), nullptr));
+  EXPECT_TRUE(console.Lines().empty());
+  EXPECT_EQ(GzipState.CompressionLevel, m.level);
+  EXPECT_EQ(GzipState.TimeStamp, 0u);
+  EXPECT_EQ(GzipState.InputCount, text.size());
+  // The stream is the codec's at that level, byte for byte.
+  std::string ref = dir.File("ref.gz");
+  ASSERT_EQ(codectest::CompressPaths(src, ref, m.level), 0);
+  Bytes s = codectest::ReadBytes(dst);
+  EXPECT_TRUE(s == codectest::ReadBytes(ref));
+  ASSERT_GT(s.size(), 10u);
+  EXPECT_EQ(s[8], m.level == 1 ? 4 : m.level == 9 ? 2 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, GzipMethods,
+                         ::testing::Values(MethodLevel{"gzip", 6}, MethodLevel{"gzip -1", 1},
+                                           MethodLevel{"gzip -9", 9}, MethodLevel{"gzip -6", 6},
+                                           MethodLevel{"gzip -3", 6}, MethodLevel{"gzip -1 ", 6},
+                                           MethodLevel{"gzip -19", 6}, MethodLevel{"gzipx", 6},
+                                           MethodLevel{"gzip-9", 6}));
+
+TEST(Methods, CapitalGzipIsAnExternalCommand) {
+  // "GZIP" is no gzip method: it becomes the program of a command line, and
+  // no such program exists here.
+  TempDir dir;
+  std::string src = dir.File("plain.txt"), dst = dir.File("plain.gz");
+  codectest::WriteBytes(src, codectest::ToBytes("hello"));
+  for (const char* method : {"GZIP", "Gzip -9", kMissingProgram}) {
+    ConsoleLines console;
+    EXPECT_FALSE(CompressFile(method, src.c_str(), dst.c_str(), nullptr)) << method;
+    EXPECT_EQ(console.Lines(), (Lines{kCannotStart, WriteError(dst)})) << method;
+    EXPECT_FALSE(kv::PathExists(dst.c_str()));
+  }
+}
+
+TEST(Methods, ExternalCommandGetsBothQuotedPaths) {
+  // The command line is METHOD "source" "destination": a copy program
+  // receives the two paths whole, blanks included.
+  TempDir dir;
+  std::string src = dir.File("a source file.txt"), dst = dir.File("the copy.bin");
+  Bytes data = codectest::RandomBytes(5000, 7);
+  codectest::WriteBytes(src, data);
+  ConsoleLines console;
+  ASSERT_TRUE(CompressFile(kCopy, src.c_str(), dst.c_str(), nullptr));
+  EXPECT_TRUE(console.Lines().empty());
+  EXPECT_TRUE(codectest::ReadBytes(dst) == data);
+}
+
+TEST(Methods, ExternalCommandExitCodeDecides) {
+  TempDir dir;
+  std::string src = dir.File("in.txt"), dst = dir.File("out.bin");
+  codectest::WriteBytes(src, codectest::ToBytes("x"));
+  {
+    ConsoleLines console;
+    EXPECT_TRUE(CompressFile(kSucceed, src.c_str(), dst.c_str(), nullptr));
+    EXPECT_TRUE(console.Lines().empty());
+  }
+  {
+    ConsoleLines console;
+    EXPECT_FALSE(CompressFile(kFail, src.c_str(), dst.c_str(), nullptr));
+    EXPECT_EQ(console.Lines(), Lines{WriteError(dst)});
+  }
+}
+
+TEST(Methods, RunProcess) {
+  ConsoleLines console;
+  EXPECT_TRUE(RunProcess(kSucceed));
+  EXPECT_TRUE(console.Lines().empty());
+  EXPECT_FALSE(RunProcess(kFail));
+  EXPECT_TRUE(console.Lines().empty()) << "a program that fails prints nothing of its own";
+  EXPECT_FALSE(RunProcess(kMissingProgram));
+  EXPECT_EQ(console.Lines(), Lines{kCannotStart});
+}
+
+TEST(Methods, PathsThatCannotBeQuotedAreRefused) {
+  // A double quote inside a path, or a backslash before the closing quote,
+  // would hand the program other arguments than the two paths.
+  TempDir dir;
+  std::string src = dir.File("in.txt");
+  codectest::WriteBytes(src, codectest::ToBytes("x"));
+  const std::string bad[] = {dir.File("a\" \"b"), dir.File("sub") + "\\"};
+  for (const std::string& path : bad) {
+    {
+      ConsoleLines console;
+      EXPECT_FALSE(CompressFile(kSucceed, src.c_str(), path.c_str(), nullptr));
+      EXPECT_EQ(console.Lines(), (Lines{kCannotStart, WriteError(path)}));
+    }
+    {
+      ConsoleLines console;
+      EXPECT_FALSE(CompressFile(kSucceed, path.c_str(), src.c_str(), nullptr));
+      EXPECT_EQ(console.Lines(), (Lines{kCannotStart, WriteError(src)}));
+    }
+    {
+      ConsoleLines console;
+      EXPECT_FALSE(DecompressFile("expand-like", path.c_str(), src.c_str(), nullptr));
+      EXPECT_EQ(console.Lines(), (Lines{kCannotStart, WriteError(src)}));
+    }
+  }
+}
+
+TEST(Methods, CommandLineThatDoesNotFitIsRefused) {
+  TempDir dir;
+  std::string src = dir.File("in.txt"), dst = dir.File("out.bin");
+  std::string method = std::string(kSucceed) + std::string(1100, ' ') + "x";
+  ConsoleLines console;
+  EXPECT_FALSE(CompressFile(method.c_str(), src.c_str(), dst.c_str(), nullptr));
+  EXPECT_EQ(console.Lines(), (Lines{kCannotStart, WriteError(dst)}));
+}
+
+TEST(Methods, OtherExpandMethodRunsExpand) {
+  // Any method but "compress" and the gzip names runs: expand "src" "dst".
+  // With a source that does not exist, the expand program fails and only the
+  // closing line is printed (or it cannot start at all).
+  TempDir dir;
+  std::string src = dir.File("missing.z"), dst = dir.File("out.bin");
+  ConsoleLines console;
+  EXPECT_FALSE(DecompressFile("GZIP", src.c_str(), dst.c_str(), nullptr));
+  ASSERT_FALSE(console.Lines().empty());
+  EXPECT_EQ(console.Lines().back(), WriteError(dst));
+  EXPECT_LE(console.Lines().size(), 2u);
+}
+
+TEST(Methods, LzRoute) {
+  TempDir dir;
+  std::string src = dir.File("plain.txt"), dst = dir.File("out.txt"), missing = dir.File("missing.tx_");
+  Bytes data = codectest::TextLike(10000, 3);
+  codectest::WriteBytes(src, data);
+  {
+    ConsoleLines console;
+    EXPECT_FALSE(DecompressFile("compress", missing.c_str(), dst.c_str(), nullptr));
+    EXPECT_EQ(console.Lines(), Lines{"impossible d'ouvrir " + missing + " en lecture"});
+  }
+  ConsoleLines console;
+  bool ok = DecompressFile("compress", src.c_str(), dst.c_str(), nullptr);
+#ifdef _WIN32
+  // The system's LZ library copies a file that is not compressed as it is.
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(console.Lines().empty());
+  EXPECT_TRUE(codectest::ReadBytes(dst) == data);
+#else
+  // No LZ library here: the route fails at its first step, with its own line only.
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(console.Lines(), Lines{"impossible d'ouvrir " + src + " en lecture"});
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// The gzip routes: round trips and the lines of each failure.
+
+TEST(GzipRoute, RoundTripReplacesTheDestination) {
+  TempDir dir;
+  Bytes data = codectest::TextLike(1500000, 8);
+  std::string src = dir.File("doc.txt"), gz = dir.File("doc.gz"), back = dir.File("doc.out");
+  codectest::WriteBytes(src, data);
+  codectest::WriteBytes(gz, codectest::RandomBytes(3000000, 1));    // longer than the stream
+  codectest::WriteBytes(back, codectest::RandomBytes(3000000, 2));  // longer than the result
+  ConsoleLines console;
+  ASSERT_TRUE(CompressFile("gzip", src.c_str(), gz.c_str(), nullptr));
+  Bytes first = codectest::ReadBytes(gz);
+  ASSERT_TRUE(CompressFile("gzip", src.c_str(), gz.c_str(), nullptr));
+  EXPECT_TRUE(codectest::ReadBytes(gz) == first) << "compressing twice gave other bytes";
+  ASSERT_TRUE(DecompressFile("gzip", gz.c_str(), back.c_str(), nullptr));
+  EXPECT_TRUE(codectest::ReadBytes(back) == data);
+  EXPECT_TRUE(console.Lines().empty());
+  EXPECT_EQ(GzipState.OutputCount, data.size());
+}
+
+TEST(GzipRoute, ExpandsAnotherWritersTenByteHeader) {
+  TempDir dir;
+  Bytes data = codectest::TextLike(80000, 9);
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes s(deflateBound(&z, static_cast<uLong>(data.size())) + 64);
+  z.next_in = data.data();
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = s.data();
+  z.avail_out = static_cast<uInt>(s.size());
+  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  s.resize(z.total_out);
+  deflateEnd(&z);
+  std::string gz = dir.File("other.gz"), out = dir.File("other.txt");
+  codectest::WriteBytes(gz, s);
+  ConsoleLines console;
+  ASSERT_TRUE(DecompressFile("gzip -9", gz.c_str(), out.c_str(), nullptr));
+  EXPECT_TRUE(codectest::ReadBytes(out) == data);
+}
+
+struct Failure {
+  const char* name;
+  // Prepares the files in `dir`; returns the lines expected.
+  std::function<Lines(const TempDir& dir, std::string& src, std::string& dst)> prepare;
+  bool compress;
+};
+
+class GzipRouteFails : public ::testing::TestWithParam<Failure> {};
+
+// A stamp is given to every failing call: a failure sets no date and prints
+// no date line.
+const TDateStamp kStamp = {0, (static_cast<uint32_t>((2019 - 1980) << 9 | 6 << 5 | 15) << 16) | (14 << 11 | 30 << 5 | 11)};
+
+TEST_P(GzipRouteFails, LinesInOrder) {
+  const Failure& f = GetParam();
+  TempDir dir;
+  std::string src, dst;
+  Lines expected = f.prepare(dir, src, dst);
+  ConsoleLines console;
+  bool ok = f.compress ? CompressFile("gzip", src.c_str(), dst.c_str(), &kStamp)
+                       : DecompressFile("gzip", src.c_str(), dst.c_str(), &kStamp);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(console.Lines(), expected);
+}
+
+Bytes SoundStream(const TempDir& dir, const Bytes& data) { return codectest::CompressBytes(dir, data, 6); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, GzipRouteFails,
+    ::testing::Values(
+        Failure{"compress_missing_source",
+                [](const TempDir& d, std::string& src, std::string& dst) {
+                  src = d.File("missing.txt");
+                  dst = d.File("out.gz");
+                  return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst)};
+                },
+                true},
+        Failure{"compress_destination_in_missing_folder",
+                [](const TempDir& d, std::string& src, std::string& dst) {
+                  src = d.File("in.txt");
+                  codectest::WriteBytes(src, codectest::ToBytes("data"));
+                  dst = d.File("nofolder") + "/out.gz";
+                  return Lines{"impossible d'ouvrir " + dst + " en ecriture", WriteError(dst)};
+                },
+                true},
+        Failure{"expand_missing_source",
+                [](const TempDir& d, std::string& src, std::string& dst) {
+                  src = d.File("missing.gz");
+                  dst = d.File("out.txt");
+                  return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst)};
+                },
+                false},
+        Failure{"expand_destination_in_missing_folder",
+                [](const TempDir& d, std::string& src, std::string& dst) {
+                  src = d.File("in.gz");
+                  codectest::WriteBytes(src, SoundStream(d, codectest::ToBytes("data")));
+                  dst = d.File("nofolder") + "/out.txt";
+                  return Lines{"impossible d'ouvrir " + dst + " en ecriture", WriteError(dst)};
+                },
+                false},
+        Failure{"expand_crc_error",
+                [](const TempDir& d, std::string& src, std::string& dst) {
+                  Bytes s = SoundStream(d, codectest::TextLike(50000, 1));
+                  s[s.size() - 6] ^= 0x21;
+                  src = d.File("bad.gz");
+                  codectest::WriteBytes(src, s);
+                  dst = d.File("out.txt");
+                  return Lines{src + ": invalid compressed data--crc error", "compression erreur sur " + dst + " ",
+                               WriteError(dst)};
+                },
+                false},
+        Failure{"expand_truncated",
+                [](const TempDir& d, std::string& src, std::string& dst) {
+                  Bytes s = SoundStream(d, codectest::TextLike(50000, 1));
+                  s.resize(s.size() / 2);
+                  src = d.File("cut.gz");
+                  codectest::WriteBytes(src, s);
+                  dst = d.File("out.txt");
+                  return Lines{src + ": fin de fichier inattendue", "compression erreur sur " + dst + " ",
+                               WriteError(dst)};
+                },
+                false},
+        Failure{"expand_stored_name",
+                [](const TempDir& d, std::string& src, std::string& dst) {
+                  // A header with FNAME ("fichier.txt"): the name is read as
+                  // DEFLATE data; 'f' starts a block of type 3.
+                  Bytes s = SoundStream(d, codectest::TextLike(5000, 2));
+                  Bytes named(s.begin(), s.begin() + 10);
+                  named[3] = 0x08;
+                  for (char c : std::string("fichier.txt")) named.push_back(static_cast<unsigned char>(c));
+                  named.push_back(0);
+                  named.insert(named.end(), s.begin() + 10, s.end());
+                  src = d.File("named.gz");
+                  codectest::WriteBytes(src, named);
+                  dst = d.File("out.txt");
+                  return Lines{src + ": invalid compressed data--format violated",
+                               "compression erreur sur " + dst + " ", WriteError(dst)};
+                },
+                false}
+#ifndef _WIN32
+        ,
+        Failure{"compress_to_full_device",
+                [](const TempDir& d, std::string& src, std::string& dst) {
+                  src = d.File("in.bin");
+                  codectest::WriteBytes(src, codectest::RandomBytes(100000, 3));
+                  dst = "/dev/full";
+                  return Lines{dst + " : erreur", "compression erreur sur " + dst + " ", WriteError(dst)};
+                },
+                true}
+#endif
+        ),
+    [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The date stamp.
+
+TEST(DateStamp, BothRoutesDateTheirOutput) {
+  TempDir dir;
+  std::string src = dir.File("in.txt"), gz = dir.File("in.gz"), back = dir.File("back.txt");
+  codectest::WriteBytes(src, codectest::TextLike(40000, 5));
+  ConsoleLines console;
+  ASSERT_TRUE(CompressFile("gzip", src.c_str(), gz.c_str(), &kStamp));
+  uint32_t dos = 0;
+  ASSERT_TRUE(kv::GetFileDosDateTime(gz.c_str(), dos));
+  EXPECT_EQ(dos, kStamp.DosDateTime);
+  TDateStamp other = {0, (static_cast<uint32_t>((2001 - 1980) << 9 | 12 << 5 | 31) << 16) | (23 << 11 | 59 << 5 | 29)};
+  ASSERT_TRUE(DecompressFile("gzip", gz.c_str(), back.c_str(), &other));
+  ASSERT_TRUE(kv::GetFileDosDateTime(back.c_str(), dos));
+  EXPECT_EQ(dos, other.DosDateTime);
+  EXPECT_TRUE(codectest::ReadBytes(back) == codectest::ReadBytes(src));
+  EXPECT_TRUE(console.Lines().empty());
+}
+
+TEST(DateStamp, ExternalCommandOutputIsDated) {
+  TempDir dir;
+  std::string src = dir.File("in.txt"), dst = dir.File("copy.txt");
+  codectest::WriteBytes(src, codectest::ToBytes("dated"));
+  ConsoleLines console;
+  ASSERT_TRUE(CompressFile(kCopy, src.c_str(), dst.c_str(), &kStamp));
+  uint32_t dos = 0;
+  ASSERT_TRUE(kv::GetFileDosDateTime(dst.c_str(), dos));
+  EXPECT_EQ(dos, kStamp.DosDateTime);
+  EXPECT_TRUE(console.Lines().empty());
+}
+
+TEST(DateStamp, SetFileDateFailures) {
+  TempDir dir;
+  std::string missing = dir.File("missing.txt");
+  ConsoleLines console;
+  EXPECT_FALSE(SetFileDate(missing.c_str(), &kStamp));
+  EXPECT_EQ(console.Lines(), Lines{"impossible d'ouvrir le fichier " + missing});
+}
+
+}  // namespace
