@@ -1,0 +1,404 @@
+// Windowed controls: window making, the shared window procedure, reflection of child notifications, alignment, hints.
+#include "vcl/win32/controls.h"
+
+#include <commctrl.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "vcl/win32/forms.h"
+
+namespace {
+const char kProp[] = "KelvaneControl";
+
+int NextControlId() {
+  static int next = 100;
+  int id = next++;
+  if (next > 0x7FFF) next = 100;
+  return id;
+}
+}  // namespace
+
+LRESULT CALLBACK StdWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TWinControl* c = TWinControl::FromHandle(h);
+  if (!c) {
+    if (msg == WM_NCCREATE) {
+      c = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+      if (c) {
+        c->handle_ = h;
+        SetPropA(h, kProp, c);
+      }
+    }
+    if (!c) return DefWindowProcA(h, msg, wParam, lParam);
+  }
+  if (msg == WM_NCDESTROY) {
+    WNDPROC old = c->oldProc_ ? c->oldProc_ : DefWindowProcA;
+    RemovePropA(h, kProp);
+    c->handle_ = nullptr;
+    c->toolAdded_ = false;
+    return CallWindowProcA(old, h, msg, wParam, lParam);
+  }
+  if (c->destroying_) return c->DefaultProc(msg, wParam, lParam);
+  return c->WndProc(msg, wParam, lParam);
+}
+
+TWinControl::TWinControl(TComponent* owner, TWinControl* parent) : TComponent(owner), parent_(parent) {
+  if (parent_) font_ = parent_->font_;
+}
+
+void TWinControl::MarkDestroying() {
+  destroying_ = true;
+  OnClick = nullptr;
+  OnExit = nullptr;
+  OnChange = nullptr;
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* c = dynamic_cast<TWinControl*>(Component(i))) c->MarkDestroying();
+}
+
+TWinControl::~TWinControl() {
+  MarkDestroying();
+  DestroyComponents();
+  if (toolAdded_ && handle_) {
+    hint_.clear();
+    UpdateTool();
+  }
+  if (handle_) DestroyWindow(handle_);
+}
+
+TWinControl* TWinControl::FromHandle(HWND h) {
+  if (!h) return nullptr;
+  return static_cast<TWinControl*>(GetPropA(h, kProp));
+}
+
+TForm* TWinControl::ParentForm() {
+  TWinControl* c = this;
+  while (c->parent_) c = c->parent_;
+  return dynamic_cast<TForm*>(c);
+}
+
+const char* TWinControl::OwnClass(const char* name, HBRUSH background, UINT classStyle) {
+  static std::set<std::string> registered;
+  if (registered.insert(name).second) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = classStyle;
+    wc.lpfnWndProc = StdWndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512) /* IDC_ARROW */);
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
+    wc.hIcon = LoadIconA(wc.hInstance, MAKEINTRESOURCEA(1));
+    RegisterClassExA(&wc);
+  }
+  return name;
+}
+
+bool TWinControl::CreateHandle(const char* className, DWORD style, DWORD exStyle, bool ownClass, HWND ownerWindow) {
+  HWND parentWnd = parent_ ? parent_->handle_ : ownerWindow;
+  HMENU id = nullptr;
+  if (parent_) {
+    style |= WS_CHILD | WS_CLIPSIBLINGS;
+    id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(NextControlId()));
+  }
+  if (ownClass) oldProc_ = DefWindowProcA;
+  HWND h = CreateWindowExA(exStyle, className, "", style, left_, top_, width_, WindowHeight(height_), parentWnd, id,
+                           GetModuleHandleA(nullptr), ownClass ? this : nullptr);
+  if (!h) return false;
+  if (!ownClass) {
+    handle_ = h;
+    SetPropA(h, kProp, this);
+    oldProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StdWndProc)));
+  }
+  ApplyFont();
+  return true;
+}
+
+void TWinControl::ReplaceHandle(DWORD style, DWORD exStyle) {
+  HWND old = handle_;
+  if (!old) return;
+  std::string text = Caption();
+  bool enabled = Enabled();
+  char cls[64] = "";
+  GetClassNameA(old, cls, sizeof cls);
+  if (toolAdded_) {
+    std::string keep = hint_;
+    hint_.clear();
+    UpdateTool();
+    hint_ = keep;
+  }
+  RemovePropA(old, kProp);
+  SetWindowLongPtrA(old, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc_));
+  handle_ = nullptr;
+  if (!CreateHandle(cls, style, exStyle, false)) {
+    // Keep the old window rather than none.
+    handle_ = old;
+    SetPropA(old, kProp, this);
+    oldProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(old, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StdWndProc)));
+    return;
+  }
+  SetWindowPos(handle_, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  DestroyWindow(old);
+  SetWindowTextA(handle_, text.c_str());
+  EnableWindow(handle_, enabled);
+  UpdateTool();
+}
+
+LRESULT TWinControl::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcA(oldProc_ ? oldProc_ : DefWindowProcA, handle_, msg, wParam, lParam);
+}
+
+LRESULT TWinControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (lParam) {
+        TWinControl* child = FromHandle(reinterpret_cast<HWND>(lParam));
+        if (child && child != this && !child->destroying_) {
+          child->Command(HIWORD(wParam));
+          return 0;
+        }
+      }
+      break;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      TWinControl* child = FromHandle(reinterpret_cast<HWND>(lParam));
+      if (child && child != this && !child->destroying_)
+        return reinterpret_cast<LRESULT>(child->CtlColor(reinterpret_cast<HDC>(wParam)));
+      break;
+    }
+    case WM_WINDOWPOSCHANGED: {
+      LRESULT r = DefaultProc(msg, wParam, lParam);
+      RECT rc;
+      GetWindowRect(handle_, &rc);
+      if (parent_) MapWindowPoints(HWND_DESKTOP, parent_->handle_, reinterpret_cast<POINT*>(&rc), 2);
+      left_ = rc.left;
+      top_ = rc.top;
+      width_ = rc.right - rc.left;
+      if (!KeepsHeight()) height_ = rc.bottom - rc.top;
+      return r;
+    }
+    case WM_SIZE: {
+      LRESULT r = DefaultProc(msg, wParam, lParam);
+      Realign();
+      return r;
+    }
+    case WM_KILLFOCUS: {
+      LRESULT r = DefaultProc(msg, wParam, lParam);
+      FocusLost();
+      return r;
+    }
+    default:
+      break;
+  }
+  return DefaultProc(msg, wParam, lParam);
+}
+
+void TWinControl::FocusLost() {
+  if (OnExit) OnExit(this);
+}
+
+HBRUSH TWinControl::CtlColor(HDC dc) {
+  SetTextColor(dc, ColorToRGB(font_.Color));
+  if (transparent_) {
+    SetBkMode(dc, TRANSPARENT);
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  }
+  SetBkColor(dc, ColorToRGB(color_));
+  if (!brush_.Get() || brushColor_ != color_) {
+    brush_.Reset(CreateSolidBrush(ColorToRGB(color_)));
+    brushColor_ = color_;
+  }
+  return static_cast<HBRUSH>(brush_.Get());
+}
+
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  if (handle_) SetWindowPos(handle_, nullptr, left, top, width, WindowHeight(height), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (parent_ && align_ != alNone) parent_->Realign();
+}
+
+int TWinControl::ClientWidth() const {
+  RECT r{};
+  GetClientRect(handle_, &r);
+  return r.right;
+}
+
+int TWinControl::ClientHeight() const {
+  RECT r{};
+  GetClientRect(handle_, &r);
+  return r.bottom;
+}
+
+void TWinControl::SetAlign(TAlign align) {
+  align_ = align;
+  if (parent_) parent_->Realign();
+}
+
+void TWinControl::Realign() {
+  if (aligning_ || !handle_) return;
+  aligning_ = true;
+  RECT r;
+  GetClientRect(handle_, &r);
+  const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
+  for (TAlign pass : order) {
+    for (int i = 0; i < ComponentCount(); ++i) {
+      auto* c = dynamic_cast<TWinControl*>(Component(i));
+      if (!c || c->parent_ != this || c->align_ != pass || !c->Visible()) continue;
+      int x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+      switch (pass) {
+        case alTop:
+          h = c->height_;
+          r.top += h;
+          break;
+        case alBottom:
+          h = c->height_;
+          y = r.bottom - h;
+          r.bottom -= h;
+          break;
+        case alLeft:
+          w = c->width_;
+          r.left += w;
+          break;
+        case alRight:
+          w = c->width_;
+          x = r.right - w;
+          r.right -= w;
+          break;
+        default:
+          break;
+      }
+      if (w < 0) w = 0;
+      if (h < 0) h = 0;
+      c->left_ = x;
+      c->top_ = y;
+      c->width_ = w;
+      c->height_ = h;
+      if (c->handle_) SetWindowPos(c->handle_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  aligning_ = false;
+}
+
+void TWinControl::SetVisible(bool visible) {
+  if (!handle_) return;
+  ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+  if (parent_ && align_ != alNone) parent_->Realign();
+}
+
+bool TWinControl::Visible() const {
+  return handle_ && (GetWindowLongA(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void TWinControl::SetEnabled(bool enabled) {
+  if (handle_) EnableWindow(handle_, enabled ? TRUE : FALSE);
+}
+
+bool TWinControl::Enabled() const { return handle_ && IsWindowEnabled(handle_); }
+
+void TWinControl::SetCaption(const std::string& text) {
+  if (handle_) SetWindowTextA(handle_, text.c_str());
+  TextChanged();
+}
+
+std::string TWinControl::Caption() const {
+  if (!handle_) return std::string();
+  int n = GetWindowTextLengthA(handle_);
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  n = GetWindowTextA(handle_, &s[0], n + 1);
+  s.resize(static_cast<size_t>(n > 0 ? n : 0));
+  return s;
+}
+
+void TWinControl::ApplyFont() {
+  if (!handle_) return;
+  HFONT f = font_.Create();
+  SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
+  hfont_.Reset(f);
+}
+
+void TWinControl::SetFont(const TFont& font) {
+  font_ = font;
+  ApplyFont();
+  if (handle_) InvalidateRect(handle_, nullptr, TRUE);
+  TextChanged();
+}
+
+void TWinControl::SetFont(const char* name, int height, unsigned style) {
+  TFont f = font_;
+  f.Name = name;
+  f.Height = height;
+  f.Style = style;
+  SetFont(f);
+}
+
+void TWinControl::SetFontColor(TColor color) {
+  font_.Color = color;
+  if (handle_) InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TWinControl::SetColor(TColor color) {
+  color_ = color;
+  if (handle_) InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TWinControl::SetHint(const std::string& hint) {
+  hint_ = hint;
+  UpdateTool();
+}
+
+void TWinControl::SetShowHint(bool show) {
+  showHint_ = show;
+  UpdateTool();
+}
+
+void TWinControl::UpdateTool() {
+  TForm* form = ParentForm();
+  if (!form || form == static_cast<TWinControl*>(this) || !handle_) return;
+  bool want = showHint_ && !hint_.empty();
+  if (!want && !toolAdded_) return;
+  HWND tip = form->TooltipHandle();
+  if (!tip) return;
+  TOOLINFOA ti{};
+  ti.cbSize = TTTOOLINFOA_V2_SIZE;
+  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  ti.hwnd = form->Handle();
+  ti.uId = reinterpret_cast<UINT_PTR>(handle_);
+  ti.lpszText = const_cast<char*>(hint_.c_str());
+  if (!want) {
+    SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    toolAdded_ = false;
+  } else if (toolAdded_) {
+    SendMessageA(tip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+  } else {
+    toolAdded_ = SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti)) != 0;
+  }
+}
+
+void TWinControl::SetFocus() {
+  if (handle_) ::SetFocus(handle_);
+}
+
+bool TWinControl::Focused() const {
+  HWND f = GetFocus();
+  return handle_ && f && (f == handle_ || IsChild(handle_, f));
+}
+
+void TWinControl::BringToFront() {
+  if (handle_) SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TWinControl::SendToBack() {
+  if (handle_) SetWindowPos(handle_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TWinControl::Click() {
+  if (OnClick) OnClick(this);
+}

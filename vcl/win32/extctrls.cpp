@@ -1,0 +1,127 @@
+// Panels, pictures and speed buttons: own window classes painted here, and a dressed push button.
+#include "vcl/win32/extctrls.h"
+
+// ---- TPanel ----
+
+TPanel::TPanel(TWinControl* parent) : TWinControl(parent, parent) {
+  CreateHandle(OwnClass("KelvanePanel", nullptr, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW), WS_VISIBLE | WS_CLIPCHILDREN,
+               WS_EX_CONTROLPARENT, true);
+}
+
+void TPanel::SetBevelOuter(TBevelCut bevel) {
+  outer_ = bevel;
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TPanel::SetBevelInner(TBevelCut bevel) {
+  inner_ = bevel;
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TPanel::Paint(HDC dc) {
+  RECT r;
+  GetClientRect(Handle(), &r);
+  HBRUSH b = CreateSolidBrush(ColorToRGB(color_));
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+  UINT edge = 0;
+  if (outer_ == bvRaised) edge |= BDR_RAISEDOUTER;
+  if (outer_ == bvLowered) edge |= BDR_SUNKENOUTER;
+  if (inner_ == bvRaised) edge |= BDR_RAISEDINNER;
+  if (inner_ == bvLowered) edge |= BDR_SUNKENINNER;
+  if (edge) DrawEdge(dc, &r, edge, BF_RECT | BF_ADJUST);
+  std::string text = Caption();
+  if (!text.empty()) {
+    HGDIOBJ old = SelectObject(dc, FontHandle());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ColorToRGB(font_.Color));
+    DrawTextA(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, old);
+  }
+}
+
+LRESULT TPanel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(Handle(), &ps);
+      Paint(dc);
+      EndPaint(Handle(), &ps);
+      return 0;
+    }
+    default:
+      return TWinControl::WndProc(msg, wParam, lParam);
+  }
+}
+
+// ---- TImage ----
+
+TImage::TImage(TWinControl* parent) : TWinControl(parent, parent) {
+  CreateHandle(OwnClass("KelvaneImage", nullptr, CS_HREDRAW | CS_VREDRAW), WS_VISIBLE, 0, true);
+}
+
+void TImage::PictureChanged() { InvalidateRect(Handle(), nullptr, TRUE); }
+
+void TImage::SetStretch(bool stretch) {
+  stretch_ = stretch;
+  PictureChanged();
+}
+
+LRESULT TImage::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(Handle(), &ps);
+      RECT r;
+      GetClientRect(Handle(), &r);
+      HBRUSH b = CreateSolidBrush(ColorToRGB(Parent() ? Parent()->Color() : color_));
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+      if (!stretch_ && picture_.Bitmap()) {
+        BITMAP bm{};
+        GetObjectA(picture_.Bitmap(), sizeof bm, &bm);
+        r.right = r.left + bm.bmWidth;
+        r.bottom = r.top + bm.bmHeight;
+      }
+      picture_.Draw(dc, r);
+      EndPaint(Handle(), &ps);
+      return 0;
+    }
+    default:
+      return TWinControl::WndProc(msg, wParam, lParam);
+  }
+}
+
+// ---- TSpeedButton ----
+
+TSpeedButton::TSpeedButton(TWinControl* parent) : TWinControl(parent, parent) {
+  CreateHandle("BUTTON", WS_VISIBLE | BS_PUSHBUTTON, 0, false);
+}
+
+TSpeedButton::~TSpeedButton() {
+  if (glyph_) DeleteObject(glyph_);
+}
+
+void TSpeedButton::SetGlyph(HBITMAP glyph) {
+  LONG style = GetWindowLongA(Handle(), GWL_STYLE);
+  SetWindowLongA(Handle(), GWL_STYLE, glyph ? (style | BS_BITMAP) : (style & ~BS_BITMAP));
+  SendMessageA(Handle(), BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(glyph));
+  if (glyph_) DeleteObject(glyph_);
+  glyph_ = glyph;
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+bool TSpeedButton::LoadGlyph(HINSTANCE module, const char* name) {
+  HBITMAP b = static_cast<HBITMAP>(LoadImageA(module, name, IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
+  if (!b) return false;
+  SetGlyph(b);
+  return true;
+}
+
+void TSpeedButton::Command(WORD code) {
+  if (code == BN_CLICKED) Click();
+}

@@ -1,0 +1,135 @@
+// Forms and the application object: top-level windows, modal and modeless showing, the message loop, help and exceptions.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vcl/win32/controls.h"
+#include "vcl/win32/menus.h"
+#include "vcl/win32/stdctrls.h"
+
+enum TPosition { poDesigned, poScreenCenter, poDesktopCenter };
+enum TFormBorderStyle { bsSizeable, bsDialog, bsSingleBorder };
+enum TCloseAction { caNone, caHide };
+
+class TButton;
+
+// A top-level window. It starts hidden; Show, ShowModal or the application's
+// Run (for the main form) make it visible.
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  void SetClientSize(int width, int height);
+  void SetPosition(TPosition position);
+  void SetBorderStyle(TFormBorderStyle style);
+  void SetMenu(TMainMenu* menu);
+  TMainMenu* Menu() const { return menu_; }
+  void SetHelpContext(int context) { helpContext_ = context; }
+  int HelpContext() const { return helpContext_; }
+
+  // Shows the form (raising OnShow first) or hides it.
+  void SetVisible(bool visible) override;
+  // Shows the form and returns once its modal result is set or it is closed;
+  // the other forms of the program are disabled meanwhile.
+  int ShowModal();
+  // Asks the form to close: the main form ends the program, another form is hidden.
+  void Close();
+  void SetModalResult(int result) { modalResult_ = result; }
+  int ModalResult() const { return modalResult_; }
+
+  void SetDefaultButton(TButton* button) { defaultButton_ = button; }
+  void SetCancelButton(TButton* button) { cancelButton_ = button; }
+  TButton* DefaultButton() const { return defaultButton_; }
+
+  // The tooltip window that shows the hints of the form's controls.
+  HWND TooltipHandle();
+
+  TNotifyEvent OnShow;
+  // Raised by Close; the handler may change the action (caNone keeps the form).
+  std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
+
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void Place();
+  void FitClient();
+  void MarkFormGone();
+  TMainMenu* menu_ = nullptr;
+  TPosition position_ = poDesigned;
+  TFormBorderStyle border_ = bsSizeable;
+  bool placed_ = false;
+  bool inModal_ = false;
+  int helpContext_ = 0;
+  int modalResult_ = 0;
+  int clientWidth_ = 0, clientHeight_ = 0;
+  TButton* defaultButton_ = nullptr;
+  TButton* cancelButton_ = nullptr;
+  HWND tooltip_ = nullptr;
+};
+
+// Help commands: the values of the system's help calls.
+constexpr int kHelpContext = 1;
+
+class TApplication : public TComponent {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  // Common controls, COM and the application's hidden window.
+  void Initialize();
+  void SetHelpFile(const std::string& file) { helpFile_ = file; }
+  const std::string& HelpFile() const { return helpFile_; }
+  void SetTitle(const std::string& title);
+  const std::string& Title() const { return title_; }
+  // The hidden window of the application (owner of dialogs made without a form).
+  HWND Handle();
+
+  // Makes a form owned by the application; the first one is the main form.
+  template <class T>
+  void CreateForm(T*& reference) {
+    reference = new T(this);
+    if (!mainForm_) mainForm_ = reference;
+  }
+  TForm* MainForm() const { return mainForm_; }
+  void SetMainForm(TForm* form) { mainForm_ = form; }
+
+  // Shows the main form and runs the message loop until the program ends
+  // (at once when there is no main form). Calls queued for the main thread
+  // run between messages.
+  void Run();
+  // Handles the messages waiting now, then returns.
+  void ProcessMessages();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  // Deletes the forms, the last made first.
+  void DestroyForms();
+
+  // The help file's command: kHelpContext shows the topic of `data`, or of
+  // the main form's help context when `data` is 0. True when help was shown.
+  bool HelpCommand(int command, intptr_t data);
+  bool HelpContext(int context) { return HelpCommand(kHelpContext, context); }
+  // The text of an exception that reached the start-up code, in an error box.
+  void ShowException(const char* message);
+  // A message box owned by the active form; the caption defaults to the title.
+  int MessageBox(const char* text, const char* caption, unsigned flags);
+
+  // One message: dialog keys for the form it belongs to, then dispatch.
+  static void Dispatch(MSG& msg);
+
+ private:
+  std::string helpFile_;
+  std::string title_;
+  HWND handle_ = nullptr;
+  TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+  bool oleStarted_ = false;
+  HMODULE helpModule_ = nullptr;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,12 @@
+// The whole widget layer in one include.
+#pragma once
+#include "vcl/strings.h"
+#include "vcl/synchronize.h"
+#include "vcl/win32/classes.h"
+#include "vcl/win32/controls.h"
+#include "vcl/win32/extctrls.h"
+#include "vcl/win32/forms.h"
+#include "vcl/win32/graphics.h"
+#include "vcl/win32/menus.h"
+#include "vcl/win32/registry.h"
+#include "vcl/win32/stdctrls.h"
