@@ -1,0 +1,260 @@
+// Test helper for the end-to-end scripts: answers message boxes, presses buttons and menu items,
+// and reads the texts of a program's windows, from another process of the same Wine prefix.
+//
+//   boxclicker watch <folder>            for each new message box: writes <folder>\box-N.txt
+//                                        (caption, text, buttons), waits for <folder>\answer-N.txt
+//                                        holding a button id and presses that button; ends when
+//                                        <folder>\stop exists
+//   boxclicker wait <caption> <seconds>  waits until a visible window with that caption exists
+//   boxclicker click <caption> <button>  presses (posted BM_CLICK) the button with that text
+//   boxclicker menu <caption> <item>     chooses the menu item with that text ('&' ignored)
+//   boxclicker texts <caption>           prints the class, id and text of every child window
+//   boxclicker close <caption>           asks the window to close
+//   boxclicker rect <caption>            prints the window's place on the screen as WxH+X+Y
+//   boxclicker gone <caption> <seconds>  waits until no visible window has that caption
+// Texts are written in the system code page. Exit code 0 on success, 1 when not found.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string WindowText(HWND h) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return "";
+  std::vector<char> buf(length + 2, '\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutA(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
+                      SMTO_ABORTIFHUNG, 2000, &got);
+  return std::string(buf.data());
+}
+
+std::string ClassOf(HWND h) {
+  char name[128] = "";
+  GetClassNameA(h, name, sizeof name);
+  return name;
+}
+
+struct Search {
+  const char* caption;
+  HWND found;
+};
+
+BOOL CALLBACK FindTop(HWND h, LPARAM p) {
+  Search* s = reinterpret_cast<Search*>(p);
+  if (IsWindowVisible(h) && WindowText(h) == s->caption) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindTopWindow(const char* caption) {
+  Search s{caption, nullptr};
+  EnumWindows(FindTop, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+BOOL CALLBACK CollectChild(HWND h, LPARAM p) {
+  reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+  return TRUE;
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> all;
+  EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
+std::string WithoutAmpersand(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != '&') out.push_back(c);
+  return out;
+}
+
+// ---- message boxes --------------------------------------------------------
+
+BOOL CALLBACK CollectBoxes(HWND h, LPARAM p) {
+  if (IsWindowVisible(h) && ClassOf(h) == "#32770") reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+  return TRUE;
+}
+
+bool FileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void PressButton(HWND box, int id) {
+  HWND button = GetDlgItem(box, id);
+  if (button) {
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 3000, &r);
+  }
+  // A box that is still there did not take the click: send the button's command itself.
+  for (int i = 0; i < 20 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(50);
+  if (IsWindow(box) && IsWindowVisible(box))
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+int Watch(const std::string& folder) {
+  std::set<HWND> handled;
+  int count = 0;
+  for (;;) {
+    if (FileExists(folder + "\\stop")) return 0;
+    std::vector<HWND> boxes;
+    EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&boxes));
+    // Forget boxes that are gone, so a window handle used again is seen as new.
+    for (auto it = handled.begin(); it != handled.end();) {
+      if (!IsWindow(*it) || !IsWindowVisible(*it))
+        it = handled.erase(it);
+      else
+        ++it;
+    }
+    for (HWND box : boxes) {
+      if (handled.count(box)) continue;
+      handled.insert(box);
+      ++count;
+      std::string caption = WindowText(box);
+      HWND textWindow = GetDlgItem(box, 0xFFFF);
+      std::string text = textWindow ? WindowText(textWindow) : "";
+      std::string buttons;
+      for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO}) {
+        if (GetDlgItem(box, id)) buttons += (buttons.empty() ? "" : " ") + std::to_string(id);
+      }
+      char name[64];
+      std::snprintf(name, sizeof name, "\\box-%d.txt", count);
+      std::string boxFile = folder + name;
+      std::string temp = boxFile + ".part";
+      FILE* f = std::fopen(temp.c_str(), "wb");
+      if (f) {
+        std::fprintf(f, "caption=%s\ntext=%s\nbuttons=%s\n", caption.c_str(), text.c_str(), buttons.c_str());
+        std::fclose(f);
+        MoveFileExA(temp.c_str(), boxFile.c_str(), MOVEFILE_REPLACE_EXISTING);
+      }
+      std::printf("box %d: [%s] %s (buttons %s)\n", count, caption.c_str(), text.c_str(), buttons.c_str());
+      std::fflush(stdout);
+      std::snprintf(name, sizeof name, "\\answer-%d.txt", count);
+      std::string answerFile = folder + name;
+      int answer = 0;
+      for (int waited = 0; waited < 6000 && !answer; ++waited) {  // at most 5 minutes
+        if (FileExists(folder + "\\stop")) return 0;
+        FILE* a = std::fopen(answerFile.c_str(), "rb");
+        if (a) {
+          if (std::fscanf(a, "%d", &answer) != 1) answer = 0;
+          std::fclose(a);
+        }
+        if (!answer) Sleep(50);
+      }
+      if (!answer) answer = IDCANCEL;
+      std::printf("box %d: pressing %d\n", count, answer);
+      std::fflush(stdout);
+      PressButton(box, answer);
+    }
+    Sleep(100);
+  }
+}
+
+// ---- other commands -------------------------------------------------------
+
+int WaitFor(const char* caption, int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (FindTopWindow(caption)) return 0;
+    Sleep(100);
+  }
+  return 1;
+}
+
+int ClickButton(const char* caption, const char* buttonText) {
+  HWND top = FindTopWindow(caption);
+  if (!top) return 1;
+  for (HWND h : Children(top)) {
+    if (ClassOf(h) == "Button" && WithoutAmpersand(WindowText(h)) == WithoutAmpersand(buttonText)) {
+      // Posted, so that this program does not wait for what the click starts.
+      PostMessageA(h, BM_CLICK, 0, 0);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+bool FindMenuItem(HMENU menu, const std::string& wanted, UINT& id) {
+  int n = GetMenuItemCount(menu);
+  for (int i = 0; i < n; ++i) {
+    char text[256] = "";
+    GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    HMENU sub = GetSubMenu(menu, i);
+    if (sub) {
+      if (FindMenuItem(sub, wanted, id)) return true;
+    } else if (WithoutAmpersand(text) == wanted) {
+      id = GetMenuItemID(menu, i);
+      return true;
+    }
+  }
+  return false;
+}
+
+int ChooseMenu(const char* caption, const char* item) {
+  HWND top = FindTopWindow(caption);
+  if (!top) return 1;
+  HMENU menu = GetMenu(top);
+  UINT id = 0;
+  if (!menu || !FindMenuItem(menu, WithoutAmpersand(item), id)) return 1;
+  PostMessageA(top, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+  return 0;
+}
+
+int PrintTexts(const char* caption) {
+  HWND top = FindTopWindow(caption);
+  if (!top) return 1;
+  std::printf("=== window [%s]\n", caption);
+  for (HWND h : Children(top)) {
+    std::printf("--- %s id=%ld%s\n%s\n", ClassOf(h).c_str(), static_cast<long>(GetDlgCtrlID(h)),
+                IsWindowVisible(h) ? "" : " (hidden)", WindowText(h).c_str());
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+int PrintRect(const char* caption) {
+  HWND top = FindTopWindow(caption);
+  if (!top) return 1;
+  RECT r;
+  GetWindowRect(top, &r);
+  std::printf("%ldx%ld+%ld+%ld\n", r.right - r.left, r.bottom - r.top, r.left, r.top);
+  return 0;
+}
+
+int WaitGone(const char* caption, int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (!FindTopWindow(caption)) return 0;
+    Sleep(100);
+  }
+  return 1;
+}
+
+int CloseWindow(const char* caption) {
+  HWND top = FindTopWindow(caption);
+  if (!top) return 1;
+  PostMessageA(top, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && !std::strcmp(argv[1], "watch")) return Watch(argv[2]);
+  if (argc == 4 && !std::strcmp(argv[1], "wait")) return WaitFor(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && !std::strcmp(argv[1], "click")) return ClickButton(argv[2], argv[3]);
+  if (argc == 4 && !std::strcmp(argv[1], "menu")) return ChooseMenu(argv[2], argv[3]);
+  if (argc == 3 && !std::strcmp(argv[1], "texts")) return PrintTexts(argv[2]);
+  if (argc == 3 && !std::strcmp(argv[1], "close")) return CloseWindow(argv[2]);
+  if (argc == 3 && !std::strcmp(argv[1], "rect")) return PrintRect(argv[2]);
+  if (argc == 4 && !std::strcmp(argv[1], "gone")) return WaitGone(argv[2], std::atoi(argv[3]));
+  std::fprintf(stderr, "usage: boxclicker watch|wait|click|menu|texts|close|rect|gone ...\n");
+  return 2;
+}

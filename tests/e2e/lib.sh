@@ -1,0 +1,183 @@
+# Shared steps of the end-to-end scripts: an X display, the Wine prefix, the box clicker,
+# waiting on a window's texts, screenshots and the clean-up. Sourced by test_*.sh.
+#
+# A test calls e2e_init <name> first; everything it starts is stopped by the EXIT trap.
+# Message boxes are answered by a handler function of the test:
+#   e2e_handle_boxes <handler> <regex> <seconds> <caption>
+# calls "<handler> <caption> <text>" for each new box (the handler echoes the button
+# id to press) until the texts of the window <caption> match <regex>.
+
+E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+E2E_BUILD=${KELVANE_BUILD:-$E2E_ROOT/build/win32}
+E2E_ARTIFACTS=${KELVANE_ARTIFACTS:-$E2E_ROOT/build/artifacts}
+export WINEPREFIX=${KELVANE_E2E_PREFIX:-$E2E_ROOT/build/wineprefix-e2e}
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+E2E_PIDS=()
+E2E_MOUNTS=()
+E2E_XVFB_PID=
+E2E_BOX=0
+E2E_NAME=
+
+e2e_log() { echo "[$E2E_NAME $(date +%H:%M:%S)] $*"; }
+
+# Windows path of a Unix path (Wine's Z: drive is the Unix root).
+e2e_winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+
+e2e_find_exe() {
+  local f
+  f=$(find "$E2E_BUILD" -name "$1" -type f 2>/dev/null | head -n 1)
+  [ -n "$f" ] || e2e_fail "$1 not found under $E2E_BUILD (build the win32 target first)"
+  echo "$f"
+}
+
+e2e_clicker() { timeout 30 wine "$E2E_CLICKER" "$@"; }
+
+# Texts of every child window of the window <caption>, in UTF-8.
+e2e_texts() { e2e_clicker texts "$1" 2>/dev/null | iconv -f CP1252 -t UTF-8 | tr -d '\r'; }
+
+e2e_fail() {
+  echo "E2E FAILURE ($E2E_NAME): $*" >&2
+  if [ -n "${E2E_CLICKER:-}" ]; then
+    local t
+    t=$(e2e_texts "${E2E_MAIN_CAPTION:-Kelvane}")
+    if [ -n "$t" ]; then
+      echo "----- texts of the window ${E2E_MAIN_CAPTION:-Kelvane} (the console memo is the longest) -----" >&2
+      echo "$t" >&2
+    fi
+    if [ -n "${E2E_WORK:-}" ] && [ -f "$E2E_WORK/clicker.log" ]; then
+      echo "----- message boxes seen -----" >&2
+      iconv -f CP1252 -t UTF-8 "$E2E_WORK/clicker.log" >&2
+    fi
+  fi
+  [ -n "${E2E_DISPLAY_UP:-}" ] && e2e_screenshot "failure-$E2E_NAME" >/dev/null 2>&1
+  exit 1
+}
+
+e2e_cleanup() {
+  local rc=$?
+  [ -n "${E2E_WORK:-}" ] && touch "$E2E_WORK/boxes/stop" 2>/dev/null
+  sleep 0.3
+  wineserver -k >/dev/null 2>&1
+  for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null
+  for m in "${E2E_MOUNTS[@]}"; do umount "$m" 2>/dev/null; done
+  exit $rc
+}
+
+e2e_start_display() {
+  local n
+  for n in $(seq 91 140); do
+    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
+    Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    E2E_XVFB_PID=$!
+    for _ in $(seq 1 50); do
+      [ -e /tmp/.X11-unix/X$n ] && break
+      sleep 0.1
+    done
+    if kill -0 $E2E_XVFB_PID 2>/dev/null && [ -e /tmp/.X11-unix/X$n ]; then
+      export DISPLAY=:$n
+      E2E_DISPLAY_UP=1
+      return 0
+    fi
+  done
+  e2e_fail "no X display could be started (Xvfb)"
+}
+
+e2e_prepare_prefix() {
+  if [ -n "${KELVANE_E2E_FRESH:-}" ]; then rm -rf "$WINEPREFIX"; fi
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    e2e_log "making the Wine prefix $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    timeout 240 wineboot -i >/dev/null 2>&1 || e2e_fail "wineboot could not make $WINEPREFIX"
+  fi
+  wineserver -p >/dev/null 2>&1
+  # Windows drawn in one virtual desktop, with their frames, as on a Windows screen.
+  timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+}
+
+e2e_init() {
+  E2E_NAME=$1
+  E2E_WORK=$E2E_ROOT/build/e2e/$E2E_NAME
+  trap e2e_cleanup EXIT
+  for m in $(awk -v w="$E2E_WORK/" 'index($2, w) == 1 { print $2 }' /proc/mounts 2>/dev/null); do
+    umount "$m" 2>/dev/null
+  done
+  rm -rf "$E2E_WORK"
+  mkdir -p "$E2E_WORK/boxes" "$E2E_ARTIFACTS"
+  E2E_CLICKER=$(e2e_find_exe boxclicker.exe) || exit 1
+  e2e_start_display
+  e2e_prepare_prefix
+}
+
+# Points drive A: of the prefix at a folder (the floppy "in the drive").
+e2e_insert_floppy() {
+  ln -sfn "$1" "$WINEPREFIX/dosdevices/a:"
+}
+
+# Makes a floppy: a 1474560-byte tmpfs mount when root, else a plain folder.
+e2e_make_floppy() {
+  mkdir -p "$1"
+  if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1474560,mode=0777 tmpfs "$1" 2>/dev/null; then
+    E2E_MOUNTS+=("$1")
+    return 0
+  fi
+  return 1
+}
+
+e2e_start_clicker() {
+  wine "$E2E_CLICKER" watch "$(e2e_winpath "$E2E_WORK/boxes")" >"$E2E_WORK/clicker.log" 2>&1 &
+  E2E_PIDS+=($!)
+}
+
+# Starts a Windows program in the background; its output goes to $E2E_WORK/<name>.log.
+e2e_start() {
+  local name=$1
+  shift
+  wine "$@" >"$E2E_WORK/$name.log" 2>&1 &
+  E2E_PIDS+=($!)
+  E2E_LAST_PID=$!
+}
+
+e2e_wait_window() {
+  e2e_clicker wait "$1" "$2" || e2e_fail "the window \"$1\" did not appear within $2 s"
+}
+
+e2e_handle_boxes() {
+  local handler=$1 regex=$2 seconds=$3 caption=$4
+  local deadline=$(( $(date +%s) + seconds ))
+  local next f boxcaption boxtext answer
+  while :; do
+    next=$((E2E_BOX + 1))
+    f=$E2E_WORK/boxes/box-$next.txt
+    if [ -f "$f" ]; then
+      E2E_BOX=$next
+      boxcaption=$(iconv -f CP1252 -t UTF-8 "$f" | sed -n 's/^caption=//p')
+      boxtext=$(iconv -f CP1252 -t UTF-8 "$f" | sed -n 's/^text=//p')
+      e2e_log "box $next: [$boxcaption] $boxtext"
+      answer=$("$handler" "$boxcaption" "$boxtext") || e2e_fail "unexpected message box [$boxcaption] \"$boxtext\""
+      echo "$answer" >"$E2E_WORK/boxes/answer-$next.txt"
+      continue
+    fi
+    if e2e_texts "$caption" | grep -qE "$regex"; then
+      return 0
+    fi
+    [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "\"$regex\" did not appear in the window \"$caption\" within $seconds s"
+    sleep 0.3
+  done
+}
+
+# Screenshot of the whole screen, and of one window when a caption is given:
+# $E2E_ARTIFACTS/<name>.png (and <name>-screen.png for the whole screen).
+e2e_screenshot() {
+  local name=$1 caption=${2:-} geometry
+  import -window root "$E2E_ARTIFACTS/$name-screen.png" 2>/dev/null || return 1
+  if [ -n "$caption" ]; then
+    geometry=$(e2e_clicker rect "$caption" 2>/dev/null | tr -d '\r')
+    if [ -n "$geometry" ]; then
+      convert "$E2E_ARTIFACTS/$name-screen.png" -crop "$geometry" +repage "$E2E_ARTIFACTS/$name.png"
+    fi
+  fi
+  e2e_log "screenshot $E2E_ARTIFACTS/$name.png"
+}

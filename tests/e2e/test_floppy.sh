@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# End to end: a dropped 3 MB file is written over three floppies, the pieces are checked,
+# then the read button puts the file back together, byte for byte. Screenshots of the main
+# window and of the About box are kept in build/artifacts/.
+set -u
+source "$(dirname "$0")/lib.sh"
+e2e_init floppy
+E2E_MAIN_CAPTION=Kelvane
+KELVANE=$(e2e_find_exe kelvane_e2e.exe) || exit 1
+FLOPPY=1474560
+
+# Three floppies of 1474560 bytes (tmpfs, when root); drive A: holds the first.
+tmpfs=1
+for n in 1 2 3; do
+  e2e_make_floppy "$E2E_WORK/floppy$n" || tmpfs=0
+done
+e2e_insert_floppy "$E2E_WORK/floppy1"
+if [ $tmpfs -eq 1 ]; then
+  pieces=3
+else
+  # Plain folders: the free space is the real disk's, so the archive goes whole onto floppy 1.
+  e2e_log "not root: plain folders instead of floppy-sized mounts; one whole archive expected"
+  pieces=1
+fi
+
+# ~3 MB that do not compress: three floppies.
+mkdir -p "$E2E_WORK/source"
+SOURCE=$E2E_WORK/source/donnees.bin
+head -c 3000000 /dev/urandom >"$SOURCE"
+DEST=$WINEPREFIX/drive_c/windows/temp/donnees.bin
+mkdir -p "$(dirname "$DEST")"
+rm -f "$DEST"
+
+e2e_start_clicker
+export KELVANE_E2E_DROP
+KELVANE_E2E_DROP=$(e2e_winpath "$SOURCE")
+start=$(date +%s)
+e2e_start kelvane "$KELVANE"
+KELVANE_PID=$E2E_LAST_PID
+e2e_wait_window Kelvane 60
+
+# ---- writing: answer "Prochaine disquette" by putting the floppy asked for into the drive
+PROMPTS=$E2E_WORK/prompts.txt
+: >"$PROMPTS"
+write_box() {
+  local caption=$1 text=$2 n
+  echo "$caption|$text" >>"$PROMPTS"
+  if [ "$caption" = "Insérer une autre disquette S.V.P." ] &&
+     [[ "$text" =~ ^Prochaine\ disquette\ ,insérer\ la\ disquette\ ([0-9]+)$ ]]; then
+    n=${BASH_REMATCH[1]}
+    [ -d "$E2E_WORK/floppy$n" ] || return 1
+    e2e_insert_floppy "$E2E_WORK/floppy$n"
+    echo 1
+    return 0
+  fi
+  return 1
+}
+if [ $pieces -eq 3 ]; then
+  written='donnees\.bin Compression Ecriture \.1 \.2 \.3 ok'
+else
+  written='donnees\.bin Compression Ecriture ok'
+fi
+e2e_handle_boxes write_box "$written" 120 Kelvane
+e2e_log "written in $(( $(date +%s) - start )) s"
+e2e_screenshot floppy-main-written Kelvane
+
+# ---- the pieces on the floppies
+expected_prompts=""
+if [ $pieces -eq 3 ]; then
+  expected_prompts=$'Insérer une autre disquette S.V.P.|Prochaine disquette ,insérer la disquette 2\nInsérer une autre disquette S.V.P.|Prochaine disquette ,insérer la disquette 3'
+fi
+[ "$(cat "$PROMPTS")" = "$expected_prompts" ] || e2e_fail "floppy prompts were: $(cat "$PROMPTS")"
+
+ARCHIVE=$E2E_WORK/reassembled.gz
+le32() { od -An -t d4 -j "$2" -N 4 --endian=little "$1" | tr -d ' '; }
+if [ $pieces -eq 3 ]; then
+  : >"$ARCHIVE"
+  offset=0
+  total=
+  for n in 1 2 3; do
+    p=$E2E_WORK/floppy$n/donnees.bin.gz.$n
+    [ -f "$p" ] || e2e_fail "piece $p is missing; floppy $n holds: $(ls -la "$E2E_WORK/floppy$n")"
+    others=$(ls -A "$E2E_WORK/floppy$n" | grep -vx "donnees.bin.gz.$n")
+    [ -z "$others" ] || e2e_fail "floppy $n holds more than its piece: $others"
+    size=$(stat -c %s "$p")
+    t=$(le32 "$p" 0)
+    o=$(le32 "$p" 4)
+    [ -z "$total" ] && total=$t
+    [ "$t" = "$total" ] || e2e_fail "piece $n gives the total length $t, piece 1 gave $total"
+    [ "$o" = "$offset" ] || e2e_fail "piece $n starts at $o, expected $offset"
+    if [ $n -lt 3 ]; then
+      [ "$size" = "$FLOPPY" ] || e2e_fail "piece $n is $size bytes; it should fill the floppy ($FLOPPY)"
+    fi
+    tail -c +9 "$p" >>"$ARCHIVE"
+    offset=$((offset + size - 8))
+  done
+  [ "$offset" = "$total" ] || e2e_fail "the slices add up to $offset bytes, the header says $total"
+else
+  cp "$E2E_WORK/floppy1/donnees.bin.gz" "$ARCHIVE" || e2e_fail "a:\\donnees.bin.gz is missing"
+fi
+# The archive is a gzip stream that the system's own gzip reads back to the source.
+gzip -dc <"$ARCHIVE" | cmp -s - "$SOURCE" || e2e_fail "the archive on the floppies does not give the source back"
+e2e_log "pieces checked: $pieces piece(s), archive of $(stat -c %s "$ARCHIVE") bytes"
+
+# ---- reading back with the button, floppy 1 in the drive
+e2e_insert_floppy "$E2E_WORK/floppy1"
+: >"$PROMPTS"
+read_box() {
+  local caption=$1 text=$2 n
+  echo "$caption|$text" >>"$PROMPTS"
+  if [ "$caption" = "Insérer une autre disquette S.V.P." ] &&
+     [[ "$text" =~ ^Prochain\ fichier\ ,insérer\ la\ disquette\ contenant\ a:\\donnees\.bin\.gz\.([0-9]+)$ ]]; then
+    n=${BASH_REMATCH[1]}
+    [ -d "$E2E_WORK/floppy$n" ] || return 1
+    e2e_insert_floppy "$E2E_WORK/floppy$n"
+    echo 1
+    return 0
+  fi
+  return 1
+}
+start=$(date +%s)
+e2e_clicker click Kelvane "Lire la disquette A:" || e2e_fail "no button \"Lire la disquette A:\" in the main window"
+if [ $pieces -eq 3 ]; then
+  readback='a:\\donnees\.bin\.gz Lecture \.1 \.2 \.3 Décompression ok'
+else
+  readback='a:\\donnees\.bin\.gz Lecture\+décompression ok'
+fi
+e2e_handle_boxes read_box "$readback" 120 Kelvane
+e2e_log "read back in $(( $(date +%s) - start )) s"
+if [ $pieces -eq 3 ]; then
+  expected_prompts=$'Insérer une autre disquette S.V.P.|Prochain fichier ,insérer la disquette contenant a:\\donnees.bin.gz.2\nInsérer une autre disquette S.V.P.|Prochain fichier ,insérer la disquette contenant a:\\donnees.bin.gz.3'
+fi
+[ "$(cat "$PROMPTS")" = "$expected_prompts" ] || e2e_fail "read prompts were: $(cat "$PROMPTS")"
+[ -f "$DEST" ] || e2e_fail "nothing was restored at $DEST"
+cmp "$DEST" "$SOURCE" || e2e_fail "the restored file differs from the source"
+e2e_log "restored file identical to the source"
+e2e_screenshot floppy-main Kelvane
+
+# ---- the About box, from the Help menu
+e2e_clicker menu Kelvane "A propos..." || e2e_fail "no menu item \"A propos...\""
+e2e_wait_window "A propos" 20
+sleep 0.5
+e2e_screenshot floppy-about "A propos"
+about=$(e2e_texts "A propos")
+for want in "Kelvane" "Version=1.0.1.1" "Compression multi-disquettes" "VARNIX"; do
+  grep -qxF "$want" <<<"$about" || E2E_MAIN_CAPTION="A propos" e2e_fail "the About box does not show \"$want\""
+done
+e2e_clicker click "A propos" OK || e2e_fail "no OK button in the About box"
+e2e_clicker gone "A propos" 10 || e2e_fail "the About box stayed open after OK"
+
+# ---- closing the program
+e2e_clicker close Kelvane
+for _ in $(seq 1 100); do
+  kill -0 "$KELVANE_PID" 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 "$KELVANE_PID" 2>/dev/null && e2e_fail "the program did not end after its window was closed"
+e2e_log "passed"

@@ -1,0 +1,301 @@
+// The About box: its texts from the version resource, its layout, showing and hiding it,
+// Enter, the web link opened through the shell, and a copy of the program without resources.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "version/about.h"
+
+namespace {
+
+const char kPrintSwitch[] = "--kv-print-about";
+const char kRecordSwitch[] = "--kv-record-url";
+
+std::string TextOf(HWND h) {
+  char buf[512] = "";
+  GetWindowTextA(h, buf, sizeof buf);
+  return buf;
+}
+
+// Child mode: make the box and print its label texts.
+int PrintAbout(const char* outPath) {
+  TAboutBox* box = new TAboutBox(nullptr);
+  FILE* f = std::fopen(outPath, "wb");
+  if (!f) return 2;
+  std::fprintf(f, "ProductName=%s\n", TextOf(box->ProductName->Handle()).c_str());
+  std::fprintf(f, "Version=%s\n", TextOf(box->Version->Handle()).c_str());
+  std::fprintf(f, "Description=%s\n", TextOf(box->Description->Handle()).c_str());
+  std::fprintf(f, "Societe=%s\n", TextOf(box->Societe->Handle()).c_str());
+  std::fprintf(f, "Copyright=%s\n", TextOf(box->Copyright->Handle()).c_str());
+  std::fprintf(f, "TradeMark=%s\n", TextOf(box->TradeMark->Handle()).c_str());
+  std::fprintf(f, "Label2=%s\n", TextOf(box->Label2->Handle()).c_str());
+  std::fclose(f);
+  delete box;
+  return 0;
+}
+
+// Child mode: stands in for the browser and writes down what it was asked to open.
+int RecordUrl(const char* outPath, const char* url) {
+  std::string temp = std::string(outPath) + ".part";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return 2;
+  std::fprintf(f, "%s", url);
+  std::fclose(f);
+  MoveFileExA(temp.c_str(), outPath, MOVEFILE_REPLACE_EXISTING);
+  return 0;
+}
+
+std::string OwnPath() {
+  char path[MAX_PATH * 2];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  return std::string(path, n);
+}
+
+std::string TempFolder() {
+  char tmp[MAX_PATH];
+  GetTempPathA(sizeof tmp, tmp);
+  char dir[MAX_PATH + 64];
+  std::snprintf(dir, sizeof dir, "%skv-about-%lu", tmp, GetCurrentProcessId());
+  CreateDirectoryA(dir, nullptr);
+  return dir;
+}
+
+void Pump(int milliseconds) {
+  DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
+  do {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) TApplication::Dispatch(msg);
+    Sleep(10);
+  } while (static_cast<int>(end - GetTickCount()) > 0);
+}
+
+struct Count {
+  int visible = 0;
+};
+BOOL CALLBACK CountAbout(HWND h, LPARAM p) {
+  if (IsWindowVisible(h) && TextOf(h) == "A propos") ++reinterpret_cast<Count*>(p)->visible;
+  return TRUE;
+}
+int VisibleAboutBoxes() {
+  Count c;
+  EnumThreadWindows(GetCurrentThreadId(), CountAbout, reinterpret_cast<LPARAM>(&c));
+  return c.visible;
+}
+
+// Place of a control in its parent's client area, and its size.
+RECT PlaceInParent(TWinControl* c) {
+  RECT r;
+  GetWindowRect(c->Handle(), &r);
+  MapWindowPoints(HWND_DESKTOP, GetParent(c->Handle()), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+class AboutBoxTest : public testing::Test {
+ protected:
+  void SetUp() override { box = new TAboutBox(nullptr); }
+  void TearDown() override { delete box; }
+  TAboutBox* box = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AboutBoxTest, LabelsShowTheVersionTextsOfTheProgram) {
+  EXPECT_EQ(TextOf(box->ProductName->Handle()), "Kelvane");
+  EXPECT_EQ(TextOf(box->Version->Handle()), "Version=1.0.1.1");
+  EXPECT_EQ(TextOf(box->Description->Handle()), "Compression multi-disquettes");
+  EXPECT_EQ(TextOf(box->Societe->Handle()), "VARNIX");
+  EXPECT_EQ(TextOf(box->TradeMark->Handle()), "VARNIX");
+  EXPECT_EQ(TextOf(box->Copyright->Handle()), "");
+  std::string link = TextOf(box->Label2->Handle());
+  EXPECT_EQ(link, WebAddressHost(KelvaneWebAddress));
+  EXPECT_EQ(link.find("://"), std::string::npos);
+  EXPECT_NE(std::string(KelvaneWebAddress).find(link), std::string::npos);
+  EXPECT_EQ(TextOf(box->OKButton->Handle()), "OK");
+  EXPECT_FALSE(box->ProgramIcon->Picture().Empty());
+}
+
+TEST_F(AboutBoxTest, IsAHiddenFixedSizeDialogOfTheDesignedLayout) {
+  EXPECT_FALSE(IsWindowVisible(box->Handle()));
+  EXPECT_EQ(TextOf(box->Handle()), "A propos");
+  RECT client;
+  GetClientRect(box->Handle(), &client);
+  EXPECT_EQ(client.right, 287);
+  EXPECT_EQ(client.bottom, 194);
+  LONG style = GetWindowLongA(box->Handle(), GWL_STYLE);
+  EXPECT_EQ(style & WS_THICKFRAME, 0);
+  EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+  const struct {
+    const char* name;
+    TWinControl* control;
+    int left, top, width, height;  // width 0: sized by its text
+  } places[] = {
+      {"Panel1", box->Panel1, 8, 8, 265, 153},
+      {"ProgramIcon", box->ProgramIcon, 8, 8, 105, 129},
+      {"ProductName", box->ProductName, 128, 16, 105, 19},
+      {"Version", box->Version, 128, 40, 0, 0},
+      {"Copyright", box->Copyright, 48, 104, 0, 0},
+      {"OKButton", box->OKButton, 103, 164, 75, 25},
+      {"Description", box->Description, 128, 64, 121, 49},
+      {"Societe", box->Societe, 48, 120, 0, 0},
+      {"TradeMark", box->TradeMark, 128, 108, 0, 0},
+      {"Label2", box->Label2, 128, 128, 0, 0},
+  };
+  for (const auto& p : places) {
+    RECT r = PlaceInParent(p.control);
+    EXPECT_EQ(r.left, p.left) << p.name;
+    EXPECT_EQ(r.top, p.top) << p.name;
+    if (p.width) {
+      EXPECT_EQ(r.right - r.left, p.width) << p.name;
+      EXPECT_EQ(r.bottom - r.top, p.height) << p.name;
+    }
+  }
+  // The labels on the panel, the button on the form.
+  EXPECT_EQ(GetParent(box->Label2->Handle()), box->Panel1->Handle());
+  EXPECT_EQ(GetParent(box->OKButton->Handle()), box->Handle());
+  // A label sized by its text is wide enough for it.
+  RECT link = PlaceInParent(box->Label2);
+  EXPECT_GT(link.right - link.left, 40);
+}
+
+TEST_F(AboutBoxTest, ShownTwiceIsStillOneBoxAndOkHidesItWithTheSameTexts) {
+  box->Show();
+  Pump(50);
+  box->Show();
+  Pump(50);
+  EXPECT_TRUE(IsWindowVisible(box->Handle()));
+  EXPECT_EQ(VisibleAboutBoxes(), 1);
+  SendMessageA(box->OKButton->Handle(), BM_CLICK, 0, 0);
+  Pump(50);
+  EXPECT_FALSE(IsWindowVisible(box->Handle()));
+  EXPECT_TRUE(IsWindow(box->Handle()));
+  box->Show();
+  Pump(50);
+  EXPECT_EQ(VisibleAboutBoxes(), 1);
+  EXPECT_EQ(TextOf(box->Version->Handle()), "Version=1.0.1.1");
+  EXPECT_EQ(TextOf(box->ProductName->Handle()), "Kelvane");
+  // Closing the window with its close box hides it as well; it is not destroyed.
+  SendMessageA(box->Handle(), WM_CLOSE, 0, 0);
+  Pump(50);
+  EXPECT_FALSE(IsWindowVisible(box->Handle()));
+  EXPECT_TRUE(IsWindow(box->Handle()));
+}
+
+TEST_F(AboutBoxTest, EnterClosesTheBox) {
+  box->Show();
+  SetForegroundWindow(box->Handle());
+  SetActiveWindow(box->Handle());
+  box->OKButton->SetFocus();
+  Pump(50);
+  ASSERT_TRUE(IsWindowVisible(box->Handle()));
+  HWND focus = GetFocus();
+  ASSERT_NE(focus, nullptr);
+  PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 1);
+  PostMessageA(focus, WM_KEYUP, VK_RETURN, 0xC0000001);
+  Pump(200);
+  EXPECT_FALSE(IsWindowVisible(box->Handle()));
+}
+
+TEST_F(AboutBoxTest, ClickingTheLinkHandsTheWholeAddressToTheBrowser) {
+  // The shell opens web addresses with the command registered for "http"; for
+  // this test that command is this program, which writes the address down.
+  const char* key = "http\\shell\\open\\command";
+  char saved[1024] = "";
+  LONG savedSize = sizeof saved;
+  bool hadValue = RegQueryValueA(HKEY_CLASSES_ROOT, key, saved, &savedSize) == ERROR_SUCCESS;
+  std::string folder = TempFolder();
+  std::string out = folder + "\\url.txt";
+  DeleteFileA(out.c_str());
+  std::string command = "\"" + OwnPath() + "\" " + kRecordSwitch + " \"" + out + "\" \"%1\"";
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, command.c_str(),
+                         static_cast<DWORD>(command.size())),
+            ERROR_SUCCESS);
+
+  box->Show();
+  Pump(50);
+  // A click of the mouse on the link.
+  SendMessageA(box->Label2->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  SendMessageA(box->Label2->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  std::string url;
+  for (int i = 0; i < 300 && url.empty(); ++i) {
+    std::ifstream in(out, std::ios::binary);
+    std::getline(in, url);
+    if (url.empty()) Pump(50);
+  }
+  if (hadValue)
+    RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, saved, static_cast<DWORD>(std::strlen(saved)));
+  DeleteFileA(out.c_str());
+  RemoveDirectoryA(folder.c_str());
+  EXPECT_EQ(url, KelvaneWebAddress);
+  // The box stays as it was.
+  EXPECT_TRUE(IsWindowVisible(box->Handle()));
+}
+
+TEST(AboutBox, WebAddressHost) {
+  const struct {
+    const char* address;
+    const char* host;
+  } cases[] = {
+      {"http://www.varnix.fr", "www.varnix.fr"},
+      {"https://www.varnix.fr/", "www.varnix.fr"},
+      {"http://www.varnix.fr/logiciels/kelvane.html", "www.varnix.fr"},
+      {"http://varnix.fr?lang=fr", "varnix.fr"},
+      {"www.varnix.fr", "www.varnix.fr"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WebAddressHost(c.address), c.host) << c.address;
+}
+
+TEST(AboutBox, ProgramWithoutVersionResourceShowsItsBaseName) {
+  std::string folder = TempFolder();
+  std::string copy = folder + "\\sans.ressource.exe";
+  ASSERT_TRUE(CopyFileA(OwnPath().c_str(), copy.c_str(), FALSE));
+  HANDLE h = BeginUpdateResourceA(copy.c_str(), TRUE);  // drops every resource
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(EndUpdateResourceA(h, FALSE));
+  std::string out = copy + ".txt";
+  std::string cmd = "\"" + copy + "\" " + kPrintSwitch + " \"" + out + "\"";
+  std::vector<char> line(cmd.begin(), cmd.end());
+  line.push_back('\0');
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &si, &pi));
+  WaitForSingleObject(pi.hProcess, 60000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::map<std::string, std::string> labels;
+  {
+    std::ifstream in(out, std::ios::binary);
+    std::string l;
+    while (std::getline(in, l)) {
+      size_t eq = l.find('=');
+      if (eq != std::string::npos) labels[l.substr(0, eq)] = l.substr(eq + 1);
+    }
+  }
+  DeleteFileA(copy.c_str());
+  DeleteFileA(out.c_str());
+  RemoveDirectoryA(folder.c_str());
+  ASSERT_FALSE(labels.empty()) << "the copy printed nothing";
+  EXPECT_EQ(labels["ProductName"], "sans");
+  EXPECT_EQ(labels["Version"], "Version=");
+  EXPECT_EQ(labels["Description"], "");
+  EXPECT_EQ(labels["Societe"], "");
+  EXPECT_EQ(labels["Copyright"], "");
+  EXPECT_EQ(labels["TradeMark"], "");
+  EXPECT_EQ(labels["Label2"], WebAddressHost(KelvaneWebAddress));
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kPrintSwitch) == 0) return PrintAbout(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], kRecordSwitch) == 0) return RecordUrl(argv[2], argv[3]);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
