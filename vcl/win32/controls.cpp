@@ -247,6 +247,7 @@ void TWinControl::Realign() {
   aligning_ = true;
   RECT r;
   GetClientRect(handle_, &r);
+  AdjustClientRect(r);
   const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
   for (TAlign pass : order) {
     for (int i = 0; i < ComponentCount(); ++i) {

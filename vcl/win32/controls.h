@@ -107,6 +107,8 @@ class TWinControl : public TComponent {
   virtual bool KeepsHeight() const { return false; }
   // The window height for a control height (a combo box adds its list).
   virtual int WindowHeight(int height) const { return height; }
+  // The part of the client area that aligned children share.
+  virtual void AdjustClientRect(RECT& /*r*/) const {}
   HFONT FontHandle() const { return static_cast<HFONT>(hfont_.Get()); }
 
   TFont font_;

@@ -11,11 +11,18 @@ TPanel::TPanel(TWinControl* parent) : TWinControl(parent, parent) {
 void TPanel::SetBevelOuter(TBevelCut bevel) {
   outer_ = bevel;
   InvalidateRect(Handle(), nullptr, TRUE);
+  Realign();
 }
 
 void TPanel::SetBevelInner(TBevelCut bevel) {
   inner_ = bevel;
   InvalidateRect(Handle(), nullptr, TRUE);
+  Realign();
+}
+
+void TPanel::AdjustClientRect(RECT& r) const {
+  int edge = (outer_ != bvNone ? 1 : 0) + (inner_ != bvNone ? 1 : 0);
+  InflateRect(&r, -edge, -edge);
 }
 
 void TPanel::Paint(HDC dc) {

@@ -16,6 +16,7 @@ class TPanel : public TWinControl {
 
  protected:
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void AdjustClientRect(RECT& r) const override;
 
  private:
   void Paint(HDC dc);

@@ -1,0 +1,60 @@
+// The file drop receiver and the folder picker: files dropped from the file manager onto a control, a folder chosen in the shell's dialog.
+#pragma once
+#include <windows.h>
+#include <shlobj.h>
+
+#include "vcl/strings.h"
+#include "vcl/win32/classes.h"
+#include "vcl/win32/controls.h"
+
+// Takes over the window procedure of the control named by DropControl, tells
+// the shell that the window accepts dropped files, and on each drop fills
+// Files with the full paths (in the order the drop gives them) before it
+// raises OnDrop with itself as sender. Reports nothing; failures of the
+// window calls are ignored.
+class TFilesDrop : public TComponent {
+ public:
+  explicit TFilesDrop(TComponent* owner);
+  // Detaches, then frees Files.
+  ~TFilesDrop() override;
+
+  TStrings* Files() { return Files_; }
+  int FileCount() const { return FileCount_; }
+  bool EnableDrop() const { return EnableDrop_; }
+  TWinControl* DropControl() const { return DropControl_; }
+  POINT DropPoint() const { return FDropPoint_; }
+
+  // Attaches to `control` (enabling drops), or detaches with null. The
+  // control already attached: nothing changes.
+  void SetParentControl(TWinControl* control);
+  // While attached: whether the window accepts drops. Detached: no effect.
+  void SetEnabled(bool enabled);
+
+  TNotifyEvent OnDrop;
+
+ private:
+  void InitControl();
+  void DestroyControl();
+  void WndProc(TMessage& Message);
+  void DropFiles(HDROP drop);
+
+  TStringList* Files_;
+  int FileCount_ = 0;
+  bool EnableDrop_ = false;
+  HWND FHandle_ = nullptr;
+  WNDPROC FOldWndProc_ = nullptr;
+  WNDPROC FNewWndProc_ = nullptr;
+  POINT FDropPoint_{0, 0};
+  TWinControl* DropControl_ = nullptr;
+};
+
+// Lets the user choose a folder in the shell's dialog, owned by `owner`'s
+// window, with `title` above the tree and the tree rooted at `root` (null:
+// the desktop; a root that cannot be parsed also gives the desktop). True
+// when a folder was confirmed: `path` (at least MAX_PATH bytes) then holds
+// its path. False when the dialog was cancelled or closed.
+bool BrowseForFolder(TWinControl* owner, const char* title, char* path, const char* root);
+
+// The shell's item list for a folder path (the caller frees it with
+// CoTaskMemFree), or null when the path cannot be turned into one.
+LPITEMIDLIST PathToIdList(const char* path);
