@@ -1,4 +1,101 @@
-// The self-installer's command-line check (no installer modes yet).
+// The command-line modes of the self-installer and the uninstaller's bootstrap.
 #include "install/installer_check.h"
 
-bool InstallerCheck() { return false; }
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "install/copy.h"
+#include "install/install_form.h"
+#include "install/paths.h"
+#include "install/reports.h"
+#include "platform/environment.h"
+#include "platform/msgbox.h"
+#include "platform/process.h"
+
+namespace {
+
+// The first argument of the process, or null when there is none.
+const char* FirstArgument() {
+  if (__argc < 2 || !__argv || !__argv[1]) return nullptr;
+  return __argv[1];
+}
+
+std::string TemporaryFolder() {
+  std::string folder;
+  if (kv::GetEnvironment("TEMP", folder)) return folder;
+  if (kv::GetEnvironment("TMP", folder)) return folder;
+  return "c:";
+}
+
+// The same file named twice (letter case and separators aside): copying it
+// onto itself would empty it.
+bool SamePath(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    char x = *a == '/' ? '\\' : *a, y = *b == '/' ? '\\' : *b;
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+    if (!x) return true;
+  }
+}
+
+bool CopyUnlessSame(const char* source, const char* destination) {
+  if (SamePath(source, destination)) return true;  // already where it has to be
+  return CopyOneFile(source, destination);
+}
+
+}  // namespace
+
+void UninstallBootstrap() {
+  const std::string temp = TemporaryFolder();
+  const std::string own = kv::ModulePath();
+  size_t cut = own.rfind('\\');
+  if (cut == std::string::npos) cut = own.rfind('/');
+  const std::string ownFolder = cut == std::string::npos ? std::string() : own.substr(0, cut + 1);
+  const std::string ownName = cut == std::string::npos ? own : own.substr(cut + 1);
+
+  // A path that does not fit the installer's buffers is a failed copy.
+  InstallPath iniSource, iniCopy, exeCopy;
+  bool iniOk = ComposePath(iniSource, ownFolder.c_str(), "install.ini") &&
+               ComposePath(iniCopy, temp.c_str(), "\\install.ini") && CopyUnlessSame(iniSource, iniCopy);
+  bool exeComposed = ComposePath(exeCopy, temp.c_str(), "\\", ownName.c_str());
+  bool exeOk = exeComposed && !own.empty() && CopyUnlessSame(own.c_str(), exeCopy);
+
+  if (!iniOk || !exeOk) {
+    std::string destination = exeComposed ? std::string(exeCopy) : JoinText(temp.c_str(), "\\", ownName.c_str());
+    char text[1024];
+    std::snprintf(text, sizeof text, "Unable to copy/Impossible de copier %s\n vers/to %s\n", own.c_str(),
+                  destination.c_str());
+    kv::ShowMessageBox(text, "Erreur Pré-desinstallation", kv::kMbIconError | kv::kMbOk);
+    return;
+  }
+
+  kv::ChangeDirectory(temp.c_str());  // SetCurrentDirectory takes the drive with the folder
+  char command[kInstallPathSize + 16];
+  int n = std::snprintf(command, sizeof command, "\"%s\" -uninstall2", exeCopy);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof command) return;
+  if (kv::StartDetached(command)) std::_Exit(0);
+  // Not started: the program ends without a message.
+}
+
+bool InstallerCheck() {
+  const char* first = FirstArgument();
+  if (!first) return false;
+  if (std::strcmp(first, "-install") == 0) {
+    InstallMode = true;
+    Application->CreateForm(FormInstall);
+    return true;
+  }
+  if (std::strcmp(first, "-uninstall") == 0) {
+    UninstallBootstrap();
+    return true;
+  }
+  if (std::strcmp(first, "-uninstall2") == 0) {
+    InstallMode = false;
+    Application->CreateForm(FormInstall);
+    return true;
+  }
+  return false;
+}

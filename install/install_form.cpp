@@ -1,0 +1,386 @@
+// The installer window.
+#include "install/install_form.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "install/reports.h"
+#include "install/shortcuts.h"
+#include "platform/openurl.h"
+#include "res/resource.h"
+#include "shell/filesdrop.h"
+#include "version/version.h"
+
+#ifndef KELVANE_WEB_ADDRESS
+#define KELVANE_WEB_ADDRESS "http://www.varnix.fr"
+#endif
+
+TFormInstall* FormInstall = nullptr;
+
+namespace {
+
+// Selection start that puts the caret after the last character of a memo.
+constexpr int kEndOfText = 268435455;
+
+// A 16 x 16 folder drawn on the button face, for the two browse buttons.
+HBITMAP FolderGlyph() {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+  ReleaseDC(nullptr, screen);
+  if (!dc || !bitmap) {
+    if (dc) DeleteDC(dc);
+    if (bitmap) DeleteObject(bitmap);
+    return nullptr;
+  }
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all = {0, 0, 16, 16};
+  FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+  HBRUSH yellow = CreateSolidBrush(RGB(255, 214, 92));
+  HPEN outline = CreatePen(PS_SOLID, 1, RGB(128, 96, 0));
+  HGDIOBJ oldBrush = SelectObject(dc, yellow);
+  HGDIOBJ oldPen = SelectObject(dc, outline);
+  POINT tab[] = {{1, 4}, {2, 2}, {6, 2}, {7, 4}};
+  Polygon(dc, tab, 4);
+  Rectangle(dc, 1, 4, 15, 14);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(yellow);
+  DeleteObject(outline);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return bitmap;
+}
+
+// Reads a string value as the installer does, into a buffer of 300 bytes: a
+// longer value counts as not read.
+bool ReadValue(TRegistry& reg, const char* name, std::string& value) {
+  bool ok = false;
+  std::string v = reg.ReadString(name, &ok);
+  if (!ok || v.size() >= kInstallPathSize) return false;
+  value = v;
+  return true;
+}
+
+TLabel* MakeLabel(TWinControl* parent, int left, int top, int width, int height, const char* caption) {
+  TLabel* l = new TLabel(parent);
+  l->SetBounds(left, top, width, height);
+  l->SetCaption(caption);
+  return l;
+}
+
+}  // namespace
+
+TFormInstall::TFormInstall(TComponent* owner) : TForm(owner) {
+  BuildControls();
+
+  // 1. Both reports reach their memo from here on.
+  ConsoleOut.Bind(MemoFrench->Lines());
+  ConsoleEnglish.Bind(MemoEnglish->Lines());
+
+  // 2, 3. The program's identity.
+  version_ = new TVersion();
+  product_ = version_->ProductName;
+  Version->SetCaption(std::string("Version=") + version_->FileVersion);
+  ProductName->SetCaption(product_);
+  Description->SetCaption(version_->FileDescription);
+  Societe->SetCaption(version_->CompanyName);
+  Copyright->SetCaption(version_->LegalCopyright);
+  TradeMark->SetCaption(version_->LegalTrademarks);
+
+  // 4. The language of the user.
+  if (IsFrenchSystem())
+    RadioFrenchClick(nullptr);
+  else
+    RadioEnglishClick(nullptr);
+
+  // 5. The folders of the last installation, or the defaults.
+  ReadLastInstallation();
+
+  // 6. The description file, from the current folder.
+  InstallIniFile.Open("install.ini");
+
+  if (InstallMode) {
+    // 7. The presentation texts and the update notice.
+    if (InstallIniFile.IsOpen()) {
+      ReadSectionIntoMemo(*MemoFrench->Lines(), InstallIniFile);
+      ReadSectionIntoMemo(*MemoEnglish->Lines(), InstallIniFile);
+      if (!previousVersion_.empty()) {
+        ConsoleEnglish.Print("Update from the version %s, ", previousVersion_.c_str());
+        ConsoleEnglish.Print("previous %s must be not running.\n", product_.c_str());
+        ConsoleOut.Print("Mise à jour depuis la version %s, ", previousVersion_.c_str());
+        ConsoleOut.Print("Veillez à ce que %s soit arrêté.\n", product_.c_str());
+      }
+    } else {
+      ConsoleEnglish.Print("Installation file not found\n");
+      ConsoleOut.Print("Fichier d'installation introuvable\n");
+    }
+  } else {
+    // 8. Uninstall mode: what is going to go.
+    SetCaption("Desinstallation");
+    ConsoleEnglish.Print("You are uninstalling %s\n", product_.c_str());
+    ConsoleEnglish.Print("Every files in the installation folder\n");
+    ConsoleEnglish.Print("menus and registry entry will be deleted\n");
+    ConsoleOut.Print("Vous allez desinstaller %s\n", product_.c_str());
+    ConsoleOut.Print("Tous les fichiers du répertoire d'installation\n");
+    ConsoleOut.Print("et les menus seront supprimés\n");
+    ConsoleOut.Print("ainsi que toute trace dans le registre\n");
+    ButtonInstaller->SetCaption(RadioFrench->Checked() ? "Desinstaller" : "Uninstall");
+    ButtonParcourirRepertoire->Hide();
+    ButtonParcourirMenu->Hide();
+  }
+
+  // 9. The last lines in view.
+  MemoFrench->SetSelStart(kEndOfText);
+  MemoEnglish->SetSelStart(kEndOfText);
+}
+
+TFormInstall::~TFormInstall() {
+  // The memos go with the window: nothing may be printed into them afterwards.
+  if (ConsoleOut.Memo() == MemoFrench->Lines()) ConsoleOut.Bind(nullptr);
+  if (ConsoleEnglish.Memo() == MemoEnglish->Lines()) ConsoleEnglish.Bind(nullptr);
+  delete version_;
+  InstallIniFile.Close();
+  if (FormInstall == this) FormInstall = nullptr;
+}
+
+void TFormInstall::BuildControls() {
+  SetBorderStyle(bsSingleBorder);
+  SetCaption("Installation");
+  SetFont("MS Sans Serif", -11);
+  SetClientSize(544, 381);
+  SetPosition(poDesktopCenter);
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  if (HICON icon = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(KV_IDI_KELVANE), IMAGE_ICON, 32, 32, 0))) {
+    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  }
+
+  ProgramIcon = new TImage(this);
+  ProgramIcon->SetBounds(8, 8, 113, 137);
+  ProgramIcon->Picture().LoadFromResourceId(module, KV_IDB_KELVANE);
+  ProgramIcon->SetStretch(true);
+  ProgramIcon->PictureChanged();
+
+  ProductName = MakeLabel(this, 128, 8, 205, 37, "");
+  ProductName->SetFont("Arial", -32, fsBold);
+  ProductName->SetFontColor(clNavy);
+
+  Version = MakeLabel(this, 352, 24, 108, 22, "");
+  Version->SetFont("Times New Roman", -19, fsBold);
+  Version->SetFontColor(clHighlight);
+
+  Copyright = MakeLabel(this, 56, 104, 54, 14, "");
+  Copyright->SetFont("Arial", -11, fsBold);
+  Copyright->SetFontColor(clMaroon);
+  Copyright->SetTransparent(true);
+
+  Societe = MakeLabel(this, 56, 120, 41, 14, "");
+  Societe->SetFont("Arial", -11, fsBold);
+  Societe->SetFontColor(clMaroon);
+  Societe->SetTransparent(true);
+
+  TradeMark = MakeLabel(this, 8, 144, 52, 14, "");
+  TradeMark->SetFont("Times New Roman", -11);
+
+  Label2 = MakeLabel(this, 8, 160, 60, 13, KELVANE_WEB_ADDRESS);
+  Label2->SetFont("MS Sans Serif", -11, fsUnderline);
+  Label2->SetFontColor(clBlue);
+  Label2->SetHandCursor(true);
+  Label2->OnClick = [this](TObject* s) { Label2Click(s); };
+
+  RadioFrench = new TRadioButton(this);
+  RadioFrench->SetBounds(8, 176, 73, 17);
+  RadioFrench->SetCaption("Français");
+  RadioFrench->SetChecked(true);
+  RadioFrench->OnClick = [this](TObject* s) { RadioFrenchClick(s); };
+
+  RadioEnglish = new TRadioButton(this);
+  RadioEnglish->SetBounds(8, 192, 65, 17);
+  RadioEnglish->SetCaption("English");
+  RadioEnglish->OnClick = [this](TObject* s) { RadioEnglishClick(s); };
+
+  for (TMemo** m : {&MemoFrench, &MemoEnglish}) {
+    *m = new TMemo(this);
+    (*m)->SetBounds(128, 48, 377, 169);
+    (*m)->SetBorderStyle(bsNone);
+    (*m)->SetColor(clActiveBorder);
+    (*m)->SetFont("MS Sans Serif", -13);
+    (*m)->SetScrollBars(ssVertical);
+    (*m)->SetReadOnly(true);
+  }
+  MemoFrench->Hide();
+
+  GroupBox1 = new TGroupBox(this);
+  GroupBox1->SetBounds(8, 216, 497, 89);
+  GroupBox1->SetCaption("Répertoires");
+
+  LabelRepertoire = MakeLabel(GroupBox1, 8, 28, 115, 13, "Répertoire d'installation :");
+
+  Repertoire = new TEdit(GroupBox1);
+  Repertoire->SetBounds(136, 20, 281, 21);
+  Repertoire->SetReadOnly(true);
+  Repertoire->SetColor(clBtnFace);
+
+  ButtonParcourirRepertoire = new TSpeedButton(GroupBox1);
+  ButtonParcourirRepertoire->SetBounds(425, 20, 23, 22);
+  ButtonParcourirRepertoire->SetGlyph(FolderGlyph());
+  ButtonParcourirRepertoire->SetHint("Parcourir/Browser");
+  ButtonParcourirRepertoire->SetShowHint(true);
+  ButtonParcourirRepertoire->OnClick = [this](TObject* s) { ButtonParcourirRepertoireClick(s); };
+
+  Label1 = MakeLabel(GroupBox1, 8, 60, 33, 13, "Menu :");
+
+  Menu = new TEdit(GroupBox1);
+  Menu->SetBounds(48, 52, 369, 21);
+
+  ButtonParcourirMenu = new TSpeedButton(GroupBox1);
+  ButtonParcourirMenu->SetBounds(425, 52, 23, 22);
+  ButtonParcourirMenu->SetGlyph(FolderGlyph());
+  ButtonParcourirMenu->SetHint("Parcourir/Browser");
+  ButtonParcourirMenu->SetShowHint(true);
+  ButtonParcourirMenu->OnClick = [this](TObject* s) { ButtonParcourirMenuClick(s); };
+
+  Description = new TLabel(this);
+  Description->SetAutoSize(false);
+  Description->SetBounds(8, 312, 217, 33);
+  Description->SetAlignment(taCenter);
+  Description->SetWordWrap(true);
+
+  ButtonCancel = new TButton(this);
+  ButtonCancel->SetBounds(320, 320, 75, 25);
+  ButtonCancel->SetCaption("Annuler");
+  ButtonCancel->SetCancel(true);
+  ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
+
+  ButtonInstaller = new TButton(this);
+  ButtonInstaller->SetBounds(408, 320, 75, 25);
+  ButtonInstaller->SetCaption("Installer");
+  ButtonInstaller->SetDefault(true);
+  ButtonInstaller->OnClick = [this](TObject* s) { ButtonInstallerClick(s); };
+}
+
+void TFormInstall::ReadLastInstallation() {
+  bool program = false, menu = false;
+  TRegistry reg;
+  reg.SetRootKey(kv::RegRoot::kLocalMachine);
+  if (reg.OpenKey(ProductKeyPath(product_).c_str(), false)) {
+    std::string value;
+    if (ReadValue(reg, "Program", value)) {
+      program = true;
+      Repertoire->SetText(value);
+    }
+    if (ReadValue(reg, "Menu", value)) {
+      menu = true;
+      if (program) Menu->SetText(value);
+    }
+    if (ReadValue(reg, "Version", value)) previousVersion_ = value;
+    reg.CloseKey();
+  }
+  if (!program || !menu) {
+    char folder[kInstallPathSize];
+    GetProgramFilesFolder(folder, sizeof folder);
+    Repertoire->SetText(std::string(folder) + "\\" + product_);
+    GetProgramsMenuFolder(folder, sizeof folder);
+    Menu->SetText(std::string(folder) + "\\" + product_);
+  }
+}
+
+bool TFormInstall::IsFrenchSystem() {
+  TRegistry reg;
+  reg.SetRootKey(kv::RegRoot::kCurrentUser);
+  if (!reg.OpenKey("Control Panel\\International", false)) return true;
+  std::string value;
+  bool read = ReadValue(reg, "sLanguage", value);
+  reg.CloseKey();
+  if (!read) return true;
+  for (const char* code : {"FRA", "FRC", "FRL", "FRM", "FRS"})
+    if (value == code) return true;
+  return false;
+}
+
+void TFormInstall::RadioFrenchClick(TObject*) {
+  MemoFrench->Show();
+  MemoEnglish->Hide();
+  LabelRepertoire->SetCaption("Répertoire d'installation :");
+  ButtonCancel->SetCaption("Annuler");
+  std::string c = ButtonInstaller->Caption();
+  if (c == "Install")
+    ButtonInstaller->SetCaption("Installer");
+  else if (c == "Uninstall")
+    ButtonInstaller->SetCaption("Desinstaller");
+  else if (c == "Quit")
+    ButtonInstaller->SetCaption("Quitter");
+  GroupBox1->SetCaption("Répertoires");
+  RadioFrench->SetChecked(true);
+}
+
+void TFormInstall::RadioEnglishClick(TObject*) {
+  MemoFrench->Hide();
+  MemoEnglish->Show();
+  LabelRepertoire->SetCaption("Installation folder");
+  ButtonCancel->SetCaption("Cancel");
+  std::string c = ButtonInstaller->Caption();
+  if (c == "Installer")
+    ButtonInstaller->SetCaption("Install");
+  else if (c == "Desinstaller")
+    ButtonInstaller->SetCaption("Uninstall");
+  else if (c == "Quitter")
+    ButtonInstaller->SetCaption("Quit");
+  GroupBox1->SetCaption("Folders");
+  RadioEnglish->SetChecked(true);
+}
+
+void TFormInstall::ButtonInstallerClick(TObject*) {
+  std::string c = ButtonInstaller->Caption();
+  if (c == "Quitter" || c == "Quit") {
+    Close();
+    return;
+  }
+  if (InstallMode)
+    InstallationProcedure(*this);
+  else
+    UninstallationProcedure(*this);
+  ButtonInstaller->SetCaption(RadioFrench->Checked() ? "Quitter" : "Quit");
+}
+
+void TFormInstall::ButtonCancelClick(TObject*) { Close(); }
+
+void TFormInstall::ButtonParcourirRepertoireClick(TObject*) {
+  char title[kInstallPathSize];
+  std::snprintf(title, sizeof title,
+                RadioFrench->Checked() ? "Choisir où placer le sous-répertoire %s" : "Choose the folder for %s",
+                product_.c_str());
+  char path[kInstallPathSize] = "";
+  // A confirmed item without a file-system path leaves the buffer empty: the edit keeps its text.
+  if (BrowseForFolder(this, title, path, nullptr) && path[0]) Repertoire->SetText(std::string(path) + "\\" + product_);
+}
+
+void TFormInstall::ButtonParcourirMenuClick(TObject*) {
+  char title[kInstallPathSize];
+  std::snprintf(title, sizeof title,
+                RadioFrench->Checked() ? "Choisir où placer le sous-menu %s" : "Choose the menu location for %s",
+                product_.c_str());
+  char root[kInstallPathSize];
+  GetProgramsMenuFolder(root, sizeof root);
+  char path[kInstallPathSize] = "";
+  if (BrowseForFolder(this, title, path, root) && path[0]) Menu->SetText(std::string(path) + "\\" + product_);
+}
+
+void TFormInstall::Label2Click(TObject*) { kv::ShellOpen(Handle(), KELVANE_WEB_ADDRESS); }
+
+std::string TFormInstall::InstallFolder() const { return Repertoire->Text(); }
+std::string TFormInstall::MenuFolder() const { return Menu->Text(); }
+std::string TFormInstall::ProductNameText() const { return product_; }
+std::string TFormInstall::VersionCaption() const { return Version->Caption(); }
+bool TFormInstall::FrenchSelected() const { return RadioFrench->Checked(); }
+TInstallIni* TFormInstall::InstallIni() { return InstallIniFile.IsOpen() ? &InstallIniFile : nullptr; }
+
+void TFormInstall::SetMemosColor(uint32_t color) {
+  MemoFrench->SetColor(color);
+  MemoEnglish->SetColor(color);
+}
+
+void TFormInstall::MakeMenuReadOnly() { Menu->SetReadOnly(true); }
