@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# kvtool compress/expand against the system's gzip: its streams test sound, expand to the input,
+# come out the same twice, and a 10-byte-header stream from gzip -n expands.
+# Usage: codec.sh KVTOOL WORKDIR
+set -u
+export LC_ALL=C
+kvtool=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+byte() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
+
+# A generated input: about 4 MB of text-like lines and 512 KB of noise.
+seq 1 250000 | awk '{ printf "%d disquette %s fichier %d, archive morceau %d\n", $1, ($1 % 7 ? "la" : "une"), $1 * 31 % 1000, $1 % 97 }' >input.bin
+head -c 524288 /dev/urandom >>input.bin
+seq 1 20000 >>input.bin
+
+out=$("$kvtool" compress input.bin input.gz); rc=$?
+[ $rc -eq 0 ] || fail "compress exit $rc"
+[ -z "$out" ] || fail "compress printed: $out"
+gzip -t input.gz || fail "gzip -t refuses the stream"
+gzip -dc input.gz | cmp -s - input.bin || fail "gzip -dc does not give the input back"
+[ "$(byte input.gz 3)" = 0 ] || fail "FLG is not 0"
+[ "$(byte input.gz 9)" = 3 ] || fail "OS is not 3"
+"$kvtool" compress input.bin again.gz || fail "second compress"
+cmp -s input.gz again.gz || fail "compressing twice gave other bytes"
+
+for level in 1 9; do
+  "$kvtool" compress --method "gzip -$level" input.bin l$level.gz || fail "compress at level $level"
+  gzip -t l$level.gz || fail "gzip -t refuses level $level"
+  want=$([ $level = 1 ] && echo 4 || echo 2)
+  [ "$(byte l$level.gz 8)" = "$want" ] || fail "XFL at level $level"
+done
+
+"$kvtool" expand input.gz back.bin || fail "expand exit $?"
+cmp -s back.bin input.bin || fail "expand does not give the input back"
+
+# Another writer, without a stored name: the 10-byte header it writes.
+gzip -n -9 -c input.bin >other.gz
+[ "$(byte other.gz 3)" = 0 ] || fail "gzip -n wrote header fields"
+"$kvtool" expand other.gz other.bin || fail "expand of gzip -n output"
+cmp -s other.bin input.bin || fail "gzip -n stream expanded to other bytes"
+
+# A stored file name is not skipped: the call fails with the closing line.
+cp input.bin named.bin && gzip -f named.bin
+out=$("$kvtool" expand named.bin.gz named.out); rc=$?
+[ $rc -eq 1 ] || fail "expand of a named stream: exit $rc"
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 3 ] || fail "expand of a named stream printed: $out"
+printf '%s\n' "$out" | tail -n 1 | grep -q "^erreur .criture named.out$" || fail "closing line: $out"
+
+# Empty input: the 20-byte stream.
+: >empty.bin
+"$kvtool" compress empty.bin empty.gz || fail "compress of an empty file"
+[ "$(od -An -tx1 empty.gz | tr -d ' \n')" = 1f8b080000000000000303000000000000000000 ] || fail "empty stream: $(od -An -tx1 empty.gz)"
+"$kvtool" expand empty.gz empty.out && [ ! -s empty.out ] || fail "empty stream does not expand to nothing"
+
+# Failures and usage.
+out=$("$kvtool" compress missing.bin x.gz); rc=$?
+[ $rc -eq 1 ] || fail "missing source: exit $rc"
+[ "$(printf '%s\n' "$out" | head -n 1)" = "impossible d'ouvrir missing.bin en lecture" ] || fail "missing source printed: $out"
+"$kvtool" compress only-one 2>usage.txt; rc=$?
+[ $rc -eq 2 ] || fail "bad usage: exit $rc"
+grep -q "^usage: kvtool compress" usage.txt || fail "no usage line"
+"$kvtool" expand --method 2>/dev/null; [ $? -eq 2 ] || fail "--method without a name"
+
+cd / && rm -rf "$work"
+if [ $failures -ne 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "codec cli: all checks passed"
