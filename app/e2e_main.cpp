@@ -1,0 +1,72 @@
+// Entry of the test build: the same program, plus a drop made inside the process for end-to-end tests.
+//
+// When the environment variable KELVANE_E2E_DROP holds paths separated by
+// ';', the program, once its main window is shown (a timer of
+// KELVANE_E2E_DROP_DELAY milliseconds, 700 by default, started just before the
+// message loop), builds a drop handle in its own memory (GlobalAlloc of a
+// DROPFILES block with the ANSI paths) and sends WM_DROPFILES with it to the
+// drop panel's window. The drop then takes the real road: the receiver's
+// window procedure, DragQueryFileA, DragFinish, OnDrop and the floppy work.
+// A drop handle cannot come from another process, which is why this entry exists.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/kelvanedial.h"
+#include "app/startup.h"
+#include "platform/environment.h"
+
+namespace {
+
+HGLOBAL MakeDrop(const std::vector<std::string>& paths, POINT at) {
+  size_t size = sizeof(DROPFILES) + 1;
+  for (const std::string& p : paths) size += p.size() + 1;
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  if (!mem) return nullptr;
+  auto* df = static_cast<DROPFILES*>(GlobalLock(mem));
+  df->pFiles = sizeof(DROPFILES);
+  df->pt = at;
+  df->fNC = FALSE;
+  df->fWide = FALSE;
+  char* out = reinterpret_cast<char*>(df) + sizeof(DROPFILES);
+  for (const std::string& p : paths) {
+    std::memcpy(out, p.c_str(), p.size() + 1);
+    out += p.size() + 1;
+  }
+  *out = '\0';
+  GlobalUnlock(mem);
+  return mem;
+}
+
+void CALLBACK DropNow(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  std::string list;
+  if (!KelvaneForm || !kv::GetEnvironment("KELVANE_E2E_DROP", list)) return;
+  std::vector<std::string> paths;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) paths.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  if (paths.empty()) return;
+  HGLOBAL drop = MakeDrop(paths, POINT{20, 20});
+  if (drop) SendMessageA(KelvaneForm->VoletKelvane->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+}
+
+void ArmDrop() {
+  std::string list, delay;
+  if (!kv::GetEnvironment("KELVANE_E2E_DROP", list) || list.empty()) return;
+  UINT ms = 700;
+  if (kv::GetEnvironment("KELVANE_E2E_DROP_DELAY", delay)) ms = static_cast<UINT>(std::strtoul(delay.c_str(), nullptr, 10));
+  SetTimer(nullptr, 0, ms, DropNow);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return KelvaneStart(ArmDrop); }

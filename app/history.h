@@ -1,0 +1,31 @@
+// The history of destination folders kept in the registry under the current user.
+#pragma once
+#include <string>
+
+#include "vcl/strings.h"
+#include "vcl/win32/registry.h"
+
+namespace history {
+
+constexpr const char* kKey = "Software\\varnix\\Kelvane";
+constexpr const char* kCountName = "TailleHistorique";
+constexpr int kMaxEntries = 9;
+
+// "Emplacement0" with its last character replaced by the digit of `index` (0 to 8).
+std::string EntryName(int index);
+
+// Appends the stored entries to `items`, most recent first. The key is opened
+// with creation. Nothing is read when the count is missing or not an integer.
+// A count above 9 reads 9 entries; a negative count none; an entry that is
+// missing or not a string is skipped.
+void Load(TRegistry& registry, TStrings& items);
+
+// Stores at most the first 9 of `items` and their number; entries of an
+// earlier, longer history are left in place. Nothing when the key cannot be opened.
+void Save(TRegistry& registry, const TStrings& items);
+
+// Puts `text` at the head of `items`: inserted when IndexOf does not find it,
+// moved there when found further down, unchanged when already first.
+void MoveToHead(TStrings& items, const std::string& text);
+
+}  // namespace history

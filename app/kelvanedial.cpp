@@ -1,0 +1,179 @@
+// The main window: its controls, the destination history, the mode switch and the handlers that start the floppy work.
+#include "app/kelvanedial.h"
+
+#include <cstdio>
+
+#include "app/history.h"
+#include "console/console.h"
+#include "span/span.h"
+#if KELVANE_HAVE_ABOUT
+#include "version/about.h"
+#else
+#include "app/about_fallback.h"
+#endif
+#if KELVANE_HAVE_RES
+#include "res/resource.h"
+#endif
+
+TKelvaneForm* KelvaneForm = nullptr;
+
+namespace {
+const char* const kDropLines[] = {"Lachez ici ", "les fichiers ", "sélectionnés ", "depuis ", "l'explorateur"};
+const char* const kReplaceLines[] = {"Lachez ici ", "le fichier ", "pour lequel", "vous remplacez", "une disquette"};
+const char kDropHint[] = "Pour lire ou écrire les fichiers sélectionnés";
+const char kDefaultFolder[] = "c:\\windows\\temp";
+}  // namespace
+
+TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
+  // The form as designed.
+  SetCaption("Kelvane");
+  SetFont("MS Sans Serif", 13);
+  SetHelpContext(105);
+  MainMenu1 = new TMainMenu(this);
+  Help1 = MainMenu1->Add("&Aide");
+  AideIndex = Help1->Add("&Index");
+  AideAPropos = Help1->Add("&A propos...");
+  SetMenu(MainMenu1);
+  SetClientSize(527, 307);
+  SetPosition(poDesktopCenter);
+
+  VoletSup = new TPanel(this);
+  VoletSup->SetBounds(0, 0, 527, 153);
+  VoletSup->SetAlign(alTop);
+
+  Sortie = new TMemo(this);
+  Sortie->SetReadOnly(true);
+  Sortie->SetWordWrap(false);
+  Sortie->SetScrollBars(ssBoth);
+  Sortie->SetHint("Zone d'affichage des résultats");
+  Sortie->SetAlign(alClient);
+
+  VoletKelvane = new TPanel(VoletSup);
+  VoletKelvane->SetBounds(0, 0, 144, 153);
+  VoletKelvane->SetAlign(alLeft);
+
+  ImageKelvane = new TImage(VoletKelvane);
+  ImageKelvane->SetStretch(true);
+  ImageKelvane->SetAlign(alClient);
+#if KELVANE_HAVE_RES
+  if (ImageKelvane->Picture().LoadFromResourceId(GetModuleHandleA(nullptr), KV_IDB_KELVANE))
+    ImageKelvane->PictureChanged();
+#endif
+
+  MemoKelvane = new TMemo(VoletKelvane);
+  MemoKelvane->SetBounds(16, 0, 113, 89);
+  MemoKelvane->SetAlignment(taCenter);
+  MemoKelvane->SetReadOnly(true);
+  MemoKelvane->SetFontColor(clWindowText);
+  for (const char* line : kDropLines) MemoKelvane->Lines()->Add(line);
+  MemoKelvane->SetHint(kDropHint);
+
+  EmplacementBox = new TGroupBox(VoletSup);
+  EmplacementBox->SetFont("MS Sans Serif", 11);
+  EmplacementBox->SetBounds(152, 8, 209, 81);
+  EmplacementBox->SetCaption("Dossier où ranger les fichiers lus");
+
+  ButtonParcourir = new TButton(EmplacementBox);
+  ButtonParcourir->SetBounds(8, 48, 57, 25);
+  ButtonParcourir->SetCaption("Parcourir");
+
+  Emplacement = new TComboBox(EmplacementBox);
+  Emplacement->SetBounds(8, 16, 193, 21);
+  Emplacement->SetText(kDefaultFolder);
+  Emplacement->Items()->Add(kDefaultFolder);
+
+  LireKelvane = new TButton(EmplacementBox);
+  LireKelvane->SetBounds(72, 48, 105, 25);
+  LireKelvane->SetCaption("Lire la disquette A:");
+
+  MemoRemplacement = new TMemo(VoletKelvane);
+  MemoRemplacement->SetBounds(16, 0, 113, 89);
+  MemoRemplacement->SetAlignment(taCenter);
+  MemoRemplacement->SetReadOnly(true);
+  MemoRemplacement->SetFontColor(clRed);
+  for (const char* line : kReplaceLines) MemoRemplacement->Lines()->Add(line);
+  MemoRemplacement->SetHint(kDropHint);
+  MemoRemplacement->Hide();
+
+  ModeRemplacement = new TCheckBox(VoletSup);
+  ModeRemplacement->SetFont("MS Sans Serif", 11);
+  ModeRemplacement->SetBounds(152, 104, 209, 17);
+  ModeRemplacement->SetCaption("Remplacer une disquette");
+  ModeRemplacement->SetChecked(false);
+
+  // The picture lies behind both memos, the replacement memo behind the other.
+  MemoRemplacement->SendToBack();
+  ImageKelvane->SendToBack();
+  MemoKelvane->BringToFront();
+
+  OnShow = [this](TObject* s) { FormShow(s); };
+  ButtonParcourir->OnClick = [this](TObject* s) { ButtonParcourirClick(s); };
+  Emplacement->OnExit = [this](TObject* s) { EmplacementExit(s); };
+  LireKelvane->OnClick = [this](TObject* s) { LireKelvaneClick(s); };
+  ModeRemplacement->OnClick = [this](TObject* s) { ModeRemplacementClick(s); };
+  AideIndex->OnClick = [this](TObject* s) { AideIndexClick(s); };
+  AideAPropos->OnClick = [this](TObject* s) { AideAProposClick(s); };
+
+  Registry_ = new TRegistry;
+  ConsoleOut.Bind(Sortie->Lines());
+  FilesDrop_ = new TFilesDrop(this);
+  history::Load(*Registry_, *Emplacement->Items());
+  WorkArchive_ = WorkArchivePath();
+}
+
+TKelvaneForm::~TKelvaneForm() {
+  history::Save(*Registry_, *Emplacement->Items());
+  delete Registry_;
+  WorkArchive_.clear();
+  // Nothing prints once the window is gone; the sink forgets the memo.
+  if (ConsoleOut.Memo() == Sortie->Lines()) ConsoleOut.Bind(nullptr);
+  if (KelvaneForm == this) KelvaneForm = nullptr;
+}
+
+void TKelvaneForm::FormShow(TObject* /*Sender*/) {
+  FilesDrop_->SetParentControl(VoletKelvane);
+  FilesDrop_->OnDrop = [this](TObject* s) { FilesDropped(s); };
+  FilesDrop_->SetEnabled(true);
+}
+
+void TKelvaneForm::FilesDropped(TObject* /*Sender*/) {
+  ::FilesDropped(*FilesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(), WorkArchive_.c_str());
+}
+
+void TKelvaneForm::LireKelvaneClick(TObject* /*Sender*/) {
+  ::LireKelvaneClick(*FilesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
+                     WorkArchive_.c_str());
+}
+
+void TKelvaneForm::UpdateHistory() {
+  std::string text = Emplacement->Text();
+  history::MoveToHead(*Emplacement->Items(), text);
+  if (Emplacement->Text() != text) Emplacement->SetText(text);
+}
+
+void TKelvaneForm::EmplacementExit(TObject* /*Sender*/) { UpdateHistory(); }
+
+void TKelvaneForm::ButtonParcourirClick(TObject* /*Sender*/) {
+  // A confirmed item without a folder path leaves the buffer as it was:
+  // the destination then stays what it was.
+  char path[300];
+  std::string current = Emplacement->Text();
+  std::snprintf(path, sizeof path, "%s", current.c_str());
+  if (BrowseForFolder(this, "Sélectionner le dossier où ranger les fichiers lus", path, nullptr)) {
+    Emplacement->SetText(path);
+    UpdateHistory();
+  }
+}
+
+void TKelvaneForm::ModeRemplacementClick(TObject* /*Sender*/) {
+  bool replacing = ModeRemplacement->Checked();
+  MemoRemplacement->SetVisible(replacing);
+  MemoKelvane->SetVisible(!replacing);
+  LireKelvane->SetEnabled(!replacing);
+}
+
+void TKelvaneForm::AideIndexClick(TObject* /*Sender*/) { Application->HelpCommand(kHelpContext, 0); }
+
+void TKelvaneForm::AideAProposClick(TObject* /*Sender*/) {
+  if (AboutBox) AboutBox->Show();
+}

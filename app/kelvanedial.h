@@ -1,0 +1,54 @@
+// The main window: drop panel and its picture, destination folder box, mode switch, output memo, help menu.
+#pragma once
+#include <string>
+
+#include "shell/filesdrop.h"
+#include "vcl/win32/extctrls.h"
+#include "vcl/win32/forms.h"
+#include "vcl/win32/menus.h"
+#include "vcl/win32/registry.h"
+#include "vcl/win32/stdctrls.h"
+
+class TKelvaneForm : public TForm {
+ public:
+  explicit TKelvaneForm(TComponent* Owner);
+  // Stores the destination history, then the form goes with its controls.
+  ~TKelvaneForm() override;
+
+  TPanel* VoletSup;
+  TMemo* Sortie;
+  TPanel* VoletKelvane;
+  TImage* ImageKelvane;
+  TMemo* MemoKelvane;
+  TGroupBox* EmplacementBox;
+  TButton* ButtonParcourir;
+  TComboBox* Emplacement;
+  TButton* LireKelvane;
+  TMemo* MemoRemplacement;
+  TCheckBox* ModeRemplacement;
+  TMainMenu* MainMenu1;
+  TMenuItem* Help1;
+  TMenuItem* AideIndex;
+  TMenuItem* AideAPropos;
+
+  void FormShow(TObject* Sender);
+  void ButtonParcourirClick(TObject* Sender);
+  void EmplacementExit(TObject* Sender);
+  void LireKelvaneClick(TObject* Sender);
+  void ModeRemplacementClick(TObject* Sender);
+  void AideIndexClick(TObject* Sender);
+  void AideAProposClick(TObject* Sender);
+  void FilesDropped(TObject* Sender);
+  // Puts the text of Emplacement at the head of its items.
+  void UpdateHistory();
+
+  TFilesDrop* FilesDrop() const { return FilesDrop_; }
+  const std::string& WorkArchive() const { return WorkArchive_; }
+
+ private:
+  TFilesDrop* FilesDrop_;
+  TRegistry* Registry_;
+  std::string WorkArchive_;
+};
+
+extern TKelvaneForm* KelvaneForm;
