@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the distribution folder dist/ from the win32 build: the program under
+# its product name, its description file install.ini, the help file, and the
+# same three packed as dist/kelvane-<version>.zip.
+#   KELVANE_BUILD  win32 build folder (default build/win32)
+#   KELVANE_DIST   output folder (default dist)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KELVANE_BUILD:-$root/build/win32}
+dist=${KELVANE_DIST:-$root/dist}
+texts=$root/install/dist
+
+fail() { echo "make-dist: $*" >&2; exit 1; }
+
+# The product name of the version resource and the project's version.
+product=$(sed -n 's/.*VALUE "ProductName", "\([^"]*\)".*/\1/p' "$root/res/kelvane.rc" | head -n 1)
+[ -n "$product" ] || product=Kelvane
+version=$(sed -n 's/^project(Kelvane VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt" | head -n 1)
+[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+
+exe=$(find "$build" -path "$build/tests" -prune -o -type f -name kelvane.exe -print 2>/dev/null | head -n 1)
+[ -n "$exe" ] || fail "kelvane.exe not found under $build (run 'make win32' first)"
+chm=$(find "$build/help" -maxdepth 1 -type f -name kelvane.chm 2>/dev/null | head -n 1)
+if [ -z "$chm" ]; then
+  chm=$(find "$build" -path "$build/tests" -prune -o -type f -name kelvane.chm -print 2>/dev/null | head -n 1)
+fi
+
+# The description file maker, built for this machine.
+maker=$root/build/native/tools/mkinstallini/mkinstallini
+if [ ! -x "$maker" ] || [ "$maker" -ot "$root/tools/mkinstallini/sections.h" ] ||
+   [ "$maker" -ot "$root/tools/mkinstallini/mkinstallini.cpp" ]; then
+  maker=$root/build/dist-tools/mkinstallini
+  mkdir -p "$(dirname "$maker")"
+  if [ ! -x "$maker" ] || [ "$maker" -ot "$root/tools/mkinstallini/sections.h" ] ||
+     [ "$maker" -ot "$root/tools/mkinstallini/mkinstallini.cpp" ]; then
+    g++ -std=c++17 -O1 -Wall -Wextra -o "$maker" "$root/tools/mkinstallini/mkinstallini.cpp" ||
+      fail "could not build mkinstallini"
+  fi
+fi
+
+rm -rf "$dist"
+mkdir -p "$dist"
+cp "$exe" "$dist/$product.exe"
+files=$(mktemp)
+trap 'rm -f "$files"' EXIT
+printf '%s\n' "$product.exe" install.ini >"$files"
+if [ -n "$chm" ]; then
+  cp "$chm" "$dist/kelvane.chm"
+  echo kelvane.chm >>"$files"
+else
+  echo "make-dist: kelvane.chm not found under $build/help: the distribution has no help file" >&2
+fi
+
+"$maker" "$dist/install.ini" "$texts/presentation_fr.txt" "$texts/presentation_en.txt" "$files" \
+  "$texts/menu.txt" "$texts/startup.txt" || fail "install.ini could not be written"
+
+zipname=$(echo "$product" | tr 'A-Z' 'a-z')-$version.zip
+members=$(cat "$files")
+if command -v zip >/dev/null 2>&1; then
+  (cd "$dist" && zip -q -X "$zipname" $members)
+else
+  (cd "$dist" && python3 -m zipfile -c "$zipname" $members)
+fi
+echo "make-dist: $dist: $(echo $members) and $zipname"
