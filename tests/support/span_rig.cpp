@@ -21,4 +21,14 @@ bool MakeGzipOfLength(const std::string& path, int64_t length, std::string& orig
   return false;
 }
 
+bool WriteExampleSet(SpanRig& rig, ExampleSet& set) {
+  set.gz = JoinPath(rig.sources, "lettre.txt.gz");
+  if (!MakeGzipOfLength(set.gz, 3000000, set.original, JoinPath(rig.tmp.Path(), "lettre.raw"))) return false;
+  set.floppies = {rig.InsertBlank()};
+  size_t before = rig.user.Blanks().size();
+  rig.Drop({set.gz});
+  for (size_t i = before; i < rig.user.Blanks().size(); ++i) set.floppies.push_back(rig.user.Blanks()[i]);
+  return set.floppies.size() == 3;
+}
+
 }  // namespace kvtest

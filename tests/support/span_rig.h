@@ -71,6 +71,16 @@ struct SpanRig {
   }
 };
 
+// The three-floppy set of a 3000000-byte gzip file written onto blank
+// floppies of 1457664 bytes: `gz` is the dropped file, `original` what it
+// expands to, `floppies` the shelf numbers of disk-1 to disk-3.
+struct ExampleSet {
+  std::string gz;
+  std::string original;
+  std::vector<int> floppies;
+};
+bool WriteExampleSet(SpanRig& rig, ExampleSet& set);
+
 // A gzip file made by the program's own compressor of exactly `length`
 // bytes; `original` receives the bytes it expands to.
 bool MakeGzipOfLength(const std::string& path, int64_t length, std::string& original, const std::string& scratch);

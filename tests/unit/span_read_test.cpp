@@ -1,0 +1,281 @@
+// Reading span pieces back from simulated floppies: the reader, the read button and the dispatcher's read side.
+#include <gtest/gtest.h>
+
+#include "span/spanning.h"
+#include "tests/support/span_rig.h"
+
+using kvtest::SpanRig;
+
+namespace {
+
+std::string Le32(uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
+  return s;
+}
+std::string Piece(int64_t total, int64_t offset, const std::string& slice) {
+  return Le32(static_cast<uint32_t>(total)) + Le32(static_cast<uint32_t>(offset)) + slice;
+}
+
+// A real gzip stream of `data`, made by the program's compressor.
+std::string Gzip(SpanRig& rig, const std::string& data) {
+  std::string raw = rig.tmp / "raw", gz = rig.tmp / "raw.gz";
+  kvtest::WriteBytes(raw, data);
+  EXPECT_TRUE(CompressFile("gzip", raw.c_str(), gz.c_str(), nullptr));
+  return kvtest::ReadBytes(gz);
+}
+
+// Puts the archive `gz` as pieces `name`.1, .2, ... of the given slice
+// lengths (the last one takes the rest) onto the given floppies.
+void PutSeries(SpanRig& rig, const std::string& name, const std::string& gz, const std::vector<int>& floppies,
+               const std::vector<size_t>& slices) {
+  size_t offset = 0;
+  for (size_t i = 0; i < floppies.size(); ++i) {
+    size_t len = i < slices.size() ? slices[i] : gz.size() - offset;
+    kvtest::WriteBytes(rig.shelf.PathOn(floppies[i], name + "." + std::to_string(i + 1)),
+                       Piece(static_cast<int64_t>(gz.size()), static_cast<int64_t>(offset), gz.substr(offset, len)));
+    offset += len;
+  }
+}
+
+TEST(ReadSeries, ExampleSetReadsBackWithAPromptPerPiece) {
+  SpanRig rig;
+  kvtest::ExampleSet set;
+  ASSERT_TRUE(kvtest::WriteExampleSet(rig, set));
+  auto before = rig.Snapshot();
+  rig.memo.Clear();
+  rig.shelf.Insert(set.floppies[0]);
+  size_t boxes = rig.user.Boxes().size();
+  rig.ReadButton();
+  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "lettre.txt")), set.original);
+  EXPECT_EQ(kvtest::ReadBytes(rig.work), kvtest::ReadBytes(set.gz));
+  EXPECT_EQ(rig.AllText(), "a:\\lettre.txt.gz Lecture .1 .2 .3 Décompression ok\n");
+  std::vector<std::string> all = rig.user.Texts();
+  std::vector<std::string> texts(all.begin() + static_cast<long>(boxes), all.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Prochain fichier ,insérer la disquette contenant a:\\lettre.txt.gz.2",
+                                             "Prochain fichier ,insérer la disquette contenant a:\\lettre.txt.gz.3"}));
+  EXPECT_EQ(rig.Snapshot(), before);
+}
+
+TEST(ReadSeries, MissingPieceIsAskedForByNameAndTheSeriesGoesOn) {
+  SpanRig rig;
+  std::string data = kvtest::MakeBytes(30000, 21, false);
+  std::string gz = Gzip(rig, data);
+  int one = rig.shelf.AddBlank(100000), two = rig.shelf.AddBlank(100000);
+  PutSeries(rig, "x.gz", gz, {one, two}, {10000});
+  rig.shelf.Insert(one);
+  // The user presses OK at "Prochain fichier" without changing floppies.
+  rig.user.At(1, kv::kIdOk);
+  rig.Drop({"a:\\x.gz.1"});
+  EXPECT_EQ(rig.user.Texts(), (std::vector<std::string>{"Prochain fichier ,insérer la disquette contenant a:\\x.gz.2",
+                                                        "Fichier non trouvé ,insérer la disquette contenant a:\\x.gz.2"}));
+  EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture .1 .2 .2 Décompression ok\n");
+  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), data);
+}
+
+TEST(ReadSeries, NextPieceOnTheSameFloppyStillAsks) {
+  SpanRig rig;
+  std::string data = kvtest::MakeBytes(20000, 22, true);
+  std::string gz = Gzip(rig, data);
+  int f = rig.InsertBlank();
+  PutSeries(rig, "x.gz", gz, {f, f}, {gz.size() / 2});
+  rig.Drop({"a:\\x.gz.1"});
+  EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{"Prochain fichier ,insérer la disquette contenant a:\\x.gz.2"});
+  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), data);
+}
+
+// Cancel at either reader prompt ends the reading: nothing decompressed, no "ok".
+TEST(ReadSeries, CancelAtEitherPromptEndsTheReading) {
+  struct Case {
+    bool secondPieceThere;
+    const char* prompt;
+    const char* console;
+  } cases[] = {{true, "Prochain fichier ,insérer la disquette contenant a:\\x.gz.2", "a:\\x.gz Lecture .1 "},
+               {false, "Fichier non trouvé ,insérer la disquette contenant a:\\x.gz.2", "a:\\x.gz Lecture .1 .2 "}};
+  for (const Case& c : cases) {
+    SpanRig rig;
+    std::string gz = Gzip(rig, kvtest::MakeBytes(20000, 23, false));
+    int f = rig.InsertBlank();
+    if (c.secondPieceThere)
+      PutSeries(rig, "x.gz", gz, {f, f}, {5000});
+    else
+      kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(static_cast<int64_t>(gz.size()), 0, gz.substr(0, 5000)));
+    int cancelAt = c.secondPieceThere ? 1 : 2;
+    rig.user.At(cancelAt, kv::kIdCancel);
+    if (!c.secondPieceThere) rig.user.At(1, kv::kIdOk);
+    auto before = rig.Snapshot();
+    rig.Drop({"a:\\x.gz.1"});
+    EXPECT_EQ(rig.user.Texts().back(), c.prompt);
+    EXPECT_EQ(rig.AllText(), c.console);
+    EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "x")));
+    EXPECT_EQ(rig.Snapshot(), before);
+  }
+}
+
+struct DamagedCase {
+  const char* what;
+  std::string piece;
+};
+
+class DamagedFirstPiece : public ::testing::TestWithParam<DamagedCase> {};
+
+// A header no writer can have made is refused with the reader's own line:
+// nothing is copied, nothing decompressed, the floppy is left as it was.
+TEST_P(DamagedFirstPiece, IsRefusedWithoutCopying) {
+  SpanRig rig;
+  int f = rig.InsertBlank();
+  kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), GetParam().piece);
+  auto before = rig.Snapshot();
+  rig.Drop({"a:\\x.gz.1"});
+  EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture .1 impossible de lire le fichier a:\\x.gz.1\n");
+  EXPECT_TRUE(rig.user.Boxes().empty());
+  EXPECT_EQ(kvtest::FileSize(rig.work), 0);
+  EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "x")));
+  EXPECT_EQ(rig.Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedFirstPiece,
+    ::testing::Values(DamagedCase{"empty", ""}, DamagedCase{"five_bytes", std::string(5, 'x')},
+                      DamagedCase{"total_only", Le32(100)},
+                      DamagedCase{"negative_total", Piece(-1, 0, "abc")},
+                      DamagedCase{"zero_total", Piece(0, 0, "abc")},
+                      DamagedCase{"negative_offset", Piece(100, -8, "abc")},
+                      DamagedCase{"offset_at_total", Piece(100, 100, "abc")},
+                      DamagedCase{"offset_near_2GiB", Piece(2147483647, 2147483640, std::string(100, 'z'))},
+                      DamagedCase{"slice_past_total", Piece(50, 0, std::string(60, 'z'))}),
+    [](const ::testing::TestParamInfo<DamagedCase>& i) { return std::string(i.param.what); });
+
+TEST(ReadSeries, ForeignBytesFailInTheCodecWithoutOk) {
+  SpanRig rig;
+  int f = rig.InsertBlank();
+  kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(1000, 0, kvtest::MakeBytes(1000, 5, false)));
+  rig.Drop({"a:\\x.gz.1"});
+  std::string text = rig.AllText();
+  EXPECT_EQ(text.rfind("a:\\x.gz Lecture .1 Décompression ", 0), 0u) << text;
+  EXPECT_EQ(text.find("ok\n"), std::string::npos);
+}
+
+TEST(ReadSeries, WorkArchiveThatCannotBeCreated) {
+  SpanRig rig;
+  int f = rig.InsertBlank();
+  kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(3, 0, "abc"));
+  std::string work = kvtest::JoinPath(rig.tmp / "missing", "kelvane.gz");
+  TStringList files;
+  files.Add("a:\\x.gz.1");
+  FilesDropped(files, false, rig.dest.c_str(), work.c_str());
+  EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture impossible de créer le fichier temporaire\n");
+}
+
+TEST(ReadButton, NothingOnTheFloppyOrNoFloppy) {
+  for (bool floppy : {true, false}) {
+    SpanRig rig;
+    if (floppy) rig.InsertBlank();
+    rig.ReadButton();
+    ASSERT_EQ(rig.user.Boxes().size(), 1u);
+    const kvtest::BoxRecord& b = rig.user.Boxes()[0];
+    EXPECT_EQ(b.text, "Aucun fichier trouvé");
+    EXPECT_EQ(b.caption, "Fin d'opération");
+    EXPECT_EQ(b.icon, unsigned(kv::kMbIconWarning));
+    EXPECT_EQ(b.buttons, unsigned(kv::kMbOkCancel));
+    EXPECT_TRUE(rig.Lines().empty());
+  }
+}
+
+TEST(ReadButton, WholeArchiveAtOnceThenTheSeriesFromPieceOne) {
+  SpanRig rig;
+  std::string lettre = kvtest::MakeBytes(3000, 31, true), autre = kvtest::MakeBytes(9000, 32, false);
+  int f = rig.InsertBlank();
+  kvtest::WriteBytes(rig.shelf.PathOn(f, "lettre.txt.gz"), Gzip(rig, lettre));
+  PutSeries(rig, "autre.doc.gz", Gzip(rig, autre), {f, f}, {4000});
+  kvtest::WriteBytes(rig.shelf.PathOn(f, "notes.GZ"), "not read");
+  rig.shelf.Block(f, "dossier.gz");  // a folder is not listed
+  rig.ReadButton();
+  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{"a:\\lettre.txt.gz Lecture+décompression ok",
+                                                   "a:\\autre.doc.gz Lecture .1 .2 Décompression ok"}));
+  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "lettre.txt")), lettre);
+  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "autre.doc")), autre);
+  EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "notes")));
+}
+
+TEST(DropFromFloppy, OnlyTheLastSeriesIsReadAfterTheWholeArchives) {
+  SpanRig rig;
+  std::string a = kvtest::MakeBytes(2000, 41, true), b = kvtest::MakeBytes(2000, 42, true);
+  std::string c = kvtest::MakeBytes(2000, 43, true);
+  int f = rig.InsertBlank();
+  PutSeries(rig, "a.gz", Gzip(rig, a), {f}, {});
+  PutSeries(rig, "b.gz", Gzip(rig, b), {f}, {});
+  kvtest::WriteBytes(rig.shelf.PathOn(f, "c.gz"), Gzip(rig, c));
+  rig.Drop({"a:\\a.gz.1", "a:\\b.gz.1", "a:\\b.gz.2", "A:\\c.gz", "a:\\rapport.GZ"});
+  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{"A:\\c.gz Lecture+décompression ok",
+                                                   "a:\\b.gz Lecture .1 Décompression ok"}));
+  EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "a")));
+  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "b")), b);
+}
+
+// The destination is used as typed; a series in a folder of the floppy
+// keeps that folder below the destination.
+TEST(DropFromFloppy, DestinationNames) {
+  struct Case {
+    const char* what;
+    std::string destSuffix;
+    const char* dropped;
+    bool makeSub;
+    const char* restored;  // below the destination folder, or null when it must fail
+  } cases[] = {
+      {"trailing_backslash", "\\", "a:\\l.txt.gz.1", false, "l.txt"},
+      {"subfolder_present", "", "A:\\archives\\l.txt.gz.1", true, "archives/l.txt"},
+      {"subfolder_missing", "", "A:\\archives\\l.txt.gz.1", false, nullptr},
+      {"missing_destination", "-absent", "a:\\l.txt.gz.1", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpanRig rig;
+    std::string data = kvtest::MakeBytes(3000, 51, true);
+    int f = rig.InsertBlank();
+    kvtest::MakeDirs(rig.shelf.PathOn(f, "archives"));
+    std::string dropped = c.dropped;
+    std::string onFloppy = dropped.find("archives") != std::string::npos ? "archives/l.txt.gz.1" : "l.txt.gz.1";
+    std::string gz = Gzip(rig, data);
+    kvtest::WriteBytes(rig.shelf.PathOn(f, onFloppy), Piece(static_cast<int64_t>(gz.size()), 0, gz));
+    if (c.makeSub) kvtest::MakeDirs(kvtest::JoinPath(rig.dest, "archives"));
+    std::string dest = rig.dest + c.destSuffix;
+    TStringList files;
+    files.Add(dropped);
+    FilesDropped(files, false, dest.c_str(), rig.work.c_str());
+    std::string text = rig.AllText();
+    if (c.restored) {
+      EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, c.restored)), data);
+      EXPECT_NE(text.find("Décompression ok\n"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("ok\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("impossible d'ouvrir " + dest + "\\"), std::string::npos) << text;
+    }
+  }
+}
+
+TEST(DropFromFloppy, TrailingBackslashGivesTwoBackslashesInTheName) {
+  SpanRig rig;
+  int f = rig.InsertBlank();
+  kvtest::WriteBytes(rig.shelf.PathOn(f, "l.txt.gz"), "broken");
+  std::string dest = rig.dest + "-absent\\";
+  TStringList files;
+  files.Add("a:\\l.txt.gz");
+  FilesDropped(files, false, dest.c_str(), rig.work.c_str());
+  EXPECT_NE(rig.AllText().find("impossible d'ouvrir " + rig.dest + "-absent\\\\l.txt en ecriture"), std::string::npos)
+      << rig.AllText();
+}
+
+TEST(ReadSeries, NamesTooLongForTheBuffersAreRefused) {
+  SpanRig rig;
+  int f = rig.InsertBlank();
+  std::string longDest = rig.dest + "\\" + std::string(250, 'd');
+  kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(3, 0, "abc"));
+  TStringList files;
+  files.Add("a:\\x.gz.1");
+  FilesDropped(files, false, longDest.c_str(), rig.work.c_str());
+  EXPECT_NE(rig.AllText().find("chemin trop long"), std::string::npos);
+  EXPECT_EQ(rig.AllText().find("Décompression"), std::string::npos);
+}
+
+}  // namespace
