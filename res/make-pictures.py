@@ -169,14 +169,21 @@ def main_picture():
     return cv
 
 
+# Colour of the About picture's lower band, under the maker's texts (about.cpp uses it too).
+ABOUT_BAND = (244, 238, 220, 255)
+
+
 def about_picture():
-    """The About box's picture, 105 x 129: a fanned series of floppies."""
+    """The About box's picture, 105 x 129: a fanned series of floppies above a plain
+    band on which the About box writes the maker's name."""
     cv = Canvas(105, 129)
-    top, bottom = (250, 246, 232, 255), (214, 200, 170, 255)
-    cv.rect(0, 0, 105, 129, lambda x, y: lerp(top, bottom, y / 129.0))
-    floppy(cv, 38, 8, 58, body=(120, 30, 40, 255), label_k=False)
-    floppy(cv, 22, 36, 58, body=(30, 100, 60, 255), label_k=False)
-    floppy(cv, 6, 64, 58)
+    top, bottom = (236, 228, 204, 255), (206, 190, 156, 255)
+    cv.rect(0, 0, 105, 92, lambda x, y: lerp(top, bottom, y / 92.0))
+    cv.rect(0, 92, 105, 129, ABOUT_BAND)
+    cv.rect(0, 91, 105, 92.5, (150, 120, 80, 255))
+    floppy(cv, 50, 6, 46, body=(120, 30, 40, 255), label_k=False)
+    floppy(cv, 28, 20, 46, body=(30, 100, 60, 255), label_k=False)
+    floppy(cv, 6, 36, 50)
     return cv
 
 

@@ -8,5 +8,8 @@
 #define KV_IDB_KELVANE 101
 /* The About box's picture: 105 x 129. */
 #define KV_IDB_ABOUT 102
+/* Colour (0x00BBGGRR) of the plain band at the bottom of the About picture, below
+   y = 92, on which the About box writes the maker's texts. */
+#define KV_ABOUT_BAND_COLOR 0xDCEEF4
 
 #endif

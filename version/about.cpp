@@ -54,7 +54,7 @@ TAboutBox::TAboutBox(TComponent* Owner) : TForm(Owner) {
   Copyright->SetBounds(48, 104, 0, 0);
   Copyright->SetFont("Arial", -11, fsBold);
   Copyright->SetFontColor(clMaroon);
-  Copyright->SetTransparent(true);
+  Copyright->SetColor(KV_ABOUT_BAND_COLOR);
 
   OKButton = new TButton(this);
   OKButton->SetBounds(103, 164, 75, 25);
@@ -74,7 +74,7 @@ TAboutBox::TAboutBox(TComponent* Owner) : TForm(Owner) {
   Societe->SetBounds(48, 120, 0, 0);
   Societe->SetFont("Arial", -11, fsBold);
   Societe->SetFontColor(clMaroon);
-  Societe->SetTransparent(true);
+  Societe->SetColor(KV_ABOUT_BAND_COLOR);
 
   TradeMark = new TLabel(Panel1);
   TradeMark->SetBounds(128, 108, 0, 0);
@@ -87,6 +87,13 @@ TAboutBox::TAboutBox(TComponent* Owner) : TForm(Owner) {
   Label2->SetHandCursor(true);
   Label2->SetCaption(WebAddressHost(KelvaneWebAddress));
   Label2->OnClick = [this](TObject* Sender) { Label2Click(Sender); };
+
+  // The maker's lines lie over the picture's plain lower band, in its colour
+  // (a child window cannot let a sibling's picture show through).
+  Copyright->BringToFront();
+  Societe->BringToFront();
+  // The description's box reaches below the top of the trade mark line.
+  TradeMark->BringToFront();
 
   // The texts, read once from the version resource.
   TVersion* v = new TVersion();
