@@ -174,7 +174,8 @@ int ScriptedUser::Careful(const kv::MessageBoxCall& call) {
       capacity = nextBlanks.front();
       nextBlanks.pop_front();
     }
-    int floppy = shelf_.AddBlank(capacity);
+    int floppy = makeBlank ? makeBlank(capacity) : shelf_.AddBlank(capacity);
+    if (floppy < 0) return kv::kIdCancel;
     blanks_.push_back(floppy);
     shelf_.Insert(floppy);
     return kv::kIdOk;

@@ -101,6 +101,9 @@ class ScriptedUser {
   int replaceFirst = kv::kIdCancel;
   int precedingFloppy = -1;
   int replacementFloppy = -1;
+  // Makes the blank floppy the user puts in (default: shelf.AddBlank);
+  // a negative result means there is none left and the user cancels.
+  std::function<int(int64_t capacity)> makeBlank;
   // Called for every box after it was answered (kvtool prints it).
   std::function<void(const BoxRecord&)> onBox;
 

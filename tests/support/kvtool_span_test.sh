@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# kvtool write / read / replace on a shelf of floppy folders: exit codes, box lines, bytes restored.
+# Usage: kvtool_span_test.sh KVTOOL-COMMAND...   (the command may be an emulator followed by the program)
+set -u -o pipefail
+export LC_ALL=C  # the program speaks CP1252: match bytes, not characters
+kv=("$@")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export TEMP="$work"
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+
+head -c 2500000 /dev/urandom > "$work/plan.bin"
+printf 'bonjour %.0s' $(seq 1 500) > "$work/lettre.txt"
+
+out=$("${kv[@]}" write --shelf "$work/shelf" --capacity 1457664 "$work/plan.bin" "$work/lettre.txt" | tr -d '\r'); rc=$?
+check "write exits 0" '[ $rc -eq 0 ]'
+check "write asks for floppy 2" 'grep -q "^BOX .* | Prochaine disquette ,ins.rer la disquette 2 -> OK$" <<<"$out"'
+check "write line" 'grep -q "plan.bin Compression Ecriture .1 .2 ok$" <<<"$out"'
+check "piece 1 fills floppy 1" '[ "$(stat -c %s "$work/shelf/disk-1/plan.bin.gz.1")" -eq 1457664 ]'
+check "lettre shares floppy 2" '[ -f "$work/shelf/disk-2/lettre.txt.gz" ]'
+
+mkdir "$work/out"
+out=$("${kv[@]}" read --shelf "$work/shelf" --dest "$work/out" | tr -d '\r'); rc=$?
+check "read exits 0" '[ $rc -eq 0 ]'
+check "read asks for piece 2" 'grep -q "Prochain fichier ,ins.rer la disquette contenant a:.plan.bin.gz.2 -> OK$" <<<"$out"'
+check "read restores the bytes" 'cmp -s "$work/out/plan.bin" "$work/plan.bin"'
+
+cp "$work/shelf/disk-2/plan.bin.gz.2" "$work/lost"
+rm -rf "$work/shelf/disk-2"
+out=$("${kv[@]}" replace --shelf "$work/shelf" --capacity 1457664 --disk 2 "$work/plan.bin" | tr -d '\r'); rc=$?
+check "replace exits 0" '[ $rc -eq 0 ]'
+check "replace answers No" 'grep -q "remplacer la premi.re ? -> No$" <<<"$out"'
+check "replacement piece identical" 'cmp -s "$work/lost" "$work/shelf/disk-2/plan.bin.gz.2"'
+check "no blank folder left" '[ ! -e "$work/shelf/disk-2.new" ]'
+
+out=$("${kv[@]}" replace --shelf "$work/shelf" --capacity 1457664 --disk 3 "$work/plan.bin" | tr -d '\r'); rc=$?
+check "replace after the last floppy exits 1" '[ $rc -eq 1 ]'
+check "replace after the last floppy says so" 'grep -q "^BOX Erreur | Pas de disquette suivante -> OK$" <<<"$out"'
+
+"${kv[@]}" write --shelf "$work/shelf" >/dev/null 2>&1; rc=$?
+check "bad usage exits 2" '[ $rc -eq 2 ]'
+"${kv[@]}" replace --shelf "$work/shelf" --capacity x --disk 1 "$work/plan.bin" >/dev/null 2>&1; rc=$?
+check "bad number exits 2" '[ $rc -eq 2 ]'
+exit $fail

@@ -1,0 +1,230 @@
+// kvtool write / read / replace: the floppy flows on a shelf of simulated floppies, boxes answered by a careful user.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "console/console.h"
+#include "kvtool.h"
+#include "platform/environment.h"
+#include "span/span.h"
+#include "tests/support/files.h"
+#include "tests/support/floppy.h"
+#include "vcl/strings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kWriteUsage[] = "write --shelf DIR --capacity BYTES FILE...";
+const char kReadUsage[] = "read --shelf DIR --dest FOLDER";
+const char kReplaceUsage[] = "replace --shelf DIR --capacity BYTES --disk N FILE";
+
+struct Options {
+  std::string shelf, dest;
+  long long capacity = -1;
+  int disk = -1;
+  std::vector<std::string> files;
+};
+
+bool ParseNumber(const std::string& text, long long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtoll(text.c_str(), &end, 10);
+  return end && *end == '\0' && value >= 0;
+}
+
+bool Parse(const std::vector<std::string>& args, Options& o) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool hasValue = i + 1 < args.size();
+    long long n = 0;
+    if (a == "--shelf" && hasValue) {
+      o.shelf = args[++i];
+    } else if (a == "--dest" && hasValue) {
+      o.dest = args[++i];
+    } else if (a == "--capacity" && hasValue) {
+      if (!ParseNumber(args[++i], o.capacity)) return false;
+    } else if (a == "--disk" && hasValue) {
+      if (!ParseNumber(args[++i], n) || n < 1 || n > 1000000) return false;
+      o.disk = static_cast<int>(n);
+    } else if (a.rfind("--", 0) == 0) {
+      return false;
+    } else {
+      o.files.push_back(a);
+    }
+  }
+  return true;
+}
+
+// The console memo on standard output, with a copy of the lines kept to
+// tell whether the flow ended with its "ok".
+class TeeLines : public TStrings {
+ public:
+  explicit TeeLines(TStrings* out) : out_(out) {}
+  int Count() const override { return static_cast<int>(lines_.size()); }
+  std::string Get(int index) const override { return lines_[index]; }
+  void Put(int index, const std::string& s) override {
+    lines_[index] = s;
+    if (out_) out_->Put(out_->Count() - Count() + index, s);
+  }
+  void Insert(int index, const std::string& s) override {
+    lines_.insert(lines_.begin() + index, s);
+    if (out_) out_->Insert(out_->Count(), s);
+  }
+  void Delete(int index) override {
+    lines_.erase(lines_.begin() + index);
+    if (out_ && out_->Count() > 0) out_->Delete(out_->Count() - 1);
+  }
+  void Clear() override { lines_.clear(); }
+  bool EndedWithOk() const {
+    if (lines_.empty() || ConsoleOut.LineOpen()) return false;
+    const std::string& last = lines_.back();
+    return last.size() >= 2 && last.compare(last.size() - 2, 2, "ok") == 0;
+  }
+
+ private:
+  TStrings* out_;
+  std::vector<std::string> lines_;
+};
+
+// Runs one flow with the console teed; true when it ended with "ok".
+template <typename Flow>
+bool RunFlow(Flow flow) {
+  TStrings* out = ConsoleOut.Memo();
+  TeeLines tee(out);
+  ConsoleOut.Bind(&tee);
+  flow();
+  ConsoleOut.Bind(out);
+  return tee.EndedWithOk();
+}
+
+void PrintBoxes(kvtest::ScriptedUser& user) {
+  user.onBox = [](const kvtest::BoxRecord& b) {
+    std::printf("BOX %s | %s -> %s\n", b.caption.c_str(), b.text.c_str(), kvtest::ScriptedUser::AnswerName(b.answer));
+    std::fflush(stdout);
+  };
+}
+
+// The work archive in this system's temporary folder when neither TEMP nor
+// TMP says where it goes.
+std::string WorkArchive() {
+  std::string value;
+  if (!(kv::GetEnvironment("TEMP", value) && !value.empty()) && !(kv::GetEnvironment("TMP", value) && !value.empty())) {
+    std::error_code ec;
+    kvtest::SetEnv("TEMP", fs::temp_directory_path(ec).string());
+  }
+  return WorkArchivePath();
+}
+
+// A floppy folder made blank: its plain files are removed.
+int BlankFloppy(kvtest::FloppyShelf& shelf, const std::string& name, int64_t capacity) {
+  int floppy = shelf.Add(name, capacity);
+  std::error_code ec;
+  for (fs::directory_iterator it(shelf.Folder(floppy), ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) fs::remove(it->path(), ec);
+  return floppy;
+}
+
+// Puts every DIR/disk-N folder on the shelf, in the order of N.
+void LoadShelf(kvtest::FloppyShelf& shelf, const std::string& dir) {
+  std::vector<int> numbers;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    long long n = 0;
+    if (it->is_directory(ec) && name.rfind("disk-", 0) == 0 && ParseNumber(name.substr(5), n) && n > 0 && n < 1000000)
+      numbers.push_back(static_cast<int>(n));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  for (int n : numbers) {
+    int f = shelf.Add("disk-" + std::to_string(n), 0);
+    shelf.SetCapacity(f, shelf.Used(f));  // full: nothing more goes on it
+  }
+}
+
+int Write(const std::vector<std::string>& args) {
+  Options o;
+  if (!Parse(args, o) || o.shelf.empty() || o.capacity < 0 || o.files.empty() || !o.dest.empty() || o.disk >= 0)
+    return kvtool::Usage(kWriteUsage);
+  std::string work = WorkArchive();
+  kvtest::FloppyShelf shelf(o.shelf);
+  kvtest::ScriptedUser user(shelf, o.capacity);
+  PrintBoxes(user);
+  user.makeBlank = [&](int64_t capacity) {
+    return BlankFloppy(shelf, "disk-" + std::to_string(shelf.Count() + 1), capacity);
+  };
+  shelf.Insert(user.makeBlank(o.capacity));
+  bool ok = RunFlow([&] {
+    TStringList files;
+    for (const std::string& f : o.files) files.Add(f);
+    FilesDropped(files, false, "", work.c_str());
+  });
+  return ok ? 0 : 1;
+}
+
+int Read(const std::vector<std::string>& args) {
+  Options o;
+  if (!Parse(args, o) || o.shelf.empty() || o.dest.empty() || !o.files.empty() || o.capacity >= 0 || o.disk >= 0)
+    return kvtool::Usage(kReadUsage);
+  std::string work = WorkArchive();
+  kvtest::FloppyShelf shelf(o.shelf);
+  LoadShelf(shelf, o.shelf);
+  kvtest::ScriptedUser user(shelf, 0);
+  user.makeBlank = [](int64_t) { return -1; };  // reading never asks for a blank floppy
+  PrintBoxes(user);
+  int first = shelf.Find("disk-1");
+  if (first >= 0) shelf.Insert(first);
+  bool ok = RunFlow([&] {
+    TStringList files;
+    LireKelvaneClick(files, false, o.dest.c_str(), work.c_str());
+  });
+  return ok ? 0 : 1;
+}
+
+int Replace(const std::vector<std::string>& args) {
+  Options o;
+  if (!Parse(args, o) || o.shelf.empty() || o.capacity < 0 || o.disk < 1 || o.files.size() != 1 || !o.dest.empty())
+    return kvtool::Usage(kReplaceUsage);
+  std::string work = WorkArchive();
+  std::string lostName = "disk-" + std::to_string(o.disk);
+  std::string freshName = lostName + ".new";
+  bool ok = false;
+  {
+    kvtest::FloppyShelf shelf(o.shelf);
+    LoadShelf(shelf, o.shelf);
+    kvtest::ScriptedUser user(shelf, o.capacity);
+    user.makeBlank = [](int64_t) { return -1; };  // one replacement floppy only
+    PrintBoxes(user);
+    user.replaceFirst = o.disk == 1 ? kv::kIdYes : kv::kIdNo;
+    user.precedingFloppy = o.disk == 1 ? -1 : shelf.Find("disk-" + std::to_string(o.disk - 1));
+    user.replacementFloppy = BlankFloppy(shelf, freshName, o.capacity);
+    ok = RunFlow([&] {
+      TStringList files;
+      files.Add(o.files[0]);
+      FilesDropped(files, true, "", work.c_str());
+    });
+  }
+  std::error_code ec;
+  fs::path fresh = fs::path(o.shelf) / freshName, lost = fs::path(o.shelf) / lostName;
+  if (ok) {
+    fs::remove_all(lost, ec);
+    fs::rename(fresh, lost, ec);
+    if (ec) {
+      std::fprintf(stderr, "kvtool: cannot put %s in place of %s\n", fresh.string().c_str(), lost.string().c_str());
+      return 1;
+    }
+  } else {
+    fs::remove_all(fresh, ec);
+  }
+  return ok ? 0 : 1;
+}
+
+kvtool::KvRegister writeCommand({"write", kWriteUsage, Write});
+kvtool::KvRegister readCommand({"read", kReadUsage, Read});
+kvtool::KvRegister replaceCommand({"replace", kReplaceUsage, Replace});
+
+}  // namespace
