@@ -1,0 +1,393 @@
+// The installer window: its controls, languages, the folders of the last
+// installation, the presentation texts and reports, and a whole install and
+// uninstall through its button, with the real registry and real files.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "install/install_form.h"
+#include "install/procedures.h"
+#include "install/reports.h"
+#include "install/shortcuts.h"
+#include "platform/registry.h"
+#include "version/version.h"
+#include "window_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kv::RegKey;
+using kv::RegRoot;
+
+std::string Section(const std::vector<std::string>& lines) {
+  std::string out;
+  uint32_t n = static_cast<uint32_t>(lines.size());
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+std::vector<std::string> Lines(TMemo* memo) {
+  std::vector<std::string> out;
+  for (int i = 0; i < memo->Lines()->Count(); ++i) out.push_back(memo->Lines()->Get(i));
+  return out;
+}
+
+// The procedures of this window name another product, so that the test's
+// keys never meet the program's own (the main window's history included).
+class TestWindow : public TFormInstall {
+ public:
+  using TFormInstall::TFormInstall;
+  std::string productOverride;
+  std::string ProductNameText() const override {
+    return productOverride.empty() ? TFormInstall::ProductNameText() : productOverride;
+  }
+};
+
+// A value of a key kept aside and put back afterwards.
+class SavedValue {
+ public:
+  SavedValue(RegRoot root, const char* key, const char* name) : root_(root), key_(key), name_(name) {
+    RegKey k;
+    had_ = k.Open(root, key, false) && k.ReadString(name, value_);
+  }
+  ~SavedValue() {
+    RegKey k;
+    if (!k.Open(root_, key_.c_str(), true)) return;
+    if (had_)
+      k.WriteString(name_.c_str(), value_.c_str());
+    else
+      k.DeleteValue(name_.c_str());
+  }
+  void Set(const char* value) {
+    RegKey k;
+    ASSERT_TRUE(k.Open(root_, key_.c_str(), true));
+    ASSERT_TRUE(k.WriteString(name_.c_str(), value));
+  }
+  void Remove() {
+    RegKey k;
+    if (k.Open(root_, key_.c_str(), false)) k.DeleteValue(name_.c_str());
+  }
+
+ private:
+  RegRoot root_;
+  std::string key_, name_, value_;
+  bool had_ = false;
+};
+
+class InstallerWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    root_ = fs::temp_directory_path() / ("kvwin" + std::to_string(rd() % 100000000u));
+    dist_ = root_ / "dist";
+    fs::create_directories(dist_);
+    saved_ = fs::current_path();
+    fs::current_path(dist_);
+    TVersion v;
+    product_ = v.ProductName;
+    fileVersion_ = v.FileVersion;
+    productKey_ = ProductKeyPath(product_);
+    hadProductKey_ = kv::RegKeyExists(RegRoot::kLocalMachine, productKey_.c_str());
+    language_.reset(new SavedValue(RegRoot::kCurrentUser, "Control Panel\\International", "sLanguage"));
+    language_->Set("FRA");
+    InstallMode = true;
+  }
+  void TearDown() override {
+    window_.reset();
+    language_.reset();
+    if (!hadProductKey_) kv::RegDeleteTree(RegRoot::kLocalMachine, productKey_.c_str());
+    InstallMode = true;
+    fs::current_path(saved_);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  void WriteIni(const std::string& bytes) { std::ofstream(dist_ / "install.ini", std::ios::binary) << bytes; }
+  void SetProductKey(const char* program, const char* menu, const char* version) {
+    kv::RegDeleteTree(RegRoot::kLocalMachine, productKey_.c_str());
+    RegKey k;
+    ASSERT_TRUE(k.Open(RegRoot::kLocalMachine, productKey_.c_str(), true));
+    if (program) k.WriteString("Program", program);
+    if (menu) k.WriteString("Menu", menu);
+    if (version) k.WriteString("Version", version);
+  }
+  void Make() {
+    window_.reset(new TestWindow(nullptr));
+    PumpMessages();
+  }
+  std::string DefaultProgram() {
+    char f[300];
+    GetProgramFilesFolder(f, sizeof f);
+    return std::string(f) + "\\" + product_;
+  }
+  std::string DefaultMenu() {
+    char f[300];
+    GetProgramsMenuFolder(f, sizeof f);
+    return std::string(f) + "\\" + product_;
+  }
+
+  fs::path root_, dist_, saved_;
+  std::string product_, fileVersion_, productKey_;
+  bool hadProductKey_ = false;
+  std::unique_ptr<SavedValue> language_;
+  std::unique_ptr<TestWindow> window_;
+};
+
+TEST_F(InstallerWindow, ShowsTheIdentityThePresentationAndTheControls) {
+  WriteIni(Section({"Bienvenue", "", "Deuxi\xE8me ligne"}) + Section({"Welcome", "Second line"}) + Section({"x"}) +
+           Section({}) + Section({}));
+  kv::RegDeleteTree(RegRoot::kLocalMachine, productKey_.c_str());
+  Make();
+  TestWindow& w = *window_;
+  EXPECT_EQ(w.Caption(), "Installation");
+  EXPECT_EQ(w.ClientWidth(), 544);
+  EXPECT_EQ(w.ClientHeight(), 381);
+  EXPECT_EQ(w.ProductName->Caption(), product_);
+  EXPECT_EQ(w.Version->Caption(), "Version=" + fileVersion_);
+  EXPECT_EQ(Lines(w.MemoFrench), (std::vector<std::string>{"Bienvenue", "", "Deuxi\xE8me ligne"}));
+  EXPECT_EQ(Lines(w.MemoEnglish), (std::vector<std::string>{"Welcome", "Second line"}));
+  // French system: the French memo is the one shown.
+  EXPECT_TRUE(w.RadioFrench->Checked());
+  EXPECT_TRUE(w.MemoFrench->Visible());
+  EXPECT_FALSE(w.MemoEnglish->Visible());
+  EXPECT_EQ(w.ButtonInstaller->Caption(), "Installer");
+  EXPECT_EQ(w.ButtonCancel->Caption(), "Annuler");
+  EXPECT_EQ(w.GroupBox1->Caption(), "R\xE9pertoires");
+  EXPECT_EQ(w.Label1->Caption(), "Menu :");
+  // No installation yet: the default folders.
+  EXPECT_EQ(w.Repertoire->Text(), DefaultProgram());
+  EXPECT_EQ(w.Menu->Text(), DefaultMenu());
+  EXPECT_TRUE(w.Repertoire->ReadOnly());
+  EXPECT_FALSE(w.Menu->ReadOnly());
+  EXPECT_TRUE(w.ButtonParcourirRepertoire->Visible());
+  EXPECT_EQ(w.ButtonParcourirMenu->Hint(), "Parcourir/Browser");
+
+  struct Place {
+    TWinControl* c;
+    int left, top, width, height;
+  } places[] = {
+      {w.ProgramIcon, 8, 8, 113, 137},       {w.RadioFrench, 8, 176, 73, 17},
+      {w.RadioEnglish, 8, 192, 65, 17},      {w.MemoFrench, 128, 48, 377, 169},
+      {w.MemoEnglish, 128, 48, 377, 169},    {w.GroupBox1, 8, 216, 497, 89},
+      {w.Repertoire, 136, 20, 281, 21},      {w.ButtonParcourirRepertoire, 425, 20, 23, 22},
+      {w.Menu, 48, 52, 369, 21},             {w.ButtonParcourirMenu, 425, 52, 23, 22},
+      {w.Description, 8, 312, 217, 33},      {w.ButtonCancel, 320, 320, 75, 25},
+      {w.ButtonInstaller, 408, 320, 75, 25},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(WindowTextOf(p.c->Handle()));
+    EXPECT_EQ(p.c->Left(), p.left);
+    EXPECT_EQ(p.c->Top(), p.top);
+    EXPECT_EQ(p.c->Width(), p.width);
+    EXPECT_EQ(p.c->Height(), p.height);
+  }
+  EXPECT_TRUE(w.ButtonInstaller->Default());
+  EXPECT_TRUE(w.ButtonCancel->Cancel());
+}
+
+TEST_F(InstallerWindow, TheLanguageSwitchChangesEveryLanguageText) {
+  WriteIni(Section({"fr"}) + Section({"en"}));
+  Make();
+  TestWindow& w = *window_;
+  w.RadioEnglish->SetChecked(true);
+  w.RadioEnglishClick(w.RadioEnglish);
+  EXPECT_FALSE(w.MemoFrench->Visible());
+  EXPECT_TRUE(w.MemoEnglish->Visible());
+  EXPECT_EQ(w.LabelRepertoire->Caption(), "Installation folder");
+  EXPECT_EQ(w.ButtonCancel->Caption(), "Cancel");
+  EXPECT_EQ(w.ButtonInstaller->Caption(), "Install");
+  EXPECT_EQ(w.GroupBox1->Caption(), "Folders");
+  EXPECT_TRUE(w.RadioEnglish->Checked());
+  EXPECT_FALSE(w.RadioFrench->Checked());
+  EXPECT_EQ(w.Caption(), "Installation");  // the window caption and Label1 stay
+  EXPECT_EQ(w.Label1->Caption(), "Menu :");
+
+  // Each caption of the button has its translation; another one stays.
+  struct Case {
+    const char* french;
+    const char* english;
+  } cases[] = {{"Installer", "Install"}, {"Desinstaller", "Uninstall"}, {"Quitter", "Quit"}};
+  for (const Case& c : cases) {
+    w.ButtonInstaller->SetCaption(c.french);
+    w.RadioEnglishClick(nullptr);
+    EXPECT_EQ(w.ButtonInstaller->Caption(), c.english);
+    w.RadioFrenchClick(nullptr);
+    EXPECT_EQ(w.ButtonInstaller->Caption(), c.french);
+  }
+  w.ButtonInstaller->SetCaption("Autre");
+  w.RadioEnglishClick(nullptr);
+  EXPECT_EQ(w.ButtonInstaller->Caption(), "Autre");
+  w.RadioFrenchClick(nullptr);
+  EXPECT_EQ(w.LabelRepertoire->Caption(), "R\xE9pertoire d'installation :");
+  EXPECT_TRUE(w.MemoFrench->Visible());
+  EXPECT_FALSE(w.MemoEnglish->Visible());
+  // The memos keep their texts.
+  EXPECT_EQ(Lines(w.MemoEnglish), std::vector<std::string>{"en"});
+}
+
+TEST_F(InstallerWindow, FrenchIsTheLanguageOfFiveCodesAndOfAnUnreadableSetting) {
+  struct Case {
+    const char* value;  // null: no value
+    bool french;
+  } cases[] = {{"FRA", true}, {"FRC", true}, {"FRL", true}, {"FRM", true}, {"FRS", true},
+               {"fra", false}, {"ENU", false}, {"FR", false}, {"FRAX", false}, {"", false}, {nullptr, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(none)");
+    if (c.value)
+      language_->Set(c.value);
+    else
+      language_->Remove();
+    EXPECT_EQ(TFormInstall::IsFrenchSystem(), c.french);
+  }
+  // An English system opens the window in English.
+  language_->Set("ENU");
+  WriteIni(Section({"fr"}) + Section({"en"}));
+  Make();
+  EXPECT_TRUE(window_->RadioEnglish->Checked());
+  EXPECT_TRUE(window_->MemoEnglish->Visible());
+  EXPECT_EQ(window_->ButtonInstaller->Caption(), "Install");
+}
+
+TEST_F(InstallerWindow, TheLastInstallationGivesTheFoldersAndTheUpdateNotice) {
+  WriteIni(Section({"fr"}) + Section({"en"}));
+  SetProductKey("D:\\Apps\\Kelvane", "D:\\Menu\\Kelvane", "Version=1.0.0.9");
+  Make();
+  EXPECT_EQ(window_->Repertoire->Text(), "D:\\Apps\\Kelvane");
+  EXPECT_EQ(window_->Menu->Text(), "D:\\Menu\\Kelvane");
+  EXPECT_EQ(window_->PreviousVersion(), "Version=1.0.0.9");
+  EXPECT_EQ(Lines(window_->MemoEnglish),
+            (std::vector<std::string>{"en", "Update from the version Version=1.0.0.9, previous " + product_ +
+                                                " must be not running."}));
+  EXPECT_EQ(Lines(window_->MemoFrench),
+            (std::vector<std::string>{"fr", "Mise \xE0 jour depuis la version Version=1.0.0.9, Veillez \xE0 ce que " +
+                                                product_ + " soit arr\xEAt\xE9."}));
+
+  // "Program" without "Menu": both are the defaults; no version, no notice.
+  window_.reset();
+  SetProductKey("D:\\Apps\\Kelvane", nullptr, nullptr);
+  Make();
+  EXPECT_EQ(window_->Repertoire->Text(), DefaultProgram());
+  EXPECT_EQ(window_->Menu->Text(), DefaultMenu());
+  EXPECT_EQ(Lines(window_->MemoEnglish), std::vector<std::string>{"en"});
+}
+
+TEST_F(InstallerWindow, AMissingDescriptionFileIsReported) {
+  Make();
+  EXPECT_EQ(Lines(window_->MemoEnglish), std::vector<std::string>{"Installation file not found"});
+  EXPECT_EQ(Lines(window_->MemoFrench), std::vector<std::string>{"Fichier d'installation introuvable"});
+  EXPECT_EQ(window_->InstallIni(), nullptr);
+}
+
+TEST_F(InstallerWindow, UninstallModeAnnouncesWhatGoesAndHidesTheBrowseButtons) {
+  WriteIni(Section({"fr"}) + Section({"en"}) + Section({}) + Section({}) + Section({}));
+  SetProductKey("D:\\Apps\\Kelvane", "D:\\Menu\\Kelvane", "Version=1");
+  InstallMode = false;
+  Make();
+  TestWindow& w = *window_;
+  EXPECT_EQ(w.Caption(), "Desinstallation");
+  EXPECT_EQ(w.ButtonInstaller->Caption(), "Desinstaller");
+  EXPECT_FALSE(w.ButtonParcourirRepertoire->Visible());
+  EXPECT_FALSE(w.ButtonParcourirMenu->Visible());
+  EXPECT_EQ(w.Repertoire->Text(), "D:\\Apps\\Kelvane");
+  EXPECT_EQ(w.Menu->Text(), "D:\\Menu\\Kelvane");
+  EXPECT_EQ(Lines(w.MemoEnglish),
+            (std::vector<std::string>{"You are uninstalling " + product_, "Every files in the installation folder",
+                                      "menus and registry entry will be deleted"}));
+  EXPECT_EQ(Lines(w.MemoFrench),
+            (std::vector<std::string>{"Vous allez desinstaller " + product_,
+                                      "Tous les fichiers du r\xE9pertoire d'installation",
+                                      "et les menus seront supprim\xE9s", "ainsi que toute trace dans le registre"}));
+  // No section was read: the stream is still at the first one.
+  ASSERT_NE(w.InstallIni(), nullptr);
+  TStringList first;
+  ReadSectionIntoMemo(first, *w.InstallIni());
+  EXPECT_EQ(first.Items(), std::vector<std::string>{"fr"});
+  w.RadioEnglishClick(nullptr);
+  EXPECT_EQ(w.ButtonInstaller->Caption(), "Uninstall");
+}
+
+TEST_F(InstallerWindow, InstallsAndUninstallsThroughItsButton) {
+  const std::string test = "KvWindowTest" + root_.filename().string();
+  const std::string install = (root_ / "Programs" / test).string();
+  const std::string menu = (root_ / "Menu" / test).string();
+  std::ofstream(dist_ / (test + ".exe")) << "program";
+  std::ofstream(dist_ / "readme.txt") << "readme";
+  WriteIni(Section({"fr"}) + Section({"en"}) + Section({test + ".exe", "install.ini", "readme.txt"}) +
+           Section({"Kelvane=" + test + ".exe"}) + Section({}));
+  Make();
+  window_->productOverride = test;
+  window_->Repertoire->SetText(install);
+  window_->Menu->SetText(menu);
+  window_->ButtonInstaller->Click();
+  PumpMessages();
+  EXPECT_TRUE(fs::exists(fs::path(install) / (test + ".exe")));
+  EXPECT_TRUE(fs::exists(fs::path(install) / "readme.txt"));
+  EXPECT_TRUE(fs::exists(fs::path(menu) / "Kelvane.lnk"));
+  EXPECT_EQ(window_->MemoFrench->Color(), 65280u);
+  EXPECT_EQ(window_->MemoEnglish->Color(), 65280u);
+  EXPECT_EQ(Lines(window_->MemoEnglish).back(), "Installation finished");
+  EXPECT_EQ(window_->ButtonInstaller->Caption(), "Quitter");
+  window_->RadioEnglishClick(nullptr);
+  EXPECT_EQ(window_->ButtonInstaller->Caption(), "Quit");
+  {
+    RegKey k;
+    ASSERT_TRUE(k.Open(RegRoot::kLocalMachine, ProductKeyPath(test).c_str(), false));
+    std::string v;
+    int32_t french = -1;
+    EXPECT_TRUE(k.ReadString("Version", v));
+    EXPECT_EQ(v, "Version=" + fileVersion_);
+    EXPECT_TRUE(k.ReadInteger("French", french));
+    EXPECT_EQ(french, 1);  // French was chosen when the button was pressed
+    RegKey u;
+    ASSERT_TRUE(u.Open(RegRoot::kLocalMachine, UninstallKeyPath(test).c_str(), false));
+    EXPECT_TRUE(u.ReadString("UninstallString", v));
+    EXPECT_EQ(v, "\"" + install + "\\" + test + ".exe\" -uninstall");
+  }
+  // Quit: the window closes.
+  window_->Show();
+  window_->ButtonInstaller->Click();
+  PumpMessages();
+  EXPECT_FALSE(window_->Visible());
+  window_.reset();
+
+  // The uninstaller's window, with the temp copy of install.ini.
+  fs::create_directories(root_ / "temp");
+  fs::copy_file(fs::path(install) / "install.ini", root_ / "temp" / "install.ini");
+  fs::current_path(root_ / "temp");
+  InstallMode = false;
+  Make();
+  window_->productOverride = test;
+  window_->Repertoire->SetText(install);
+  window_->Menu->SetText(menu);
+  window_->ButtonInstaller->Click();
+  PumpMessages();
+  EXPECT_FALSE(fs::exists(install));
+  EXPECT_FALSE(fs::exists(menu));
+  EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, ProductKeyPath(test).c_str()));
+  EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, UninstallKeyPath(test).c_str()));
+  EXPECT_TRUE(window_->Menu->ReadOnly());
+  EXPECT_EQ(Lines(window_->MemoFrench).back(), "Desinstallation Termin\xE9" "e");
+  EXPECT_EQ(Lines(window_->MemoEnglish).back(), "Uninstall finished");
+  EXPECT_EQ(window_->MemoFrench->Color(), 65280u);
+  EXPECT_EQ(window_->ButtonInstaller->Caption(), "Quitter");
+}
+
+TEST_F(InstallerWindow, ClosingTheWindowStopsTheReportsReachingIt) {
+  WriteIni(Section({"fr"}) + Section({"en"}));
+  Make();
+  EXPECT_EQ(ConsoleOut.Memo(), window_->MemoFrench->Lines());
+  EXPECT_EQ(ConsoleEnglish.Memo(), window_->MemoEnglish->Lines());
+  window_.reset();
+  EXPECT_EQ(ConsoleOut.Memo(), nullptr);
+  EXPECT_EQ(ConsoleEnglish.Memo(), nullptr);
+  ReportPlain("perdu\n", "lost\n");  // goes nowhere, and must not reach a dead memo
+}
+
+}  // namespace
