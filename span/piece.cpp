@@ -43,14 +43,17 @@ bool AskForPiece(const char* pieceName, const char* reason) {
   return Ask(text);
 }
 
-int CopyBlock(int source, int destination, int64_t count) {
+int CopyBlock(int source, int destination, int64_t count, int64_t destinationPosition) {
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyChunk]);
   if (!buffer) {
     ConsoleOut.Print("erreur reservation buffer\n");
     return kCopyReadFailed;  // nothing was copied: never a success
   }
+  int64_t first = destinationPosition >= 0 ? kCopyChunk - destinationPosition % kCopyChunk : kCopyChunk;
   while (count > 0) {
-    unsigned chunk = count < kCopyChunk ? static_cast<unsigned>(count) : static_cast<unsigned>(kCopyChunk);
+    int64_t want = count < first ? count : first;
+    first = kCopyChunk;
+    unsigned chunk = static_cast<unsigned>(want);
     int got = kv::FileRead(source, buffer.get(), chunk);
     // A source that ends before the count would otherwise loop for ever.
     if (got <= 0) return kCopyReadFailed;
@@ -120,7 +123,8 @@ int WriteSpanPiece(int archive, const char* targetName, int diskNumber, int piec
           reason = "Erreur d'écriture";
         } else {
           int copied = kCopyReadFailed;
-          if (kv::FileSeek(archive, offset) == offset) copied = CopyBlock(archive, piece.Get(), slice);
+          if (kv::FileSeek(archive, offset) == offset)
+            copied = CopyBlock(archive, piece.Get(), slice, slice < total ? 8 : 0);
           piece.Close();
           if (copied == kCopyDone) {
             offset = static_cast<int32_t>(offset + slice);

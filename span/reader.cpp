@@ -46,7 +46,7 @@ void ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
       return;
     }
     int copied = kCopyWriteFailed;
-    if (kv::FileSeek(work.Get(), offset) == offset) copied = CopyBlock(piece.Get(), work.Get(), slice);
+    if (kv::FileSeek(work.Get(), offset) == offset) copied = CopyBlock(piece.Get(), work.Get(), slice, offset);
     piece.Close();
     if (copied == kCopyReadFailed) {
       ConsoleOut.Print("erreur de lecture sur %s\n", name);

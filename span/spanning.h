@@ -39,8 +39,11 @@ int WriteSpanPiece(int archive, const char* targetName, int diskNumber, int piec
 // call. kCopyDone when all were copied; kCopyReadFailed when a read failed,
 // the source ended early, or the buffer could not be obtained (after
 // "erreur reservation buffer\n"); kCopyWriteFailed when a write stored fewer
-// bytes than were read.
-int CopyBlock(int source, int destination, int64_t count);
+// bytes than were read. When the destination's current position is given,
+// the first chunk is cut short so that every later write starts at a
+// multiple of kCopyChunk in the destination (a piece's slice starts 8 bytes
+// in, behind its header; unaligned writes cost the file system dearly).
+int CopyBlock(int source, int destination, int64_t count, int64_t destinationPosition = -1);
 
 // Reads the 8-byte span header at the file's current position: the total
 // length, then the slice offset. False when either read is short.
