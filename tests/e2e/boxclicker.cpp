@@ -7,7 +7,9 @@
 //                                        <folder>\stop exists
 //   boxclicker wait <caption> <seconds>  waits until a visible window with that caption exists
 //   boxclicker click <caption> <button>  presses (posted BM_CLICK) the button with that text
-//   boxclicker menu <caption> <item>     chooses the menu item with that text ('&' ignored)
+//   boxclicker menu <caption> <menu> <item>
+//                                        chooses the item of that menu ("&Aide" "&A propos..."):
+//                                        its command, or else the keys of the '&' letters
 //   boxclicker texts <caption>           prints the class, id and text of every child window
 //   boxclicker close <caption>           asks the window to close
 //   boxclicker rect <caption>            prints the window's place on the screen as WxH+X+Y
@@ -198,13 +200,34 @@ bool FindMenuItem(HMENU menu, const std::string& wanted, UINT& id) {
   return false;
 }
 
-int ChooseMenu(const char* caption, const char* item) {
+// The letter after '&' in a menu text, in lower case, or 0.
+char Mnemonic(const char* text) {
+  const char* amp = std::strchr(text, '&');
+  if (!amp || !amp[1]) return 0;
+  char c = amp[1];
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+int ChooseMenu(const char* caption, const char* topItem, const char* item) {
   HWND top = FindTopWindow(caption);
   if (!top) return 1;
+  // Where the menu can be read from here, its command is sent directly.
   HMENU menu = GetMenu(top);
   UINT id = 0;
-  if (!menu || !FindMenuItem(menu, WithoutAmpersand(item), id)) return 1;
-  PostMessageA(top, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+  if (menu && IsMenu(menu) && FindMenuItem(menu, WithoutAmpersand(item), id)) {
+    PostMessageA(top, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    return 0;
+  }
+  // Otherwise (menus belong to their process under Wine) the keyboard is used
+  // as a user would: Alt with the menu's letter, then the item's letter.
+  char first = Mnemonic(topItem), second = Mnemonic(item);
+  if (!first || !second) return 1;
+  PostMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, first);
+  Sleep(300);
+  SHORT vk = VkKeyScanA(second);
+  PostMessageA(top, WM_KEYDOWN, static_cast<WPARAM>(vk & 0xFF), 1);
+  PostMessageA(top, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(second)), 1);
+  PostMessageA(top, WM_KEYUP, static_cast<WPARAM>(vk & 0xFF), 0xC0000001);
   return 0;
 }
 
@@ -250,7 +273,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && !std::strcmp(argv[1], "watch")) return Watch(argv[2]);
   if (argc == 4 && !std::strcmp(argv[1], "wait")) return WaitFor(argv[2], std::atoi(argv[3]));
   if (argc == 4 && !std::strcmp(argv[1], "click")) return ClickButton(argv[2], argv[3]);
-  if (argc == 4 && !std::strcmp(argv[1], "menu")) return ChooseMenu(argv[2], argv[3]);
+  if (argc == 5 && !std::strcmp(argv[1], "menu")) return ChooseMenu(argv[2], argv[3], argv[4]);
   if (argc == 3 && !std::strcmp(argv[1], "texts")) return PrintTexts(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "close")) return CloseWindow(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "rect")) return PrintRect(argv[2]);

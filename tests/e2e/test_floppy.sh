@@ -137,7 +137,7 @@ e2e_log "restored file identical to the source"
 e2e_screenshot floppy-main Kelvane
 
 # ---- the About box, from the Help menu
-e2e_clicker menu Kelvane "A propos..." || e2e_fail "no menu item \"A propos...\""
+e2e_clicker menu Kelvane "&Aide" "&A propos..." || e2e_fail "no menu item \"A propos...\""
 e2e_wait_window "A propos" 20
 sleep 0.5
 e2e_screenshot floppy-about "A propos"
