@@ -145,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"empty_floppy", {}, "Fichier non trouvé"},
         RefusedCase{"other_set", {{"autre.doc.gz.1", Header(5000, 0) + "abc"}}, "Fichier non trouvé"},
         RefusedCase{"no_number_after_gz", {{"lettre.txt.gz.bak", Header(5000, 0) + "abc"}}, "Fichier non trouvé"},
+        RefusedCase{"piece_zero", {{"lettre.txt.gz.0", Header(5000, 0) + "abc"}}, "Fichier non trouvé"},
         RefusedCase{"whole_archive_only", {{"lettre.txt.gz", "whole"}}, "Fichier non trouvé"},
         RefusedCase{"last_piece", {{"lettre.txt.gz.2", Header(5000, 3000) + std::string(2000, 'z')}},
                     "Pas de disquette suivante"},
@@ -187,6 +188,18 @@ TEST(Replace, FirstFloppyThatHoldsTheWholeArchiveIsWrittenWhole) {
   EXPECT_EQ(rig.shelf.Files(rig.user.Blanks()[0]), std::vector<std::string>{"lettre.txt.gz"});
   EXPECT_EQ(rig.user.Texts().back(), "Disquette de remplacement (vide s.v.p.) ,insérer la disquette 1");
   EXPECT_EQ(rig.AllText(), path + " Compression Ecriture ok\n");
+}
+
+TEST(Replace, CancelAtTheRetryPromptLeavesTheLineWithoutOk) {
+  SpanRig rig;
+  std::string path = rig.Source("lettre.txt", kvtest::MakeBytes(20000, 83, true));
+  rig.user.replaceFirst = kv::kIdYes;
+  rig.user.replacementFloppy = rig.shelf.AddBlank(1023);
+  rig.user.At(3, kv::kIdCancel);
+  rig.Drop({path}, true);
+  EXPECT_EQ(rig.user.Texts().back(), "Taille insuffisante de la disquette ,insérer la disquette 1");
+  EXPECT_EQ(rig.AllText(), path + " Compression Ecriture ");
+  EXPECT_TRUE(rig.Snapshot().empty());
 }
 
 TEST(Replace, FailuresBeforeAnyBox) {

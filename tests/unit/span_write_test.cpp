@@ -1,6 +1,7 @@
 // Writing dropped files over simulated floppies: the dispatcher and the archive writer.
 #include <gtest/gtest.h>
 
+#include "platform/environment.h"
 #include "tests/support/span_rig.h"
 
 using kvtest::kFloppy;
@@ -187,6 +188,25 @@ TEST(WriteArchive, FloppyNeverHoldsMoreThanItsFreeSpace) {
   EXPECT_TRUE(rig.shelf.Files(1).empty());  // the 1023-byte floppy is refused
   EXPECT_EQ(rig.shelf.Used(2), 1024);
   EXPECT_EQ(rig.Lines().back().substr(rig.Lines().back().size() - 2), "ok");
+}
+
+TEST(WorkArchive, TempThenTmpThenDriveC) {
+  std::string temp, tmp;
+  bool hadTemp = kv::GetEnvironment("TEMP", temp), hadTmp = kv::GetEnvironment("TMP", tmp);
+  struct Case {
+    const char* temp;  // null: not set
+    const char* tmp;
+    const char* path;
+  } cases[] = {{"x:\\t1", "x:\\t2", "x:\\t1\\kelvane.gz"},
+               {nullptr, "x:\\t2", "x:\\t2\\kelvane.gz"},
+               {nullptr, nullptr, "c:\\kelvane.gz"}};
+  for (const Case& c : cases) {
+    if (c.temp) kvtest::SetEnv("TEMP", c.temp); else kvtest::UnsetEnv("TEMP");
+    if (c.tmp) kvtest::SetEnv("TMP", c.tmp); else kvtest::UnsetEnv("TMP");
+    EXPECT_EQ(WorkArchivePath(), c.path);
+  }
+  if (hadTemp) kvtest::SetEnv("TEMP", temp); else kvtest::UnsetEnv("TEMP");
+  if (hadTmp) kvtest::SetEnv("TMP", tmp); else kvtest::UnsetEnv("TMP");
 }
 
 }  // namespace
