@@ -3,11 +3,13 @@
 # prefix. Kelvane.exe -install from dist/, the install button; then the registered
 # uninstall command, whose temp copy opens the uninstaller window, and its button.
 # Screenshots of the window in both languages and both modes go to build/artifacts/.
+# KELVANE_E2E_INSTALL_NAME and KELVANE_E2E_INSTALL_PREFIX give a run its own work folder
+# and prefix (the prefix is made afresh on every run).
 set -u
 export KELVANE_E2E_PREFIX=${KELVANE_E2E_INSTALL_PREFIX:-$(cd "$(dirname "$0")/../.." && pwd)/build/wineprefix-e2e-install}
 export KELVANE_E2E_FRESH=1
 source "$(dirname "$0")/lib.sh"
-e2e_init install
+e2e_init "${KELVANE_E2E_INSTALL_NAME:-install}"
 
 # ---- the distribution
 DIST=$E2E_WORK/dist
