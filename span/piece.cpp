@@ -118,13 +118,15 @@ int WriteSpanPiece(int archive, const char* targetName, int diskNumber, int piec
       } else {
         int64_t slice = total - offset;
         if (slice > free) slice = free;
-        if (slice < total &&
-            (!WriteInt32(piece.Get(), static_cast<int32_t>(total)) || !WriteInt32(piece.Get(), offset))) {
+        // Every suffixed piece carries the header, even in the one case where
+        // its slice would be the whole archive (a replacement after an
+        // empty piece): a suffixed piece without one would be misread.
+        if (suffixed && (!WriteInt32(piece.Get(), static_cast<int32_t>(total)) || !WriteInt32(piece.Get(), offset))) {
           reason = "Erreur d'écriture";
         } else {
           int copied = kCopyReadFailed;
           if (kv::FileSeek(archive, offset) == offset)
-            copied = CopyBlock(archive, piece.Get(), slice, slice < total ? 8 : 0);
+            copied = CopyBlock(archive, piece.Get(), slice, suffixed ? 8 : 0);
           piece.Close();
           if (copied == kCopyDone) {
             offset = static_cast<int32_t>(offset + slice);

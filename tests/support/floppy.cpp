@@ -157,8 +157,16 @@ int ScriptedUser::Careful(const kv::MessageBoxCall& call) {
   size_t at;
   if ((at = text.find(kPiece)) != std::string::npos) {
     std::string piece = text.substr(at + std::strlen(kPiece));
+    // "a:\dossier\x.gz.2": the floppy that has that file in that folder,
+    // else any floppy with a file of that name.
+    std::string relative = piece.size() > 3 && piece[1] == ':' ? piece.substr(3) : piece;
+    for (char& ch : relative)
+      if (ch == '\\') ch = '/';
+    int floppy = -1;
+    for (int f = 0; f < shelf_.Count() && floppy < 0; ++f)
+      if (FileExists(shelf_.PathOn(f, relative)) && !fs::is_directory(shelf_.PathOn(f, relative))) floppy = f;
     size_t cut = piece.find_last_of("\\/:");
-    int floppy = shelf_.Holding(cut == std::string::npos ? piece : piece.substr(cut + 1));
+    if (floppy < 0) floppy = shelf_.Holding(cut == std::string::npos ? piece : piece.substr(cut + 1));
     if (floppy < 0) return kv::kIdCancel;
     shelf_.Insert(floppy);
     return kv::kIdOk;

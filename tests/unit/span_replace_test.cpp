@@ -202,6 +202,21 @@ TEST(Replace, CancelAtTheRetryPromptLeavesTheLineWithoutOk) {
   EXPECT_TRUE(rig.Snapshot().empty());
 }
 
+// A preceding piece that carries no byte puts the replacement at offset 0:
+// piece 2 then holds the whole archive, and still has its header.
+TEST(Replace, SuffixedPieceAlwaysHasItsHeader) {
+  SpanRig rig;
+  std::string bytes = kvtest::MakeBytes(5000, 84, false);
+  std::string gz = rig.Source("lettre.txt.gz", bytes);
+  int previous = rig.shelf.AddBlank(kFloppy);
+  kvtest::WriteBytes(rig.shelf.PathOn(previous, "lettre.txt.gz.1"), Header(5000, 0));
+  rig.user.replaceFirst = kv::kIdNo;
+  rig.user.precedingFloppy = previous;
+  rig.Drop({gz}, true);
+  ASSERT_EQ(rig.user.Blanks().size(), 1u);
+  EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(rig.user.Blanks()[0], "lettre.txt.gz.2")), Header(5000, 0) + bytes);
+}
+
 TEST(Replace, FailuresBeforeAnyBox) {
   SpanRig rig;
   std::string missing = kvtest::JoinPath(rig.sources, "absent.txt");
