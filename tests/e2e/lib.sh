@@ -125,9 +125,11 @@ e2e_insert_floppy() {
   ln -sfn "$1" "$WINEPREFIX/dosdevices/a:"
 }
 
-# Makes a floppy: a 1474560-byte tmpfs mount when root, else a plain folder.
+# Makes a floppy: a 1474560-byte tmpfs mount when root, else (or with
+# KELVANE_E2E_NO_TMPFS set) a plain folder; returns 1 for a plain folder.
 e2e_make_floppy() {
   mkdir -p "$1"
+  [ -z "${KELVANE_E2E_NO_TMPFS:-}" ] || return 1
   if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1474560,mode=0777 tmpfs "$1" 2>/dev/null; then
     E2E_MOUNTS+=("$1")
     return 0

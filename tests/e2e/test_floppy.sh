@@ -19,7 +19,7 @@ if [ $tmpfs -eq 1 ]; then
   pieces=3
 else
   # Plain folders: the free space is the real disk's, so the archive goes whole onto floppy 1.
-  e2e_log "not root: plain folders instead of floppy-sized mounts; one whole archive expected"
+  e2e_log "no floppy-sized mounts (not root, or KELVANE_E2E_NO_TMPFS): plain folders, one whole archive expected"
   pieces=1
 fi
 
@@ -147,6 +147,14 @@ for want in "Kelvane" "Version=1.0.1.1" "Compression multi-disquettes" "VARNIX";
 done
 e2e_clicker click "A propos" OK || e2e_fail "no OK button in the About box"
 e2e_clicker gone "A propos" 10 || e2e_fail "the About box stayed open after OK"
+
+# ---- the help file, at the main window's topic (context 105 of kelvane.chm)
+e2e_clicker menu Kelvane "&Aide" "&Index" || e2e_fail "no menu item \"Index\""
+e2e_clicker wait "Aide de Kelvane" 30 || e2e_fail "the help window \"Aide de Kelvane\" did not open (kelvane.chm beside the program?)"
+sleep 1
+e2e_screenshot floppy-help "Aide de Kelvane"
+e2e_clicker close "Aide de Kelvane"
+e2e_clicker gone "Aide de Kelvane" 10 || e2e_fail "the help window did not close"
 
 # ---- closing the program
 e2e_clicker close Kelvane
