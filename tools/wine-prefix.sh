@@ -9,5 +9,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine-prefix: making $WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
+  # The server that wineboot started is not persistent: replace it.
+  wineserver -k >/dev/null 2>&1 || true
 fi
-wineserver -p >/dev/null 2>&1 || true
+# A persistent server, started with no descriptor of ours: a server started
+# by a test's own wine would keep the test's output pipe open, and the test
+# runner would wait for it for ever.
+setsid wineserver -p </dev/null >/dev/null 2>&1 || true

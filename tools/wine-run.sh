@@ -13,5 +13,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
   ) 9>"$WINEPREFIX.lock"
 fi
-wineserver -p >/dev/null 2>&1 || true
+# Never let the program's own wine start the server: it would inherit our
+# output and keep the test runner waiting after the test has ended.
+setsid wineserver -p </dev/null >/dev/null 2>&1 || true
 exec wine "$@"
