@@ -1,0 +1,343 @@
+// The widget layer's controls on real windows: ownership, combo box search, check box clicks and visibility,
+// alignment, menus, Enter and Escape, window-procedure instances, the registry accessor.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "vcl/win32/vcl.h"
+#include "window_helpers.h"
+
+// <windows.h> turns the name into RegDeleteTreeA.
+#undef RegDeleteTree
+
+namespace {
+
+class Probe : public TComponent {
+ public:
+  Probe(TComponent* owner, std::vector<int>& log, int id) : TComponent(owner), log_(log), id_(id) {}
+  ~Probe() override { log_.push_back(id_); }
+
+ private:
+  std::vector<int>& log_;
+  int id_;
+};
+
+TEST(Component, OwnerDeletesOwnedComponentsLastMadeFirst) {
+  std::vector<int> log;
+  auto* root = new Probe(nullptr, log, 0);
+  auto* a = new Probe(root, log, 1);
+  new Probe(a, log, 11);
+  new Probe(root, log, 2);
+  auto* c = new Probe(root, log, 3);
+  delete c;  // leaves its owner's list
+  EXPECT_EQ(root->ComponentCount(), 2);
+  delete root;
+  // Each destructor's own body runs before its owned components go.
+  EXPECT_EQ(log, (std::vector<int>{3, 0, 2, 1, 11}));
+}
+
+TEST(Component, DeletingAFormDestroysTheWindowsOfItsControls) {
+  auto* form = new TForm(nullptr);
+  auto* panel = new TPanel(form);
+  auto* button = new TButton(panel);
+  HWND hf = form->Handle(), hp = panel->Handle(), hb = button->Handle();
+  EXPECT_EQ(GetParent(hb), hp);
+  EXPECT_EQ(TWinControl::FromHandle(hb), button);
+  delete form;
+  EXPECT_FALSE(IsWindow(hf));
+  EXPECT_FALSE(IsWindow(hp));
+  EXPECT_FALSE(IsWindow(hb));
+}
+
+class ControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetClientSize(300, 200);
+    form->Show();
+    PumpMessages();
+  }
+  void TearDown() override { delete form; }
+  TForm* form = nullptr;
+};
+
+TEST_F(ControlsTest, ComboBoxItemsAndExactSearchIgnoringCase) {
+  auto* box = new TComboBox(form);
+  box->SetBounds(8, 8, 193, 21);
+  TStrings& items = *box->Items();
+  items.Add("c:\\windows\\temp");
+  items.Add("D:\\Docs");
+  items.Add("d:\\docs\\plus");
+  struct Case {
+    const char* text;
+    int index;
+  } cases[] = {{"c:\\windows\\temp", 0}, {"C:\\WINDOWS\\TEMP", 0}, {"d:\\docs", 1},
+               {"d:\\doc", -1},          {"d:\\docs\\PLUS", 2},    {"", -1}};
+  for (const Case& c : cases) EXPECT_EQ(items.IndexOf(c.text), c.index) << c.text;
+  // Moving an item keeps the typed text.
+  box->SetText("D:\\DOCS");
+  items.Move(1, 0);
+  EXPECT_EQ(items.Get(0), "D:\\Docs");
+  EXPECT_EQ(items.Get(1), "c:\\windows\\temp");
+  EXPECT_EQ(box->Text(), "D:\\DOCS");
+  items.Clear();
+  EXPECT_EQ(items.Count(), 0);
+  EXPECT_EQ(box->Text(), "D:\\DOCS");
+}
+
+TEST_F(ControlsTest, CheckBoxClickRaisesOnClickAndSwitchesVisibility) {
+  auto* check = new TCheckBox(form);
+  check->SetBounds(8, 8, 150, 17);
+  auto* shown = new TMemo(form);
+  auto* hidden = new TMemo(form);
+  auto* button = new TButton(form);
+  hidden->Hide();
+  int clicks = 0;
+  check->OnClick = [&](TObject* sender) {
+    ++clicks;
+    EXPECT_EQ(sender, check);
+    shown->SetVisible(!check->Checked());
+    hidden->SetVisible(check->Checked());
+    button->SetEnabled(!check->Checked());
+  };
+  EXPECT_FALSE(check->Checked());
+  SendMessageA(check->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(check->Checked());
+  EXPECT_FALSE(shown->Visible());
+  EXPECT_TRUE(hidden->Visible());
+  EXPECT_FALSE(button->Enabled());
+  SendMessageA(check->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_TRUE(shown->Visible());
+  EXPECT_FALSE(hidden->Visible());
+  EXPECT_TRUE(button->Enabled());
+  // Set by the program: no click event.
+  check->SetChecked(true);
+  EXPECT_TRUE(check->Checked());
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ControlsTest, ChildNotificationsReachControlsInsideAGroupBox) {
+  auto* group = new TGroupBox(form);
+  group->SetBounds(8, 8, 209, 81);
+  auto* button = new TButton(group);
+  button->SetBounds(8, 48, 57, 25);
+  auto* box = new TComboBox(group);
+  box->SetBounds(8, 16, 100, 21);
+  auto* edit = new TEdit(form);
+  int clicks = 0, exits = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  box->OnExit = [&](TObject*) { ++exits; };
+  SendMessageA(button->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 1);
+  box->SetFocus();
+  PumpMessages();
+  edit->SetFocus();
+  PumpMessages();
+  EXPECT_EQ(exits, 1);
+}
+
+TEST_F(ControlsTest, RadioButtonsOfOneParentExcludeEachOther) {
+  auto* fr = new TRadioButton(form);
+  fr->SetBounds(8, 176, 73, 17);
+  auto* en = new TRadioButton(form);
+  en->SetBounds(8, 192, 65, 17);
+  fr->SetChecked(true);
+  EXPECT_TRUE(fr->Checked());
+  en->SetChecked(true);
+  EXPECT_FALSE(fr->Checked());
+  EXPECT_TRUE(en->Checked());
+  int clicks = 0;
+  fr->OnClick = [&](TObject*) { ++clicks; };
+  SendMessageA(fr->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(fr->Checked());
+  EXPECT_FALSE(en->Checked());
+}
+
+TEST_F(ControlsTest, AlignedControlsShareTheClientArea) {
+  form->SetClientSize(527, 307);
+  auto* top = new TPanel(form);
+  top->SetBounds(0, 0, 10, 153);
+  top->SetAlign(alTop);
+  top->SetBevelOuter(bvNone);
+  auto* rest = new TMemo(form);
+  rest->SetAlign(alClient);
+  auto* left = new TPanel(top);
+  left->SetBounds(0, 0, 144, 10);
+  left->SetAlign(alLeft);
+  PumpMessages();
+  EXPECT_EQ(top->Width(), 527);
+  EXPECT_EQ(top->Height(), 153);
+  EXPECT_EQ(rest->Top(), 153);
+  EXPECT_EQ(rest->Height(), 307 - 153);
+  EXPECT_EQ(rest->Width(), 527);
+  EXPECT_EQ(left->Width(), 144);
+  EXPECT_EQ(left->Height(), 153);
+  // The form grows: the aligned controls follow.
+  form->SetClientSize(600, 400);
+  PumpMessages();
+  EXPECT_EQ(rest->Width(), 600);
+  EXPECT_EQ(rest->Height(), 400 - 153);
+}
+
+TEST_F(ControlsTest, FormClientSizeWithAMenuAndCentring) {
+  auto* menu = new TMainMenu(form);
+  TMenuItem* help = menu->Add("&Aide");
+  TMenuItem* index = help->Add("&Index");
+  form->SetMenu(menu);
+  form->SetClientSize(527, 307);
+  form->SetPosition(poDesktopCenter);
+  EXPECT_EQ(form->ClientWidth(), 527);
+  EXPECT_EQ(form->ClientHeight(), 307);
+  RECT r;
+  GetWindowRect(form->Handle(), &r);
+  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  EXPECT_NEAR(cx, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR(cy, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+  int chosen = 0;
+  index->OnClick = [&](TObject* s) {
+    EXPECT_EQ(s, index);
+    ++chosen;
+  };
+  SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(index->Command(), 0), 0);
+  EXPECT_EQ(chosen, 1);
+  char text[64] = "";
+  GetMenuStringA(GetMenu(form->Handle()), 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&Aide");
+}
+
+TEST_F(ControlsTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
+  auto* ok = new TButton(form);
+  ok->SetBounds(10, 10, 75, 25);
+  ok->SetDefault(true);
+  auto* cancel = new TButton(form);
+  cancel->SetBounds(100, 10, 75, 25);
+  cancel->SetCancel(true);
+  auto* edit = new TEdit(form);
+  edit->SetBounds(10, 50, 100, 21);
+  int oks = 0, cancels = 0;
+  ok->OnClick = [&](TObject*) { ++oks; };
+  cancel->OnClick = [&](TObject*) { ++cancels; };
+  edit->SetFocus();
+  for (WPARAM key : {WPARAM(VK_RETURN), WPARAM(VK_ESCAPE)}) {
+    MSG msg{edit->Handle(), WM_KEYDOWN, key, 1, 0, {0, 0}};
+    TApplication::Dispatch(msg);
+    PumpMessages();
+  }
+  EXPECT_EQ(oks, 1);
+  EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(ControlsTest, ModalFormEndsOnModalResultAndHides) {
+  auto* dialog = new TForm(nullptr);
+  auto* ok = new TButton(dialog);
+  ok->SetBounds(10, 10, 75, 25);
+  ok->SetModalResult(mrOk);
+  // Click the button from inside the modal loop.
+  PostMessageA(ok->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_FALSE(dialog->Visible());
+  PostMessageA(dialog->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  delete dialog;
+}
+
+TEST_F(ControlsTest, LabelTakesTheSizeOfItsText) {
+  auto* label = new TLabel(form);
+  label->SetBounds(8, 8, 0, 0);
+  label->SetCaption("Répertoire d'installation :");
+  int w1 = label->Width();
+  EXPECT_GT(w1, 40);
+  EXPECT_GT(label->Height(), 8);
+  label->SetCaption("Menu :");
+  EXPECT_LT(label->Width(), w1);
+  EXPECT_EQ(label->Caption(), "Menu :");
+}
+
+TEST_F(ControlsTest, HintsGoToTheFormsTooltip) {
+  auto* memo = new TMemo(form);
+  memo->SetHint("Zone d'affichage des résultats");
+  HWND tip = form->TooltipHandle();
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  char text[128] = "";
+  TOOLINFOA ti{};
+  ti.cbSize = TTTOOLINFOA_V2_SIZE;
+  ti.hwnd = form->Handle();
+  ti.uId = reinterpret_cast<UINT_PTR>(memo->Handle());
+  ti.lpszText = text;
+  SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+  EXPECT_STREQ(text, "Zone d'affichage des résultats");
+  delete memo;
+  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
+}
+
+// A window procedure of its own, to see what a subclassing instance passes on.
+LRESULT CALLBACK Original(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_APP + 1) return static_cast<LRESULT>(w * 3 + l);
+  return DefWindowProcA(h, msg, w, l);
+}
+
+TEST(ObjectInstance, RoutesMessagesToTheMethodAndOnToTheOldProcedure) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = Original;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "KelvaneInstanceProbe";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowA("KelvaneInstanceProbe", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_TRUE(h);
+  WNDPROC old = reinterpret_cast<WNDPROC>(GetWindowLongA(h, GWL_WNDPROC));
+  std::vector<UINT> seen;
+  std::vector<WNDPROC> instances;
+  // Many instances at once: each keeps its own target.
+  for (int i = 0; i < 300; ++i)
+    instances.push_back(MakeObjectInstance([i](TMessage& m) { m.Result = i + static_cast<LRESULT>(m.WParam); }));
+  WNDPROC mine = MakeObjectInstance([&](TMessage& m) {
+    seen.push_back(m.Msg);
+    if (m.Msg == WM_APP + 2) {
+      m.Result = 77;
+      return;
+    }
+    m.Result = CallWindowProcA(old, h, m.Msg, m.WParam, m.LParam);
+  });
+  SetWindowLongA(h, GWL_WNDPROC, reinterpret_cast<LONG>(mine));
+  EXPECT_EQ(SendMessageA(h, WM_APP + 1, 4, 5), 17);
+  EXPECT_EQ(SendMessageA(h, WM_APP + 2, 0, 0), 77);
+  EXPECT_EQ(CallWindowProcA(instances[250], nullptr, 0, 1000, 0), 1250);
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_APP + 1, WM_APP + 2}));
+  SetWindowLongA(h, GWL_WNDPROC, reinterpret_cast<LONG>(old));
+  FreeObjectInstance(mine);
+  for (WNDPROC p : instances) FreeObjectInstance(p);
+  EXPECT_EQ(SendMessageA(h, WM_APP + 1, 1, 1), 4);
+  DestroyWindow(h);
+}
+
+TEST(Registry, TypedValuesUnderTheCurrentUser) {
+  const char* path = "Software\\varnix\\KelvaneTest\\Accessor";
+  kv::RegDeleteTree(kv::RegRoot::kCurrentUser, "Software\\varnix\\KelvaneTest");
+  TRegistry reg;
+  EXPECT_EQ(reg.RootKey(), kv::RegRoot::kCurrentUser);
+  EXPECT_FALSE(reg.OpenKey(path, false));
+  ASSERT_TRUE(reg.OpenKey(path, true));
+  EXPECT_EQ(reg.GetDataType("n"), rdUnknown);
+  EXPECT_TRUE(reg.WriteInteger("n", 12));
+  EXPECT_TRUE(reg.WriteString("s", "c:\\données"));
+  EXPECT_EQ(reg.GetDataType("n"), rdInteger);
+  EXPECT_EQ(reg.GetDataType("s"), rdString);
+  bool ok = true;
+  EXPECT_EQ(reg.ReadInteger("s", -1, &ok), -1);
+  EXPECT_FALSE(ok);
+  reg.CloseKey();
+  EXPECT_FALSE(reg.HasKey());
+  ASSERT_TRUE(reg.OpenKey(path, false));
+  EXPECT_EQ(reg.ReadInteger("n"), 12);
+  EXPECT_EQ(reg.ReadString("s"), "c:\\données");
+  reg.CloseKey();
+  kv::RegDeleteTree(kv::RegRoot::kCurrentUser, "Software\\varnix\\KelvaneTest");
+}
+
+}  // namespace
