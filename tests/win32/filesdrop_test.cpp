@@ -1,0 +1,314 @@
+// The drop receiver with real drop handles sent to the attached window, and the folder picker on the shell's dialog.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/filesdrop.h"
+#include "vcl/win32/extctrls.h"
+#include "vcl/win32/forms.h"
+#include "window_helpers.h"
+
+namespace {
+
+std::vector<std::string> ListOf(TStrings& l) {
+  std::vector<std::string> v;
+  for (int i = 0; i < l.Count(); ++i) v.push_back(l.Get(i));
+  return v;
+}
+
+bool AcceptsFiles(HWND h) { return (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0; }
+
+class FilesDropTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetClientSize(300, 200);
+    panel = new TPanel(form);
+    panel->SetBounds(0, 0, 144, 153);
+    drop = new TFilesDrop(form);
+    form->Show();
+    PumpMessages();
+  }
+  void TearDown() override { delete form; }
+  LRESULT Drop(const std::vector<std::string>& paths, POINT at = {12, 34}) {
+    return SendMessageA(panel->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths, at)), 0);
+  }
+  TForm* form = nullptr;
+  TPanel* panel = nullptr;
+  TFilesDrop* drop = nullptr;
+};
+
+TEST_F(FilesDropTest, StartsDetachedAndEnablingWithoutAControlDoesNothing) {
+  EXPECT_EQ(drop->FileCount(), 0);
+  EXPECT_EQ(drop->Files()->Count(), 0);
+  EXPECT_EQ(drop->DropControl(), nullptr);
+  drop->SetEnabled(true);
+  EXPECT_FALSE(drop->EnableDrop());
+  EXPECT_FALSE(AcceptsFiles(panel->Handle()));
+}
+
+TEST_F(FilesDropTest, ADropFillsFilesAndRaisesOnDropOnce) {
+  drop->SetParentControl(panel);
+  EXPECT_TRUE(drop->EnableDrop());
+  EXPECT_TRUE(AcceptsFiles(panel->Handle()));
+  std::vector<TObject*> senders;
+  std::vector<std::vector<std::string>> seen;
+  drop->OnDrop = [&](TObject* s) {
+    senders.push_back(s);
+    seen.push_back(ListOf(*drop->Files()));
+  };
+  EXPECT_EQ(Drop({"C:\\temp\\un.txt"}), 0);
+  ASSERT_EQ(senders.size(), 1u);
+  EXPECT_EQ(senders[0], drop);
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"C:\\temp\\un.txt"}));
+  EXPECT_EQ(drop->FileCount(), 1);
+  EXPECT_EQ(drop->DropPoint().x, 12);
+  EXPECT_EQ(drop->DropPoint().y, 34);
+}
+
+TEST_F(FilesDropTest, SeveralFilesAndLongPathsAreReadWholeInOrder) {
+  drop->SetParentControl(panel);
+  std::string longDir = "C:\\" + std::string(120, 'd') + "\\";
+  struct Case {
+    std::vector<std::string> paths;
+  } cases[] = {
+      {{"A:\\un.gz.1", "C:\\deux\\trois.doc", "C:\\été\\quatre"}},
+      {{longDir + "court.txt"}},  // 133 characters
+      {{"C:\\a", longDir + std::string(200, 'x') + ".dat", "C:\\b", longDir + "y.dat"}},
+      {{std::string("C:\\") + std::string(125, 'e')}},  // exactly 128
+  };
+  for (const Case& c : cases) {
+    int raised = 0;
+    drop->OnDrop = [&](TObject*) { ++raised; };
+    Drop(c.paths);
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(ListOf(*drop->Files()), c.paths);
+    EXPECT_EQ(drop->FileCount(), static_cast<int>(c.paths.size()));
+  }
+}
+
+TEST_F(FilesDropTest, WithoutOnDropTheListIsStillUpdated) {
+  drop->SetParentControl(panel);
+  Drop({"C:\\x", "C:\\y"});
+  EXPECT_EQ(drop->FileCount(), 2);
+  Drop({"C:\\z"});
+  EXPECT_EQ(ListOf(*drop->Files()), (std::vector<std::string>{"C:\\z"}));
+  EXPECT_EQ(drop->FileCount(), 1);
+}
+
+TEST_F(FilesDropTest, OtherMessagesReachTheControlsOwnProcedure) {
+  panel->SetCaption("volet");
+  drop->SetParentControl(panel);
+  EXPECT_EQ(SendMessageA(panel->Handle(), WM_GETTEXTLENGTH, 0, 0), 5);
+  EXPECT_EQ(WindowTextOf(panel->Handle()), "volet");
+  // The panel still lays out its aligned children through its own procedure.
+  auto* child = new TPanel(panel);
+  child->SetAlign(alClient);
+  panel->SetBounds(0, 0, 100, 80);
+  PumpMessages();
+  EXPECT_GT(child->Width(), 90);
+}
+
+TEST_F(FilesDropTest, DisablingKeepsTheProcedureAndRefusesDrops) {
+  drop->SetParentControl(panel);
+  WNDPROC taken = reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC));
+  drop->SetEnabled(false);
+  EXPECT_FALSE(drop->EnableDrop());
+  EXPECT_FALSE(AcceptsFiles(panel->Handle()));
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC)), taken);
+  drop->SetEnabled(true);
+  EXPECT_TRUE(AcceptsFiles(panel->Handle()));
+}
+
+TEST_F(FilesDropTest, AttachingTheSameControlAgainChangesNothing) {
+  drop->SetParentControl(panel);
+  WNDPROC taken = reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC));
+  drop->SetEnabled(false);
+  drop->SetParentControl(panel);
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC)), taken);
+  EXPECT_FALSE(drop->EnableDrop());
+}
+
+TEST_F(FilesDropTest, DetachingGivesTheWindowItsProcedureBack) {
+  WNDPROC own = reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC));
+  drop->SetParentControl(panel);
+  EXPECT_NE(reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC)), own);
+  drop->SetParentControl(nullptr);
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC)), own);
+  EXPECT_EQ(drop->DropControl(), nullptr);
+  EXPECT_FALSE(drop->EnableDrop());
+  EXPECT_FALSE(AcceptsFiles(panel->Handle()));
+  // A drop now goes to the panel's own procedure: the receiver sees nothing.
+  int raised = 0;
+  drop->OnDrop = [&](TObject*) { ++raised; };
+  HDROP h = MakeDrop({"C:\\ignored"}, POINT{0, 0});
+  SendMessageA(panel->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0);
+  GlobalFree(h);
+  EXPECT_EQ(raised, 0);
+  EXPECT_EQ(drop->FileCount(), 0);
+  // Destroying the receiver afterwards leaves the window alone.
+  delete drop;
+  drop = nullptr;
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC)), own);
+}
+
+TEST_F(FilesDropTest, MovingToAnotherControlDetachesTheFirst) {
+  auto* other = new TPanel(form);
+  WNDPROC own = reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC));
+  drop->SetParentControl(panel);
+  drop->SetParentControl(other);
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC)), own);
+  EXPECT_FALSE(AcceptsFiles(panel->Handle()));
+  EXPECT_TRUE(AcceptsFiles(other->Handle()));
+  SendMessageA(other->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({"C:\\o"}, POINT{1, 1})), 0);
+  EXPECT_EQ(ListOf(*drop->Files()), (std::vector<std::string>{"C:\\o"}));
+}
+
+TEST_F(FilesDropTest, DestroyingTheReceiverDetachesIt) {
+  WNDPROC own = reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC));
+  drop->SetParentControl(panel);
+  delete drop;
+  drop = nullptr;
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC)), own);
+  EXPECT_FALSE(AcceptsFiles(panel->Handle()));
+}
+
+// ---- Folder picker ----
+
+std::string TempFolder() {
+  char buf[MAX_PATH] = "";
+  GetTempPathA(sizeof buf, buf);
+  std::string dir = std::string(buf) + "kv_picker_" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir;
+}
+
+TEST(PathToIdList, TurnsAFolderIntoAListAndBack) {
+  std::string dir = TempFolder();
+  LPITEMIDLIST list = PathToIdList(dir.c_str());
+  ASSERT_NE(list, nullptr);
+  char back[MAX_PATH] = "";
+  ASSERT_TRUE(SHGetPathFromIDListA(list, back));
+  EXPECT_EQ(lstrcmpiA(back, dir.c_str()), 0) << back;
+  CoTaskMemFree(list);
+  EXPECT_EQ(PathToIdList((dir + "\\absent").c_str()), nullptr);
+  RemoveDirectoryA(dir.c_str());
+}
+
+BOOL CALLBACK FindDialog(HWND h, LPARAM p) {
+  char cls[32] = "";
+  GetClassNameA(h, cls, sizeof cls);
+  if (std::string(cls) == "#32770" && IsWindowVisible(h)) {
+    *reinterpret_cast<HWND*>(p) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindTitle(HWND h, LPARAM p) {
+  if (WindowTextOf(h) == "Sélectionner le dossier") *reinterpret_cast<std::atomic<bool>*>(p) = true;
+  return TRUE;
+}
+
+// Finds the folder dialog of this process and acts on it from another thread.
+HWND WaitForBrowseDialog(DWORD thread) {
+  for (int i = 0; i < 200; ++i) {
+    HWND found = nullptr;
+    EnumThreadWindows(thread, FindDialog, reinterpret_cast<LPARAM>(&found));
+    if (found) return found;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+class BrowseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    form = new TForm(nullptr);
+    form->Show();
+  }
+  void TearDown() override {
+    delete form;
+    CoUninitialize();
+  }
+  TForm* form = nullptr;
+};
+
+TEST_F(BrowseTest, CancelGivesFalse) {
+  DWORD me = GetCurrentThreadId();
+  std::atomic<bool> seenTitle{false};
+  std::thread helper([&] {
+    HWND dlg = WaitForBrowseDialog(me);
+    if (!dlg) return;
+    EnumChildWindows(dlg, FindTitle, reinterpret_cast<LPARAM>(&seenTitle));
+    PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+  });
+  char path[300] = "inchangé";
+  EXPECT_FALSE(BrowseForFolder(form, "Sélectionner le dossier", path, nullptr));
+  helper.join();
+  EXPECT_TRUE(seenTitle);
+}
+
+TEST_F(BrowseTest, ConfirmingTheRootGivesItsPath) {
+  std::string dir = TempFolder();
+  DWORD me = GetCurrentThreadId();
+  std::thread helper([&] {
+    HWND dlg = WaitForBrowseDialog(me);
+    if (!dlg) return;
+    HWND tree = FindWindowExA(dlg, nullptr, "SysTreeView32", nullptr);
+    if (tree) {
+      LRESULT root = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+      SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, root);
+    }
+    Sleep(100);
+    PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+  });
+  char path[300] = "";
+  EXPECT_TRUE(BrowseForFolder(form, "Choisir", path, dir.c_str()));
+  helper.join();
+  EXPECT_EQ(lstrcmpiA(path, dir.c_str()), 0) << path;
+  RemoveDirectoryA(dir.c_str());
+}
+
+TEST_F(BrowseTest, ARootThatCannotBeParsedOpensAtTheDesktop) {
+  DWORD me = GetCurrentThreadId();
+  std::string rootText;
+  std::thread helper([&] {
+    HWND dlg = WaitForBrowseDialog(me);
+    if (!dlg) return;
+    HWND tree = FindWindowExA(dlg, nullptr, "SysTreeView32", nullptr);
+    if (tree) {
+      char text[260] = "";
+      TVITEMA item{};
+      item.mask = TVIF_TEXT;
+      item.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+      rootText = text;
+    }
+    PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+  });
+  char path[300] = "";
+  EXPECT_FALSE(BrowseForFolder(form, "Choisir", path, "Q:\\nulle\\part"));
+  helper.join();
+  // The desktop's own display name, whatever the language.
+  char desktop[MAX_PATH] = "";
+  LPITEMIDLIST pidl = nullptr;
+  SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &pidl);
+  SHFILEINFOA info{};
+  SHGetFileInfoA(reinterpret_cast<LPCSTR>(pidl), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME);
+  std::snprintf(desktop, sizeof desktop, "%s", info.szDisplayName);
+  CoTaskMemFree(pidl);
+  EXPECT_EQ(rootText, desktop);
+}
+
+}  // namespace
