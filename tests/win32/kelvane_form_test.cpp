@@ -1,0 +1,321 @@
+// The main window under Wine: its controls, the destination history in the real registry, the mode switch,
+// the work archive path and a drop that reaches the floppy work.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/history.h"
+#include "app/kelvanedial.h"
+#include "console/console.h"
+#include "platform/msgbox.h"
+#include "platform/registry.h"
+#include "window_helpers.h"
+
+// <windows.h> turns the name into RegDeleteTreeA.
+#undef RegDeleteTree
+
+namespace {
+
+const char kKey[] = "Software\\varnix\\Kelvane";
+
+std::vector<std::string> ListOf(TStrings& l) {
+  std::vector<std::string> v;
+  for (int i = 0; i < l.Count(); ++i) v.push_back(l.Get(i));
+  return v;
+}
+
+struct Stored {
+  bool hasCount;
+  int32_t count;
+  std::vector<std::string> entries;  // Emplacement0.. as strings
+};
+
+Stored ReadStored() {
+  Stored s{false, 0, {}};
+  kv::RegKey key;
+  if (!key.Open(kv::RegRoot::kCurrentUser, kKey, false)) return s;
+  s.hasCount = key.ReadInteger("TailleHistorique", s.count);
+  for (int i = 0; i < 9; ++i) {
+    std::string v;
+    if (key.ReadString(history::EntryName(i).c_str(), v)) s.entries.push_back(v);
+  }
+  return s;
+}
+
+class KelvaneFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
+    kv::SetMessageBoxHook([this](const kv::MessageBoxCall& c) {
+      boxes.push_back(c.text);
+      return kv::kIdCancel;
+    });
+  }
+  void TearDown() override {
+    delete form;
+    kv::SetMessageBoxHook(nullptr);
+    kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
+  }
+  void Make() { form = new TKelvaneForm(nullptr); }
+  void Close() {
+    delete form;
+    form = nullptr;
+  }
+  TKelvaneForm* form = nullptr;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
+  Make();
+  form->Show();
+  PumpMessages();
+  EXPECT_EQ(form->Caption(), "Kelvane");
+  EXPECT_EQ(form->ClientWidth(), 527);
+  EXPECT_EQ(form->ClientHeight(), 307);
+  EXPECT_EQ(form->HelpContext(), 105);
+  struct Place {
+    TWinControl* control;
+    TWinControl* parent;
+    int left, top, width, height;  // -1: not checked
+    const char* text;              // null: not checked
+    int fontHeight;
+  } places[] = {
+      {form->VoletSup, form, 0, 0, 527, 153, nullptr, 13},
+      {form->Sortie, form, 0, 153, 527, 307 - 153, "", 13},
+      {form->VoletKelvane, form->VoletSup, 1, 1, 144, 151, nullptr, 13},
+      {form->MemoKelvane, form->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
+      {form->MemoRemplacement, form->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
+      {form->EmplacementBox, form->VoletSup, 152, 8, 209, 81, "Dossier où ranger les fichiers lus", 11},
+      {form->ButtonParcourir, form->EmplacementBox, 8, 48, 57, 25, "Parcourir", 11},
+      {form->Emplacement, form->EmplacementBox, 8, 16, 193, -1, "c:\\windows\\temp", 11},
+      {form->LireKelvane, form->EmplacementBox, 72, 48, 105, 25, "Lire la disquette A:", 11},
+      {form->ModeRemplacement, form->VoletSup, 152, 104, 209, 17, "Remplacer une disquette", 11},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.text ? p.text : "");
+    EXPECT_EQ(p.control->Parent(), p.parent);
+    EXPECT_EQ(GetParent(p.control->Handle()), p.parent->Handle());
+    EXPECT_EQ(p.control->Left(), p.left);
+    EXPECT_EQ(p.control->Top(), p.top);
+    EXPECT_EQ(p.control->Width(), p.width);
+    if (p.height >= 0) {
+      EXPECT_EQ(p.control->Height(), p.height);
+    }
+    if (p.text) {
+      EXPECT_EQ(p.control->Caption(), p.text);
+    }
+    EXPECT_EQ(p.control->Font().Name, "MS Sans Serif");
+    EXPECT_EQ(p.control->Font().Height, p.fontHeight);
+  }
+  // The picture fills the drop panel.
+  RECT panel;
+  GetClientRect(form->VoletKelvane->Handle(), &panel);
+  EXPECT_EQ(form->ImageKelvane->Width(), panel.right - 2);
+  EXPECT_EQ(form->ImageKelvane->Height(), panel.bottom - 2);
+  EXPECT_EQ(ListOf(*form->MemoKelvane->Lines()),
+            (std::vector<std::string>{"Lachez ici ", "les fichiers ", "sélectionnés ", "depuis ", "l'explorateur"}));
+  EXPECT_EQ(ListOf(*form->MemoRemplacement->Lines()),
+            (std::vector<std::string>{"Lachez ici ", "le fichier ", "pour lequel", "vous remplacez", "une disquette"}));
+  EXPECT_EQ(form->MemoRemplacement->Font().Color, clRed);
+  EXPECT_TRUE(form->MemoKelvane->ReadOnly());
+  EXPECT_TRUE(form->MemoRemplacement->ReadOnly());
+  EXPECT_TRUE(form->Sortie->ReadOnly());
+  LONG sortieStyle = GetWindowLongA(form->Sortie->Handle(), GWL_STYLE);
+  EXPECT_TRUE((sortieStyle & WS_HSCROLL) && (sortieStyle & WS_VSCROLL));
+  EXPECT_TRUE(GetWindowLongA(form->MemoKelvane->Handle(), GWL_STYLE) & ES_CENTER);
+  EXPECT_EQ(form->Sortie->Hint(), "Zone d'affichage des résultats");
+  EXPECT_EQ(form->MemoKelvane->Hint(), "Pour lire ou écrire les fichiers sélectionnés");
+  EXPECT_EQ(form->MemoRemplacement->Hint(), "Pour lire ou écrire les fichiers sélectionnés");
+  EXPECT_FALSE(form->ModeRemplacement->Checked());
+  EXPECT_EQ(form->Help1->Caption(), "&Aide");
+  EXPECT_EQ(form->AideIndex->Caption(), "&Index");
+  EXPECT_EQ(form->AideAPropos->Caption(), "&A propos...");
+  // The console sink writes into Sortie.
+  ConsoleOut.Print("bonjour\n");
+  EXPECT_EQ(ListOf(*form->Sortie->Lines()), (std::vector<std::string>{"bonjour"}));
+}
+
+TEST_F(KelvaneFormTest, FirstStartWithoutAKey) {
+  Make();
+  EXPECT_EQ(ListOf(*form->Emplacement->Items()), (std::vector<std::string>{"c:\\windows\\temp"}));
+  EXPECT_EQ(form->Emplacement->Text(), "c:\\windows\\temp");
+  EXPECT_TRUE(kv::RegKeyExists(kv::RegRoot::kCurrentUser, kKey));
+  EXPECT_FALSE(ReadStored().hasCount);
+  Close();
+  Stored s = ReadStored();
+  EXPECT_TRUE(s.hasCount);
+  EXPECT_EQ(s.count, 1);
+  EXPECT_EQ(s.entries, (std::vector<std::string>{"c:\\windows\\temp"}));
+}
+
+TEST_F(KelvaneFormTest, TheFormsOwnItemComesFirstAtEveryStart) {
+  Make();
+  form->Emplacement->SetText("d:\\docs");
+  form->UpdateHistory();
+  Close();
+  Make();
+  EXPECT_EQ(ListOf(*form->Emplacement->Items()),
+            (std::vector<std::string>{"c:\\windows\\temp", "d:\\docs", "c:\\windows\\temp"}));
+  EXPECT_EQ(form->Emplacement->Text(), "c:\\windows\\temp");
+}
+
+TEST_F(KelvaneFormTest, AtMostNineEntriesAreStoredAndOlderOnesStay) {
+  {
+    kv::RegKey key;
+    ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kKey, true));
+    key.WriteInteger("TailleHistorique", 0);  // nothing read at start
+    key.WriteString("Emplacement8", "ancien");
+  }
+  Make();
+  TStrings& items = *form->Emplacement->Items();
+  for (int i = 1; i < 12; ++i) items.Add("e:\\d" + std::to_string(i));
+  ASSERT_EQ(items.Count(), 12);
+  Close();
+  Stored s = ReadStored();
+  EXPECT_EQ(s.count, 9);
+  std::vector<std::string> want{"c:\\windows\\temp"};
+  for (int i = 1; i < 9; ++i) want.push_back("e:\\d" + std::to_string(i));
+  EXPECT_EQ(s.entries, want);
+  // A shorter history later leaves the values beyond it in place.
+  Make();
+  form->Emplacement->Items()->Clear();
+  form->Emplacement->Items()->Add("f:\\seul");
+  Close();
+  s = ReadStored();
+  EXPECT_EQ(s.count, 1);
+  ASSERT_EQ(s.entries.size(), 9u);
+  EXPECT_EQ(s.entries[0], "f:\\seul");
+  EXPECT_EQ(s.entries[8], "e:\\d8");
+}
+
+TEST_F(KelvaneFormTest, StoredValuesThisProgramNeverWrites) {
+  struct Case {
+    const char* name;
+    void (*write)(kv::RegKey&);
+    std::vector<std::string> items;
+  } cases[] = {
+      {"count above nine reads nine",
+       [](kv::RegKey& k) {
+         k.WriteInteger("TailleHistorique", 12);
+         for (int i = 0; i < 9; ++i) k.WriteString(history::EntryName(i).c_str(), ("h" + std::to_string(i)).c_str());
+       },
+       {"c:\\windows\\temp", "h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8"}},
+      {"missing and non-string entries are skipped",
+       [](kv::RegKey& k) {
+         k.WriteInteger("TailleHistorique", 4);
+         k.WriteString("Emplacement0", "a:\\");
+         k.WriteInteger("Emplacement2", 5);
+         k.WriteString("Emplacement3", "d:\\");
+       },
+       {"c:\\windows\\temp", "a:\\", "d:\\"}},
+      {"a count that is a string reads nothing",
+       [](kv::RegKey& k) {
+         k.WriteString("TailleHistorique", "2");
+         k.WriteString("Emplacement0", "a:\\");
+       },
+       {"c:\\windows\\temp"}},
+      {"a negative count reads nothing",
+       [](kv::RegKey& k) {
+         k.WriteInteger("TailleHistorique", -3);
+         k.WriteString("Emplacement0", "a:\\");
+       },
+       {"c:\\windows\\temp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
+    {
+      kv::RegKey key;
+      ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kKey, true));
+      c.write(key);
+    }
+    Make();
+    EXPECT_EQ(ListOf(*form->Emplacement->Items()), c.items);
+    Close();
+  }
+}
+
+TEST_F(KelvaneFormTest, LeavingTheBoxPutsItsTextAtTheHead) {
+  Make();
+  form->Show();
+  TStrings& items = *form->Emplacement->Items();
+  items.Add("d:\\docs");
+  struct Step {
+    const char* typed;
+    std::vector<std::string> items;
+  } steps[] = {
+      {"D:\\DOCS", {"d:\\docs", "c:\\windows\\temp"}},                 // other case: moved, not added
+      {"d:\\Docs", {"d:\\docs", "c:\\windows\\temp"}},                 // already first: unchanged
+      {"e:\\neuf", {"e:\\neuf", "d:\\docs", "c:\\windows\\temp"}},     // new: inserted first
+      {"C:\\Windows\\Temp", {"c:\\windows\\temp", "e:\\neuf", "d:\\docs"}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.typed);
+    form->Emplacement->SetFocus();
+    PumpMessages();
+    form->Emplacement->SetText(s.typed);
+    form->ModeRemplacement->SetFocus();  // the box loses the focus
+    PumpMessages();
+    EXPECT_EQ(ListOf(items), s.items);
+    EXPECT_EQ(form->Emplacement->Text(), s.typed);
+  }
+  Close();
+  EXPECT_EQ(ReadStored().entries, (std::vector<std::string>{"c:\\windows\\temp", "e:\\neuf", "d:\\docs"}));
+}
+
+TEST_F(KelvaneFormTest, TheCheckBoxSwitchesTheMode) {
+  Make();
+  form->Show();
+  PumpMessages();
+  EXPECT_TRUE(form->MemoKelvane->Visible());
+  EXPECT_FALSE(form->MemoRemplacement->Visible());
+  EXPECT_TRUE(form->LireKelvane->Enabled());
+  for (int round = 0; round < 2; ++round) {
+    SendMessageA(form->ModeRemplacement->Handle(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(form->ModeRemplacement->Checked());
+    EXPECT_TRUE(form->MemoRemplacement->Visible());
+    EXPECT_FALSE(form->MemoKelvane->Visible());
+    EXPECT_FALSE(form->LireKelvane->Enabled());
+    SendMessageA(form->ModeRemplacement->Handle(), BM_CLICK, 0, 0);
+    EXPECT_FALSE(form->ModeRemplacement->Checked());
+    EXPECT_FALSE(form->MemoRemplacement->Visible());
+    EXPECT_TRUE(form->MemoKelvane->Visible());
+    EXPECT_TRUE(form->LireKelvane->Enabled());
+  }
+}
+
+TEST_F(KelvaneFormTest, WorkArchivePathFromTemp) {
+  std::string saved;
+  char buf[1024] = "";
+  bool had = GetEnvironmentVariableA("TEMP", buf, sizeof buf) > 0;
+  saved = buf;
+  SetEnvironmentVariableA("TEMP", "C:\\dossier\\");
+  Make();
+  EXPECT_EQ(form->WorkArchive(), "C:\\dossier\\\\kelvane.gz");
+  SetEnvironmentVariableA("TEMP", had ? saved.c_str() : nullptr);
+}
+
+TEST_F(KelvaneFormTest, ShowingAttachesTheDropReceiverToThePanel) {
+  Make();
+  EXPECT_EQ(form->FilesDrop()->DropControl(), nullptr);
+  form->Show();
+  PumpMessages();
+  EXPECT_EQ(form->FilesDrop()->DropControl(), form->VoletKelvane);
+  EXPECT_TRUE(form->FilesDrop()->EnableDrop());
+  EXPECT_TRUE(GetWindowLongA(form->VoletKelvane->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  // Shown again: the same attachment.
+  form->Hide();
+  form->Show();
+  EXPECT_EQ(form->FilesDrop()->DropControl(), form->VoletKelvane);
+  // A drop on the panel reaches the floppy work, which reports into Sortie.
+  std::string missing = "C:\\kv_absent_" + std::to_string(GetCurrentProcessId()) + ".txt";
+  SendMessageA(form->VoletKelvane->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({missing}, POINT{5, 5})),
+               0);
+  EXPECT_EQ(ListOf(*form->FilesDrop()->Files()), (std::vector<std::string>{missing}));
+  ASSERT_GT(form->Sortie->Lines()->Count(), 0);
+  EXPECT_EQ(form->Sortie->Lines()->Get(0).rfind(missing, 0), 0u) << form->Sortie->Lines()->Get(0);
+}
+
+}  // namespace
