@@ -290,6 +290,7 @@ int RunChildMode(int argc, char** argv) {
 int main(int argc, char** argv) {
   int child = RunChildMode(argc, argv);
   if (child >= 0) return child;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come, through a pipe too
 
   uint64_t sizeMB = 100, bigMB = 1024;
   int reps = 3;

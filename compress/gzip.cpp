@@ -60,13 +60,22 @@ void AddCrc(const unsigned char* data, unsigned count) {
   GzipState.Crc = ~static_cast<uint32_t>(crc32(~GzipState.Crc, data, count));
 }
 
-// Reads one chunk of the input to compress; a failure counts as the end.
-unsigned ReadChunk(int fd, unsigned char* buffer, unsigned count) {
+// Reads one chunk of the input to compress: the bytes read, 0 at the end of
+// the file, -1 when the read failed (reported). A failed read is not taken
+// for the end of the file: that would finish a sound-looking member over a
+// part of the file and call it a success.
+int ReadChunk(int fd, unsigned char* buffer, unsigned count) {
+  errno = 0;
   int n = kv::FileRead(fd, buffer, count);
-  if (n <= 0) return 0;
+  if (n < 0) {
+    if (errno == 0) errno = EIO;
+    GzipReadError();
+    return -1;
+  }
+  if (n == 0) return 0;
   GzipState.InputCount += static_cast<uint32_t>(n);
   AddCrc(buffer, static_cast<unsigned>(n));
-  return static_cast<unsigned>(n);
+  return n;
 }
 
 // The expander's read-ahead over its input handle.
@@ -143,9 +152,14 @@ int32_t GzipCompress(int input, int output) {
     if (z.avail_in == 0 && !end) {
       unsigned want = first ? kWindowSize : kSlide;
       first = false;
+      int n = ReadChunk(input, g_window, want);
+      if (n < 0) {
+        result = 1;
+        break;
+      }
       z.next_in = g_window;
-      z.avail_in = ReadChunk(input, g_window, want);
-      if (z.avail_in == 0) end = true;
+      z.avail_in = static_cast<unsigned>(n);
+      if (n == 0) end = true;
     }
     int rc = deflate(&z, end ? Z_FINISH : Z_NO_FLUSH);
     if (z.avail_out == 0) {

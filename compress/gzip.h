@@ -22,9 +22,10 @@ void SetGzipName(char (&name)[TGzipState::kNameSize], const char* path);
 
 // Compresses everything readable from `input` (a binary descriptor at the
 // start of the file) into one gzip member written at the current position of
-// `output`. Returns 0 when the whole member was written, 1 when a write
-// failed (reported through GzipWriteError; nothing more is written). A failed
-// read ends the input: the member describes the bytes read so far.
+// `output`. Returns 0 when the whole member was written; 1 when a write
+// failed (reported through GzipWriteError) or a read failed (reported
+// through GzipReadError, "%s : erreur" with the input name): nothing more is
+// written then, and the output holds no complete member.
 int32_t GzipCompress(int input, int output);
 
 // Decodes the DEFLATE data that starts at the current position of `input`,

@@ -287,6 +287,21 @@ INSTANTIATE_TEST_SUITE_P(
                   return Lines{"impossible d'ouvrir " + dst + " en ecriture", WriteError(dst)};
                 },
                 true},
+        Failure{"compress_unreadable_source",
+                [](const TempDir& d, std::string& src, std::string& dst) {
+                  // A folder in place of the file: the system either refuses
+                  // to open it or fails the first read; either way no
+                  // archive is called a success.
+                  src = d.File("folder");
+                  kv::MakeFolder(src.c_str());
+                  dst = d.File("out.gz");
+#ifdef _WIN32
+                  return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst)};
+#else
+                  return Lines{src + " : erreur", "compression erreur sur " + dst + " ", WriteError(dst)};
+#endif
+                },
+                true},
         Failure{"expand_missing_source",
                 [](const TempDir& d, std::string& src, std::string& dst) {
                   src = d.File("missing.gz");

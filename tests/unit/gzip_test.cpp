@@ -173,9 +173,10 @@ TEST(GzipBytes, CountsAfterEachCall) {
   EXPECT_EQ(GzipState.InputCount, s.size() - 10);
 }
 
-TEST(GzipBytes, FailedReadEndsTheInput) {
-  // A descriptor open for writing only cannot be read: the member is then
-  // complete over no byte at all.
+TEST(GzipBytes, FailedReadFailsTheCall) {
+  // A descriptor open for writing only cannot be read. The failure is not
+  // taken for the end of the file: no complete member is written and the
+  // call fails with the input's error line.
   TempDir dir;
   std::string wo = dir.File("writeonly.bin"), dst = dir.File("out.gz");
   kv::FileHandle in(kv::FileCreate(wo.c_str()));
@@ -183,12 +184,21 @@ TEST(GzipBytes, FailedReadEndsTheInput) {
   ASSERT_TRUE(in.IsOpen() && out.IsOpen());
   GzipState.CompressionLevel = 6;
   GzipState.InputCount = 0;
+  SetGzipName(GzipState.InputName, wo.c_str());
+  SetGzipName(GzipState.OutputName, dst.c_str());
   ConsoleLines console;
-  EXPECT_EQ(GzipCompress(in.Get(), out.Get()), 0);
+  EXPECT_EQ(GzipCompress(in.Get(), out.Get()), 1);
   out.Close();
-  EXPECT_TRUE(console.Lines().empty());
-  EXPECT_EQ(codectest::ReadBytes(dst).size(), 20u);
+  EXPECT_EQ(console.Lines(), std::vector<std::string>{wo + " : erreur"});
+  EXPECT_LT(codectest::ReadBytes(dst).size(), 20u);
   EXPECT_EQ(GzipState.InputCount, 0u);
+  // The next call is not affected.
+  console.Clear();
+  Bytes text = codectest::TextLike(1000, 1);
+  Bytes s = codectest::CompressBytes(dir, text, 6);
+  Bytes back;
+  EXPECT_TRUE(ZlibGunzip(s, back) && back == text);
+  EXPECT_TRUE(console.Lines().empty());
 }
 
 // ---------------------------------------------------------------------------
