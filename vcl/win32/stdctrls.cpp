@@ -423,3 +423,16 @@ void TLabel::Command(WORD code) {
 TGroupBox::TGroupBox(TWinControl* parent) : TWinControl(parent, parent) {
   CreateHandle("BUTTON", WS_VISIBLE | WS_CLIPCHILDREN | BS_GROUPBOX, WS_EX_CONTROLPARENT, false);
 }
+
+LRESULT TGroupBox::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ERASEBKGND) {
+    // The frame's own class paints no background: the inside takes the box's colour.
+    RECT r;
+    GetClientRect(Handle(), &r);
+    HBRUSH b = CreateSolidBrush(ColorToRGB(color_));
+    FillRect(reinterpret_cast<HDC>(wParam), &r, b);
+    DeleteObject(b);
+    return 1;
+  }
+  return TWinControl::WndProc(msg, wParam, lParam);
+}

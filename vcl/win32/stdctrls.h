@@ -198,4 +198,7 @@ class TLabel : public TWinControl {
 class TGroupBox : public TWinControl {
  public:
   explicit TGroupBox(TWinControl* parent);
+
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
