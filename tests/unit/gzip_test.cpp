@@ -487,6 +487,33 @@ TEST(GzipCompressFails, WriteFailure) {
 }
 
 #ifndef _WIN32
+TEST(GzipBytes, LengthIsCountedModulo2To32) {
+  // A sparse file of 2^32 + 5 zero bytes: ISIZE is 5, and the expander
+  // compares its own count modulo 2^32 as well.
+  TempDir dir;
+  std::string src = dir.File("huge.bin"), gz = dir.File("huge.gz");
+  {
+    kv::FileHandle f(kv::FileCreate(src.c_str()));
+    ASSERT_TRUE(f.IsOpen());
+    ASSERT_EQ(ftruncate(f.Get(), (off_t{1} << 32) + 5), 0);
+  }
+  ConsoleLines console;
+  ASSERT_EQ(codectest::CompressPaths(src, gz, 1), 0);
+  EXPECT_EQ(GzipState.InputCount, 5u);
+  Bytes s = codectest::ReadBytes(gz);
+  ASSERT_GT(s.size(), 18u);
+  EXPECT_EQ(Le32(s, s.size() - 4), 5u);
+  kv::FileHandle in(kv::FileOpenRead(gz.c_str()));
+  kv::FileHandle out(kv::FileCreate("/dev/null"));
+  ASSERT_TRUE(in.IsOpen() && out.IsOpen());
+  kv::FileSeek(in.Get(), 10);
+  GzipState.InputCount = 0;
+  GzipState.OutputCount = 0;
+  EXPECT_EQ(GzipExpand(in.Get(), out.Get()), 0);
+  EXPECT_EQ(GzipState.OutputCount, 5u);
+  EXPECT_TRUE(console.Lines().empty());
+}
+
 TEST(GzipCompressFails, FullDevice) {
   TempDir dir;
   std::string src = dir.File("plain.bin");
