@@ -359,11 +359,11 @@ int main(int argc, char** argv) {
 #endif
     }
     uint64_t packed = FileSize(gz);
-    std::printf("%s (%llu bytes -> %llu, %.1f%%; zlib raw %llu, gzip %llu)\n", label,
-                static_cast<unsigned long long>(size), static_cast<unsigned long long>(packed),
-                100.0 * static_cast<double>(packed) / static_cast<double>(size),
-                static_cast<unsigned long long>(FileSize(raw)),
-                static_cast<unsigned long long>(gzip ? FileSize(sys) : 0));
+    std::printf("%s (%llu bytes -> %llu, %.1f%%; zlib raw %llu", label, static_cast<unsigned long long>(size),
+                static_cast<unsigned long long>(packed), 100.0 * static_cast<double>(packed) / static_cast<double>(size),
+                static_cast<unsigned long long>(FileSize(raw)));
+    if (gzip) std::printf(", gzip %llu", static_cast<unsigned long long>(FileSize(sys)));
+    std::printf(")\n");
     double codecC = cc.MBps(size), codecE = ce.MBps(size);
     PrintRow("compress", "codec", cc, size, 0);
     PrintRow("compress", "zlib raw loop", zc, size, codecC);
