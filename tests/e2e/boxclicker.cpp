@@ -14,6 +14,7 @@
 //   boxclicker close <caption>           asks the window to close
 //   boxclicker rect <caption>            prints the window's place on the screen as WxH+X+Y
 //   boxclicker gone <caption> <seconds>  waits until no visible window has that caption
+//   boxclicker count <caption>           prints how many visible windows have that caption
 // Texts are written in the system code page. Exit code 0 on success, 1 when not found.
 #include <windows.h>
 
@@ -260,6 +261,24 @@ int WaitGone(const char* caption, int seconds) {
   return 1;
 }
 
+struct Counter {
+  const char* caption;
+  int count;
+};
+
+BOOL CALLBACK CountTop(HWND h, LPARAM p) {
+  Counter* c = reinterpret_cast<Counter*>(p);
+  if (IsWindowVisible(h) && WindowText(h) == c->caption) ++c->count;
+  return TRUE;
+}
+
+int PrintCount(const char* caption) {
+  Counter c{caption, 0};
+  EnumWindows(CountTop, reinterpret_cast<LPARAM>(&c));
+  std::printf("%d\n", c.count);
+  return 0;
+}
+
 int CloseWindow(const char* caption) {
   HWND top = FindTopWindow(caption);
   if (!top) return 1;
@@ -277,7 +296,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && !std::strcmp(argv[1], "texts")) return PrintTexts(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "close")) return CloseWindow(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "rect")) return PrintRect(argv[2]);
+  if (argc == 3 && !std::strcmp(argv[1], "count")) return PrintCount(argv[2]);
   if (argc == 4 && !std::strcmp(argv[1], "gone")) return WaitGone(argv[2], std::atoi(argv[3]));
-  std::fprintf(stderr, "usage: boxclicker watch|wait|click|menu|texts|close|rect|gone ...\n");
+  std::fprintf(stderr, "usage: boxclicker watch|wait|click|menu|texts|close|rect|gone|count ...\n");
   return 2;
 }
