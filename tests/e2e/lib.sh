@@ -61,7 +61,15 @@ e2e_cleanup() {
   wineserver -k >/dev/null 2>&1
   for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null; done
   [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null
-  for m in "${E2E_MOUNTS[@]}"; do umount "$m" 2>/dev/null; done
+  timeout 20 wineserver -w >/dev/null 2>&1
+  # A mount still busy for a moment is tried again, then let go lazily.
+  for m in "${E2E_MOUNTS[@]}"; do
+    for _ in 1 2 3 4 5; do
+      umount "$m" 2>/dev/null && break
+      sleep 0.3
+    done
+    mountpoint -q "$m" 2>/dev/null && umount -l "$m" 2>/dev/null
+  done
   exit $rc
 }
 
@@ -102,7 +110,7 @@ e2e_prepare_prefix() {
   timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
   # A desktop already running (made by wineboot) keeps its old mode: start anew.
   wineserver -k >/dev/null 2>&1
-  wineserver -w >/dev/null 2>&1
+  timeout 20 wineserver -w >/dev/null 2>&1
   wineserver -p >/dev/null 2>&1
 }
 
