@@ -53,11 +53,11 @@ struct Prng {
 // Writes `size` bytes of generated data to `path` in 1 MiB pieces, never
 // holding the whole input.
 bool Generate(const std::string& path, uint64_t size, bool text, uint32_t seed) {
-  static const char* const kWords[] = {"la",      "disquette", "fichier",  "de",     "le",      "copie",
-                                       "une",     "archive",   "et",       "lecteur", "ecriture", "des",
-                                       "morceau", "volume",    "dossier",  "ok",     "pour",    "sur",
-                                       "compression", "suivante", "est",   "dans",   "programme", "texte",
-                                       "numero",  "erreur",    "octets",   "Kelvane", "donnees", "reprise"};
+  static const char* const kWords[] = {"la",          "disquette", "fichier", "de",      "le",        "copie",
+                                       "une",         "archive",   "et",      "lecteur", "ecriture",  "des",
+                                       "morceau",     "volume",    "dossier", "ok",      "pour",      "sur",
+                                       "compression", "suivante",  "est",     "dans",    "programme", "texte",
+                                       "numero",      "erreur",    "octets",  "Kelvane", "donnees",   "reprise"};
   constexpr uint32_t kCount = sizeof kWords / sizeof kWords[0];
   kv::FileHandle f(kv::FileCreate(path.c_str()));
   if (!f.IsOpen()) return false;
@@ -296,10 +296,14 @@ int main(int argc, char** argv) {
   int reps = 3;
   std::string base = std::filesystem::temp_directory_path().string();
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--size") == 0) sizeMB = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (std::strcmp(argv[i], "--big-size") == 0) bigMB = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (std::strcmp(argv[i], "--reps") == 0) reps = std::max(1, std::atoi(argv[i + 1]));
-    else if (std::strcmp(argv[i], "--dir") == 0) base = argv[i + 1];
+    if (std::strcmp(argv[i], "--size") == 0)
+      sizeMB = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (std::strcmp(argv[i], "--big-size") == 0)
+      bigMB = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (std::strcmp(argv[i], "--reps") == 0)
+      reps = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--dir") == 0)
+      base = argv[i + 1];
   }
   if (const char* r = std::getenv("KV_BENCH_REPS")) reps = std::max(1, std::atoi(r));
 #ifdef _WIN32
@@ -337,30 +341,45 @@ int main(int argc, char** argv) {
     Best cc, zc, gc, ce, ze, ge;
     for (int r = 0; r < reps; ++r) {
       bool good;
-      double s = Time(gz, [&] { return CodecCompress(src, gz, 6); }, good);
+      double s = Time(
+          gz, [&] { return CodecCompress(src, gz, 6); }, good);
       cc.Add(s, good);
-      s = Time(raw, [&] { return ZlibCompress(src, raw, 6); }, good);
+      s = Time(
+          raw, [&] { return ZlibCompress(src, raw, 6); }, good);
       zc.Add(s, good);
 #ifndef _WIN32
       if (gzip) {
-        s = Time(sys, [&] { return RunChild({"gzip", "-6", "-n", "-c"}, src.c_str(), sys.c_str()); }, good);
+        s = Time(
+            sys,
+            [&] {
+              return RunChild({"gzip", "-6", "-n", "-c"}, src.c_str(), sys.c_str());
+            },
+            good);
         gc.Add(s, good);
       }
 #endif
-      s = Time(back, [&] { return CodecExpand(gz, back); }, good);
+      s = Time(
+          back, [&] { return CodecExpand(gz, back); }, good);
       ce.Add(s, good);
-      s = Time(back, [&] { return ZlibExpand(gz, back); }, good);
+      s = Time(
+          back, [&] { return ZlibExpand(gz, back); }, good);
       ze.Add(s, good);
 #ifndef _WIN32
       if (gzip) {
-        s = Time(back, [&] { return RunChild({"gzip", "-dc"}, gz.c_str(), back.c_str()); }, good);
+        s = Time(
+            back,
+            [&] {
+              return RunChild({"gzip", "-dc"}, gz.c_str(), back.c_str());
+            },
+            good);
         ge.Add(s, good);
       }
 #endif
     }
     uint64_t packed = FileSize(gz);
     std::printf("%s (%llu bytes -> %llu, %.1f%%; zlib raw %llu", label, static_cast<unsigned long long>(size),
-                static_cast<unsigned long long>(packed), 100.0 * static_cast<double>(packed) / static_cast<double>(size),
+                static_cast<unsigned long long>(packed),
+                100.0 * static_cast<double>(packed) / static_cast<double>(size),
                 static_cast<unsigned long long>(FileSize(raw)));
     if (gzip) std::printf(", gzip %llu", static_cast<unsigned long long>(FileSize(sys)));
     std::printf(")\n");
@@ -427,8 +446,8 @@ int main(int argc, char** argv) {
   bool within = hwm[0] > 0 && hwm[1] > 0 && diff < 1024 && diff > -1024;
   std::printf("  VmHWM difference %ld KiB (bound: 1024 KiB): %s\n", diff, within ? "ok" : "OVER");
   std::printf("summary\tpeak memory %llu MB / %llu MB\t%ld / %ld KiB\tVmHWM, difference %ld KiB%s\n",
-              static_cast<unsigned long long>(sizeMB), static_cast<unsigned long long>(bigMB), hwm[0], hwm[1],
-              diff, within ? "" : "  OVER 1 MiB");
+              static_cast<unsigned long long>(sizeMB), static_cast<unsigned long long>(bigMB), hwm[0], hwm[1], diff,
+              within ? "" : "  OVER 1 MiB");
 #endif
 
   std::error_code ec;

@@ -15,10 +15,10 @@ TGzipState GzipState;
 namespace {
 
 // The codec's buffers, set aside once for the life of the process.
-constexpr unsigned kWindowSize = 65536;   // compressor input: a 32 KB window that slides by 32 KB
+constexpr unsigned kWindowSize = 65536;  // compressor input: a 32 KB window that slides by 32 KB
 constexpr unsigned kSlide = 32768;
-constexpr unsigned kOutBufSize = 16384;   // compressor output, written whenever full
-constexpr unsigned kInBufSize = 32768;    // expander input, refilled whenever empty
+constexpr unsigned kOutBufSize = 16384;     // compressor output, written whenever full
+constexpr unsigned kInBufSize = 32768;      // expander input, refilled whenever empty
 constexpr unsigned kOutWindowSize = 32768;  // expander output window, written whenever full
 
 unsigned char g_window[kWindowSize];

@@ -7,13 +7,13 @@
 // the rest.
 struct TGzipState {
   static constexpr int kNameSize = 1024;
-  int32_t CompressionLevel = 6;  // 1..9, set before GzipCompress
-  uint32_t TimeStamp = 0;        // header MTIME, set to 0 before GzipCompress
+  int32_t CompressionLevel = 6;     // 1..9, set before GzipCompress
+  uint32_t TimeStamp = 0;           // header MTIME, set to 0 before GzipCompress
   char InputName[kNameSize] = {};   // used only in messages
   char OutputName[kNameSize] = {};  // used only in messages
-  uint32_t InputCount = 0;   // bytes read (mod 2^32); ISIZE of the compressor
-  uint32_t OutputCount = 0;  // bytes written (mod 2^32); compared with ISIZE by the expander
-  uint32_t Crc = 0xFFFFFFFFu;  // running CRC-32 register of the current call
+  uint32_t InputCount = 0;          // bytes read (mod 2^32); ISIZE of the compressor
+  uint32_t OutputCount = 0;         // bytes written (mod 2^32); compared with ISIZE by the expander
+  uint32_t Crc = 0xFFFFFFFFu;       // running CRC-32 register of the current call
 };
 extern TGzipState GzipState;
 

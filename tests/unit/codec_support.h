@@ -26,8 +26,8 @@ class TempDir {
   TempDir() {
     static std::atomic<unsigned> serial{0};
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = std::filesystem::temp_directory_path() /
-            ("kvcodec-" + std::to_string(stamp) + "-" + std::to_string(serial++));
+    path_ =
+        std::filesystem::temp_directory_path() / ("kvcodec-" + std::to_string(stamp) + "-" + std::to_string(serial++));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
@@ -91,10 +91,10 @@ class Prng {
 // blanks, punctuation and line breaks.
 inline Bytes TextLike(size_t size, uint32_t seed) {
   static const char* const kWords[] = {
-      "la",      "disquette", "fichier", "de",       "le",      "copie",     "une",   "archive", "et",
-      "lecteur", "ecriture",  "des",     "morceau",  "volume",  "dossier",   "ok",    "pour",    "sur",
-      "compression", "suivante", "est",  "dans",     "temps",   "programme", "texte", "mot",     "ligne",
-      "numero",  "erreur",    "octets",  "Kelvane",  "donnees", "reprise",   "fin",   "avec",    "sans"};
+      "la",          "disquette", "fichier", "de",      "le",      "copie",     "une",   "archive", "et",
+      "lecteur",     "ecriture",  "des",     "morceau", "volume",  "dossier",   "ok",    "pour",    "sur",
+      "compression", "suivante",  "est",     "dans",    "temps",   "programme", "texte", "mot",     "ligne",
+      "numero",      "erreur",    "octets",  "Kelvane", "donnees", "reprise",   "fin",   "avec",    "sans"};
   constexpr size_t kCount = sizeof kWords / sizeof kWords[0];
   Prng rng(seed);
   Bytes out;

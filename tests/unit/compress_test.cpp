@@ -70,11 +70,10 @@ TEST_P(GzipMethods, LevelFromTheName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, GzipMethods,
-                         ::testing::Values(MethodLevel{"gzip", 6}, MethodLevel{"gzip -1", 1},
-                                           MethodLevel{"gzip -9", 9}, MethodLevel{"gzip -6", 6},
-                                           MethodLevel{"gzip -3", 6}, MethodLevel{"gzip -1 ", 6},
-                                           MethodLevel{"gzip -19", 6}, MethodLevel{"gzipx", 6},
-                                           MethodLevel{"gzip-9", 6}));
+                         ::testing::Values(MethodLevel{"gzip", 6}, MethodLevel{"gzip -1", 1}, MethodLevel{"gzip -9", 9},
+                                           MethodLevel{"gzip -6", 6}, MethodLevel{"gzip -3", 6},
+                                           MethodLevel{"gzip -1 ", 6}, MethodLevel{"gzip -19", 6},
+                                           MethodLevel{"gzipx", 6}, MethodLevel{"gzip-9", 6}));
 
 TEST(Methods, CapitalGzipIsAnExternalCommand) {
   // "GZIP" is no gzip method: it becomes the program of a command line, and
@@ -253,7 +252,8 @@ class GzipRouteFails : public ::testing::TestWithParam<Failure> {};
 
 // A stamp is given to every failing call: a failure sets no date and prints
 // no date line.
-const TDateStamp kStamp = {0, (static_cast<uint32_t>((2019 - 1980) << 9 | 6 << 5 | 15) << 16) | (14 << 11 | 30 << 5 | 11)};
+const TDateStamp kStamp = {0,
+                           (static_cast<uint32_t>((2019 - 1980) << 9 | 6 << 5 | 15) << 16) | (14 << 11 | 30 << 5 | 11)};
 
 TEST_P(GzipRouteFails, LinesInOrder) {
   const Failure& f = GetParam();
@@ -328,17 +328,17 @@ INSTANTIATE_TEST_SUITE_P(
                                WriteError(dst)};
                 },
                 false},
-        Failure{"expand_truncated",
-                [](const TempDir& d, std::string& src, std::string& dst) {
-                  Bytes s = SoundStream(d, codectest::TextLike(50000, 1));
-                  s.resize(s.size() / 2);
-                  src = d.File("cut.gz");
-                  codectest::WriteBytes(src, s);
-                  dst = d.File("out.txt");
-                  return Lines{src + ": fin de fichier inattendue", "compression erreur sur " + dst + " ",
-                               WriteError(dst)};
-                },
-                false},
+        Failure{
+            "expand_truncated",
+            [](const TempDir& d, std::string& src, std::string& dst) {
+              Bytes s = SoundStream(d, codectest::TextLike(50000, 1));
+              s.resize(s.size() / 2);
+              src = d.File("cut.gz");
+              codectest::WriteBytes(src, s);
+              dst = d.File("out.txt");
+              return Lines{src + ": fin de fichier inattendue", "compression erreur sur " + dst + " ", WriteError(dst)};
+            },
+            false},
         Failure{"expand_stored_name",
                 [](const TempDir& d, std::string& src, std::string& dst) {
                   // A header with FNAME ("fichier.txt"): the name is read as

@@ -118,9 +118,9 @@ std::string Sha256Hex(const Bytes& data) {
 // The fixed input: 1048576 bytes of French-looking text from a 32-bit linear
 // congruential generator. Never change it: the hashes below belong to it.
 Bytes GoldenInput() {
-  static const char* const kWords[] = {"disquette", "fichier", "la",     "de",     "archive", "copie",
-                                       "lecteur",   "suivante", "le",    "morceau", "et",     "volume",
-                                       "donnees",   "une",     "Kelvane", "ok",    "ecriture", "des"};
+  static const char* const kWords[] = {"disquette", "fichier",  "la",      "de",      "archive",  "copie",
+                                       "lecteur",   "suivante", "le",      "morceau", "et",       "volume",
+                                       "donnees",   "une",      "Kelvane", "ok",      "ecriture", "des"};
   constexpr uint32_t kCount = sizeof kWords / sizeof kWords[0];
   uint32_t state = 20061995u;
   auto next = [&state] {
@@ -180,7 +180,8 @@ class GoldenStream : public ::testing::TestWithParam<Golden> {};
 TEST_P(GoldenStream, SameBytesAsEver) {
   const Golden& g = GetParam();
   Bytes input = GoldenInput();
-  ASSERT_EQ(Sha256Hex(input), "fe8776c3c36aeb2565e8ef0bc69695cf76306fe32177ba4c7203fcd0ce3a576b") << "the fixed input itself changed";
+  ASSERT_EQ(Sha256Hex(input), "fe8776c3c36aeb2565e8ef0bc69695cf76306fe32177ba4c7203fcd0ce3a576b")
+      << "the fixed input itself changed";
   auto dir = std::filesystem::temp_directory_path() /
              ("kvgolden-" + std::to_string(g.level) + "-" +
               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -212,13 +213,11 @@ TEST_P(GoldenStream, SameBytesAsEver) {
   EXPECT_EQ(Sha256Hex(stream), g.sha256) << "level " << g.level << ": the compressor's bytes changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, GoldenStream,
-                         ::testing::Values(
-                             Golden{1, 249415, "ecd16ef02b662d7654a193766a4fef981a5417dfe176eea12875be0f0c6ab3ff"},
-                             Golden{6, 181210, "08e39f4366b4f763048141949b6b0f0c2af69378743ad60989bb5f582354a56a"},
-                             Golden{9, 173481, "ea1d97d04d8f30d31a9001e4efc6f381f2352337799af87aa84850f32217e5d4"}),
-                         [](const ::testing::TestParamInfo<Golden>& info) {
-                           return "level" + std::to_string(info.param.level);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Levels, GoldenStream,
+    ::testing::Values(Golden{1, 249415, "ecd16ef02b662d7654a193766a4fef981a5417dfe176eea12875be0f0c6ab3ff"},
+                      Golden{6, 181210, "08e39f4366b4f763048141949b6b0f0c2af69378743ad60989bb5f582354a56a"},
+                      Golden{9, 173481, "ea1d97d04d8f30d31a9001e4efc6f381f2352337799af87aa84850f32217e5d4"}),
+    [](const ::testing::TestParamInfo<Golden>& info) { return "level" + std::to_string(info.param.level); });
 
 }  // namespace

@@ -117,8 +117,8 @@ TEST(GzipBytes, EmptyInputIsTwentyBytesAtEveryLevel) {
   for (int level = 1; level <= 9; ++level) {
     Bytes s = codectest::CompressBytes(dir, {}, level);
     int xfl = level == 1 ? 4 : level == 9 ? 2 : 0;
-    EXPECT_EQ(s, Hex({0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, xfl, 0x03, 0x03, 0x00, 0x00, 0x00, 0x00,
-                      0x00, 0x00, 0x00, 0x00, 0x00}))
+    EXPECT_EQ(s, Hex({0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, xfl,  0x03,
+                      0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}))
         << "level " << level;
   }
 }
@@ -126,8 +126,8 @@ TEST(GzipBytes, EmptyInputIsTwentyBytesAtEveryLevel) {
 TEST(GzipBytes, AbcIsOneFixedBlock) {
   TempDir dir;
   EXPECT_EQ(codectest::CompressBytes(dir, codectest::ToBytes("abc"), 6),
-            Hex({0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x4B, 0x4C, 0x4A, 0x06, 0x00, 0xC2, 0x41,
-                 0x24, 0x35, 0x03, 0x00, 0x00, 0x00}));
+            Hex({0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x4B, 0x4C,
+                 0x4A, 0x06, 0x00, 0xC2, 0x41, 0x24, 0x35, 0x03, 0x00, 0x00, 0x00}));
 }
 
 TEST(GzipBytes, TrailerHoldsCrc32AndLength) {
@@ -320,57 +320,94 @@ Bytes Padded(Bytes deflate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, GzipBroken,
-    ::testing::Values(
-        Broken{"crc", [] { return Mutated([](Bytes& s) { s[s.size() - 8] ^= 0x01; }); }, kCrc},
-        Broken{"isize", [] { return Mutated([](Bytes& s) { s[s.size() - 1] ^= 0x80; }); }, kLength},
-        Broken{"crc_and_isize",
-               [] {
-                 return Mutated([](Bytes& s) {
-                   s[s.size() - 5] ^= 0x10;
-                   s[s.size() - 4] ^= 0x01;
-                 });
-               },
-               kCrc},
-        Broken{"block_type_3", [] { return Padded(Hex({0x07})); }, kFormat},
-        Broken{"stored_len_nlen", [] { return Padded(Hex({0x01, 0x05, 0x00, 0x00, 0x00, 'h', 'e', 'l', 'l', 'o'})); },
-               kFormat},
-        Broken{"stored_sound",
-               [] { return HandStream(Hex({0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o'}), codectest::ToBytes("hello")); },
-               nullptr},
-        Broken{"fixed_block_sound",
-               [] { return HandStream(Hex({0x4B, 0x4C, 0x4A, 0x06, 0x00}), codectest::ToBytes("abc")); }, nullptr},
-        // Dynamic block announcing 287 literal/length codes.
-        Broken{"too_many_length_codes", [] { return Padded(Hex({0xF5, 0x00, 0x00})); }, kFormat},
-        // Dynamic block announcing 31 distance codes.
-        Broken{"too_many_distance_codes", [] { return Padded(Hex({0x05, 0x1E, 0x00})); }, kFormat},
-        // Code-length code of three 1-bit codes: over-subscribed.
-        Broken{"oversubscribed_code", [] { return Padded(Hex({0x05, 0x00, 0x92, 0x00})); }, kFormat},
-        // Fixed block with literal/length symbol 286.
-        Broken{"length_symbol_286", [] { return Padded(Hex({0x1B, 0x03})); }, kFormat},
-        // Fixed block: length 3, then distance symbol 30.
-        Broken{"distance_symbol_30", [] { return Padded(Hex({0x03, 0x3E})); }, kFormat},
-        // Fixed block: a copy from one byte back at the very start.
-        Broken{"distance_before_start", [] { return Padded(Hex({0x03, 0x02})); }, kFormat},
-        Broken{"only_the_header", [] { return Header6(); }, kEof},
-        Broken{"shorter_than_the_header", [] { return Hex({0x1F, 0x8B, 0x08}); }, kEof},
-        Broken{"empty_file", [] { return Bytes(); }, kEof},
-        Broken{"bytes_after_trailer",
-               [] {
-                 Bytes s = SmallStream();
-                 Bytes junk = codectest::RandomBytes(70000, 4);
-                 s.insert(s.end(), junk.begin(), junk.end());
-                 return s;
-               },
-               nullptr},
-        Broken{"other_header_bytes",
-               [] {
-                 return Mutated([](Bytes& s) {
-                   const unsigned char other[10] = {0x00, 0x00, 0x09, 0xFF, 0x12, 0x34, 0x56, 0x78, 0x02, 0x0B};
-                   std::memcpy(s.data(), other, 10);
-                 });
-               },
-               nullptr},
-        Broken{"zlib_gzip_writer", [] { return ZlibGzip(codectest::TextLike(50000, 8)); }, nullptr}),
+    ::testing::Values(Broken{"crc", [] { return Mutated([](Bytes& s) { s[s.size() - 8] ^= 0x01; }); }, kCrc},
+                      Broken{"isize", [] { return Mutated([](Bytes& s) { s[s.size() - 1] ^= 0x80; }); }, kLength},
+                      Broken{"crc_and_isize",
+                             [] {
+                               return Mutated([](Bytes& s) {
+                                 s[s.size() - 5] ^= 0x10;
+                                 s[s.size() - 4] ^= 0x01;
+                               });
+                             },
+                             kCrc},
+                      Broken{"block_type_3", [] { return Padded(Hex({0x07})); }, kFormat},
+                      Broken{"stored_len_nlen",
+                             [] {
+                               return Padded(Hex({0x01, 0x05, 0x00, 0x00, 0x00, 'h', 'e', 'l', 'l', 'o'}));
+                             },
+                             kFormat},
+                      Broken{"stored_sound",
+                             [] {
+                               return HandStream(Hex({0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o'}),
+                                                 codectest::ToBytes("hello"));
+                             },
+                             nullptr},
+                      Broken{"fixed_block_sound",
+                             [] {
+                               return HandStream(Hex({0x4B, 0x4C, 0x4A, 0x06, 0x00}), codectest::ToBytes("abc"));
+                             },
+                             nullptr},
+                      // Dynamic block announcing 287 literal/length codes.
+                      Broken{"too_many_length_codes",
+                             [] {
+                               return Padded(Hex({0xF5, 0x00, 0x00}));
+                             },
+                             kFormat},
+                      // Dynamic block announcing 31 distance codes.
+                      Broken{"too_many_distance_codes",
+                             [] {
+                               return Padded(Hex({0x05, 0x1E, 0x00}));
+                             },
+                             kFormat},
+                      // Code-length code of three 1-bit codes: over-subscribed.
+                      Broken{"oversubscribed_code",
+                             [] {
+                               return Padded(Hex({0x05, 0x00, 0x92, 0x00}));
+                             },
+                             kFormat},
+                      // Fixed block with literal/length symbol 286.
+                      Broken{"length_symbol_286",
+                             [] {
+                               return Padded(Hex({0x1B, 0x03}));
+                             },
+                             kFormat},
+                      // Fixed block: length 3, then distance symbol 30.
+                      Broken{"distance_symbol_30",
+                             [] {
+                               return Padded(Hex({0x03, 0x3E}));
+                             },
+                             kFormat},
+                      // Fixed block: a copy from one byte back at the very start.
+                      Broken{"distance_before_start",
+                             [] {
+                               return Padded(Hex({0x03, 0x02}));
+                             },
+                             kFormat},
+                      Broken{"only_the_header", [] { return Header6(); }, kEof},
+                      Broken{"shorter_than_the_header",
+                             [] {
+                               return Hex({0x1F, 0x8B, 0x08});
+                             },
+                             kEof},
+                      Broken{"empty_file", [] { return Bytes(); }, kEof},
+                      Broken{"bytes_after_trailer",
+                             [] {
+                               Bytes s = SmallStream();
+                               Bytes junk = codectest::RandomBytes(70000, 4);
+                               s.insert(s.end(), junk.begin(), junk.end());
+                               return s;
+                             },
+                             nullptr},
+                      Broken{"other_header_bytes",
+                             [] {
+                               return Mutated([](Bytes& s) {
+                                 const unsigned char other[10] = {0x00, 0x00, 0x09, 0xFF, 0x12,
+                                                                  0x34, 0x56, 0x78, 0x02, 0x0B};
+                                 std::memcpy(s.data(), other, 10);
+                               });
+                             },
+                             nullptr},
+                      Broken{"zlib_gzip_writer", [] { return ZlibGzip(codectest::TextLike(50000, 8)); }, nullptr}),
     [](const ::testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
 
 TEST(GzipExpandFails, CrcErrorComesAfterTheWholeOutput) {
