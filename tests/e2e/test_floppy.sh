@@ -3,6 +3,8 @@
 # then the read button puts the file back together, byte for byte. Screenshots of the main
 # window and of the About box are kept in build/artifacts/.
 set -u
+# A prefix made afresh for every run (KELVANE_E2E_FRESH= set empty keeps the last one).
+export KELVANE_E2E_FRESH=${KELVANE_E2E_FRESH-1}
 source "$(dirname "$0")/lib.sh"
 e2e_init floppy
 E2E_MAIN_CAPTION=Kelvane
