@@ -47,7 +47,7 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 struct Settings {
   long long sizeMb = 100;
   long long smallMb = 10;
-  int reps = 3;
+  int reps = 5;
   long long capacity = 1457664;
   std::string dir;
 };

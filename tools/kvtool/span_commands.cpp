@@ -54,7 +54,11 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
     } else if (a.rfind("--", 0) == 0) {
       return false;
     } else {
-      o.files.push_back(a);
+      // Absolute, so that a relative name such as "archive.txt" is not taken
+      // for a file of drive A: (whose paths begin with "a").
+      std::error_code ec;
+      fs::path p = fs::absolute(a, ec);
+      o.files.push_back(ec ? a : p.string());
     }
   }
   return true;
