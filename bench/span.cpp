@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/diskfree.h"
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "span/span.h"
@@ -227,12 +228,30 @@ int main(int argc, char** argv) {
     }
     bestSpan = std::min(bestSpan, Seconds(t));
   }
+  // What the simulated drive itself costs per floppy (making a blank
+  // folder, putting it in, measuring its free space from its files), so that
+  // the writer's own speed can be told apart from the test bench's.
+  double simulation = 1e30;
+  for (int r = 0; r < s.reps; ++r) {
+    std::error_code ec;
+    fs::remove_all(shelf, ec);
+    kvtest::FloppyShelf sim(shelf);
+    auto t = Clock::now();
+    for (int i = 0; i < floppies; ++i) {
+      sim.Insert(sim.AddBlank(s.capacity));
+      (void)kv::DriveFreeSpace('A');
+    }
+    simulation = std::min(simulation, Seconds(t));
+  }
   double spanRate = mb / bestSpan, copyRate = mb / bestCopy, ratio = spanRate / copyRate;
+  double ownRate = bestSpan > simulation ? mb / (bestSpan - simulation) : 0;
   std::printf("span write  %.1f MB over %d floppies of %lld bytes: %8.1f MB/s (best of %d)\n", mb, floppies,
               s.capacity, spanRate, s.reps);
   std::printf("plain copy  %.1f MB in 32 KB chunks:            %8.1f MB/s\n", mb, copyRate);
   std::printf("ratio       %.0f%% of the plain copy (target >= 80%%)%s\n", ratio * 100,
               ratio >= 0.8 ? "" : "  BELOW TARGET");
+  std::printf("            of which the simulated drive's own work: %.1f ms; without it %.1f MB/s, %.0f%% of the copy\n",
+              simulation * 1000, ownRate, ownRate / copyRate * 100);
   std::printf("summary\tspan write %lld MB\t%.1f MB/s\tcopy %.1f MB/s, ratio %.0f%%%s\n", s.sizeMb, spanRate, copyRate,
               ratio * 100, ratio >= 0.8 ? "" : " BELOW 80%");
 
