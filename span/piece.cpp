@@ -87,7 +87,7 @@ bool ReadSpanHeader(int fd, int64_t& total, int64_t& offset) {
 
 int WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset) {
   const int64_t total = kv::FileLength(archive);
-  if (total < 0 || total > kMaxArchiveLength || offset < 0) {
+  if (total < 0 || total > kMaxArchiveLength || offset < 0 || offset > total) {
     ConsoleOut.Print("erreur lecture\n");
     return kPieceGivenUp;
   }
