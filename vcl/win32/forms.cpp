@@ -116,6 +116,8 @@ void TForm::SetVisible(bool visible) {
     ShowWindow(Handle(), SW_SHOWNORMAL);
     UpdateWindow(Handle());
   }
+  // Shown again while open: in front of the other windows.
+  SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(Handle());
 }
 
