@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End to end: a dropped 3 MB file is written over three floppies, the pieces are checked,
-# then the read button puts the file back together, byte for byte. Screenshots of the main
-# window and of the About box are kept in build/artifacts/.
+# then the read button puts the file back together, byte for byte. On the way the user
+# errs twice, as users do: a full floppy is offered for floppy 2 while writing, and the
+# wrong floppy for piece 2 while reading; the program asks again and goes on.
+# Screenshots of the main window, the About box and the help window go to build/artifacts/.
 set -u
 # A prefix made afresh for every run (KELVANE_E2E_FRESH= set empty keeps the last one).
 export KELVANE_E2E_FRESH=${KELVANE_E2E_FRESH-1}
@@ -11,14 +13,18 @@ E2E_MAIN_CAPTION=Kelvane
 KELVANE=$(e2e_find_exe kelvane_e2e.exe) || exit 1
 FLOPPY=1474560
 
-# Three floppies of 1474560 bytes (tmpfs, when root); drive A: holds the first.
+# Three floppies of 1474560 bytes (tmpfs, when root), and a fourth one that is full;
+# drive A: holds the first.
 tmpfs=1
-for n in 1 2 3; do
+for n in 1 2 3 4; do
   e2e_make_floppy "$E2E_WORK/floppy$n" || tmpfs=0
 done
 e2e_insert_floppy "$E2E_WORK/floppy1"
 if [ $tmpfs -eq 1 ]; then
   pieces=3
+  head -c $FLOPPY /dev/zero >"$E2E_WORK/floppy4/plein.bin" 2>/dev/null
+  [ "$(df -B1 --output=avail "$E2E_WORK/floppy4" | tail -n 1 | tr -d ' ')" -lt 1024 ] ||
+    e2e_fail "the full floppy still has room"
 else
   # Plain folders: the free space is the real disk's, so the archive goes whole onto floppy 1.
   e2e_log "no floppy-sized mounts (not root, or KELVANE_E2E_NO_TMPFS): plain folders, one whole archive expected"
@@ -47,15 +53,21 @@ PROMPTS=$E2E_WORK/prompts.txt
 write_box() {
   local caption=$1 text=$2 n
   echo "$caption|$text" >>"$PROMPTS"
-  if [ "$caption" = "Insérer une autre disquette S.V.P." ] &&
-     [[ "$text" =~ ^Prochaine\ disquette\ ,insérer\ la\ disquette\ ([0-9]+)$ ]]; then
+  [ "$caption" = "Insérer une autre disquette S.V.P." ] || return 1
+  if [[ "$text" =~ ^Prochaine\ disquette\ ,insérer\ la\ disquette\ ([0-9]+)$ ]]; then
     n=${BASH_REMATCH[1]}
-    [ -d "$E2E_WORK/floppy$n" ] || return 1
-    e2e_insert_floppy "$E2E_WORK/floppy$n"
-    echo 1
-    return 0
+    [ "$n" = 2 ] && e2e_screenshot floppy-prompt >/dev/null
+    if [ "$n" = 2 ] && [ $pieces -eq 3 ]; then
+      n=4  # the user takes the full floppy by mistake
+    fi
+  elif [[ "$text" =~ ^Taille\ insuffisante\ de\ la\ disquette\ ,insérer\ la\ disquette\ ([0-9]+)$ ]]; then
+    n=${BASH_REMATCH[1]}
+  else
+    return 1
   fi
-  return 1
+  [ -d "$E2E_WORK/floppy$n" ] || return 1
+  e2e_insert_floppy "$E2E_WORK/floppy$n"
+  echo 1
 }
 if [ $pieces -eq 3 ]; then
   written='donnees\.bin Compression Ecriture \.1 \.2 \.3 ok'
@@ -69,7 +81,7 @@ e2e_screenshot floppy-main-written Kelvane
 # ---- the pieces on the floppies
 expected_prompts=""
 if [ $pieces -eq 3 ]; then
-  expected_prompts=$'Insérer une autre disquette S.V.P.|Prochaine disquette ,insérer la disquette 2\nInsérer une autre disquette S.V.P.|Prochaine disquette ,insérer la disquette 3'
+  expected_prompts=$'Insérer une autre disquette S.V.P.|Prochaine disquette ,insérer la disquette 2\nInsérer une autre disquette S.V.P.|Taille insuffisante de la disquette ,insérer la disquette 2\nInsérer une autre disquette S.V.P.|Prochaine disquette ,insérer la disquette 3'
 fi
 [ "$(cat "$PROMPTS")" = "$expected_prompts" ] || e2e_fail "floppy prompts were: $(cat "$PROMPTS")"
 
@@ -97,6 +109,7 @@ if [ $pieces -eq 3 ]; then
     offset=$((offset + size - 8))
   done
   [ "$offset" = "$total" ] || e2e_fail "the slices add up to $offset bytes, the header says $total"
+  [ "$(ls -A "$E2E_WORK/floppy4")" = plein.bin ] || e2e_fail "the full floppy was written to: $(ls -A "$E2E_WORK/floppy4")"
 else
   cp "$E2E_WORK/floppy1/donnees.bin.gz" "$ARCHIVE" || e2e_fail "a:\\donnees.bin.gz is missing"
 fi
@@ -110,27 +123,33 @@ e2e_insert_floppy "$E2E_WORK/floppy1"
 read_box() {
   local caption=$1 text=$2 n
   echo "$caption|$text" >>"$PROMPTS"
-  if [ "$caption" = "Insérer une autre disquette S.V.P." ] &&
-     [[ "$text" =~ ^Prochain\ fichier\ ,insérer\ la\ disquette\ contenant\ a:\\donnees\.bin\.gz\.([0-9]+)$ ]]; then
+  [ "$caption" = "Insérer une autre disquette S.V.P." ] || return 1
+  if [[ "$text" =~ ^Prochain\ fichier\ ,insérer\ la\ disquette\ contenant\ a:\\donnees\.bin\.gz\.([0-9]+)$ ]]; then
     n=${BASH_REMATCH[1]}
-    [ -d "$E2E_WORK/floppy$n" ] || return 1
-    e2e_insert_floppy "$E2E_WORK/floppy$n"
-    echo 1
-    return 0
+    if [ "$n" = 2 ]; then
+      n=3  # the wrong floppy first
+    fi
+  elif [[ "$text" =~ ^Fichier\ non\ trouvé\ ,insérer\ la\ disquette\ contenant\ a:\\donnees\.bin\.gz\.([0-9]+)$ ]]; then
+    n=${BASH_REMATCH[1]}
+  else
+    return 1
   fi
-  return 1
+  [ -d "$E2E_WORK/floppy$n" ] || return 1
+  e2e_insert_floppy "$E2E_WORK/floppy$n"
+  echo 1
 }
 start=$(date +%s)
 e2e_clicker click Kelvane "Lire la disquette A:" || e2e_fail "no button \"Lire la disquette A:\" in the main window"
 if [ $pieces -eq 3 ]; then
-  readback='a:\\donnees\.bin\.gz Lecture \.1 \.2 \.3 Décompression ok'
+  # Piece 2 is looked for twice: on the wrong floppy, then on the right one.
+  readback='a:\\donnees\.bin\.gz Lecture \.1 \.2 \.2 \.3 Décompression ok'
 else
   readback='a:\\donnees\.bin\.gz Lecture\+décompression ok'
 fi
 e2e_handle_boxes read_box "$readback" 120 Kelvane
 e2e_log "read back in $(( $(date +%s) - start )) s"
 if [ $pieces -eq 3 ]; then
-  expected_prompts=$'Insérer une autre disquette S.V.P.|Prochain fichier ,insérer la disquette contenant a:\\donnees.bin.gz.2\nInsérer une autre disquette S.V.P.|Prochain fichier ,insérer la disquette contenant a:\\donnees.bin.gz.3'
+  expected_prompts=$'Insérer une autre disquette S.V.P.|Prochain fichier ,insérer la disquette contenant a:\\donnees.bin.gz.2\nInsérer une autre disquette S.V.P.|Fichier non trouvé ,insérer la disquette contenant a:\\donnees.bin.gz.2\nInsérer une autre disquette S.V.P.|Prochain fichier ,insérer la disquette contenant a:\\donnees.bin.gz.3'
 fi
 [ "$(cat "$PROMPTS")" = "$expected_prompts" ] || e2e_fail "read prompts were: $(cat "$PROMPTS")"
 [ -f "$DEST" ] || e2e_fail "nothing was restored at $DEST"
