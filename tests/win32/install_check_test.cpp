@@ -19,6 +19,7 @@
 #include "install/install_form.h"
 #include "install/installer_check.h"
 #include "install/reports.h"
+#include "install_test_lock.h"
 #include "platform/environment.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -220,6 +221,7 @@ TEST_F(Check, UninstallFallsBackOnTmpThenOnTheDriveC) {
   ExpectUninstallerStartedFrom(tmp, d);
 
   // Neither: "c:" and a backslash.
+  InstallTestLock lock;
   fs::remove(result_);
   SetEnvironmentVariableA("TMP", nullptr);
   fs::path c = "C:\\";

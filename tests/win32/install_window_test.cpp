@@ -18,6 +18,7 @@
 #include "install/shortcuts.h"
 #include "platform/registry.h"
 #include "version/version.h"
+#include "install_test_lock.h"
 #include "window_helpers.h"
 
 namespace {
@@ -85,6 +86,7 @@ class SavedValue {
 class InstallerWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    lock_.reset(new InstallTestLock());
     std::random_device rd;
     root_ = fs::temp_directory_path() / ("kvwin" + std::to_string(rd() % 100000000u));
     dist_ = root_ / "dist";
@@ -108,6 +110,7 @@ class InstallerWindow : public ::testing::Test {
     fs::current_path(saved_);
     std::error_code ec;
     fs::remove_all(root_, ec);
+    lock_.reset();
   }
   void WriteIni(const std::string& bytes) { std::ofstream(dist_ / "install.ini", std::ios::binary) << bytes; }
   void SetProductKey(const char* program, const char* menu, const char* version) {
@@ -136,6 +139,7 @@ class InstallerWindow : public ::testing::Test {
   fs::path root_, dist_, saved_;
   std::string product_, fileVersion_, productKey_;
   bool hadProductKey_ = false;
+  std::unique_ptr<InstallTestLock> lock_;
   std::unique_ptr<SavedValue> language_;
   std::unique_ptr<TestWindow> window_;
 };
