@@ -67,6 +67,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   MemoKelvane->SetFontColor(clWindowText);
   for (const char* line : kDropLines) MemoKelvane->Lines()->Add(line);
   MemoKelvane->SetHint(kDropHint);
+  MemoKelvane->SetTabStop(false);
 
   EmplacementBox = new TGroupBox(VoletSup);
   EmplacementBox->SetFont("MS Sans Serif", 11);
@@ -93,6 +94,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   MemoRemplacement->SetFontColor(clRed);
   for (const char* line : kReplaceLines) MemoRemplacement->Lines()->Add(line);
   MemoRemplacement->SetHint(kDropHint);
+  MemoRemplacement->SetTabStop(false);
   MemoRemplacement->Hide();
 
   ModeRemplacement = new TCheckBox(VoletSup);

@@ -232,6 +232,28 @@ TEST_F(ControlsTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
   EXPECT_EQ(cancels, 1);
 }
 
+TEST(FormFocus, AnActivatedFormGivesTheFocusToAControl) {
+  auto* dialog = new TForm(nullptr);
+  auto* memo = new TMemo(dialog);
+  memo->SetTabStop(false);
+  auto* edit = new TEdit(dialog);
+  edit->SetBounds(10, 10, 100, 21);
+  auto* ok = new TButton(dialog);
+  ok->SetBounds(10, 40, 75, 25);
+  dialog->Show();
+  PumpMessages();
+  EXPECT_EQ(GetFocus(), edit->Handle());  // the first the Tab key stops on
+  ok->SetFocus();
+  auto* other = new TForm(nullptr);
+  other->Show();
+  PumpMessages();
+  dialog->Show();
+  PumpMessages();
+  EXPECT_EQ(GetFocus(), ok->Handle());  // back where it was
+  delete other;
+  delete dialog;
+}
+
 TEST_F(ControlsTest, ModalFormEndsOnModalResultAndHides) {
   auto* dialog = new TForm(nullptr);
   auto* ok = new TButton(dialog);

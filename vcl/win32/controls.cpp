@@ -392,6 +392,12 @@ bool TWinControl::Focused() const {
   return handle_ && f && (f == handle_ || IsChild(handle_, f));
 }
 
+void TWinControl::SetTabStop(bool tabStop) {
+  if (!handle_) return;
+  LONG style = GetWindowLongA(handle_, GWL_STYLE);
+  SetWindowLongA(handle_, GWL_STYLE, tabStop ? (style | WS_TABSTOP) : (style & ~static_cast<LONG>(WS_TABSTOP)));
+}
+
 void TWinControl::BringToFront() {
   if (handle_) SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

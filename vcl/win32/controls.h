@@ -69,6 +69,8 @@ class TWinControl : public TComponent {
 
   void SetFocus();
   bool Focused() const;
+  // Whether the Tab key stops on the control.
+  void SetTabStop(bool tabStop);
   // Brings the control in front of its siblings, or sends it behind them.
   void BringToFront();
   void SendToBack();

@@ -42,6 +42,7 @@ TForm::~TForm() {
 void TForm::MarkFormGone() {
   defaultButton_ = nullptr;
   cancelButton_ = nullptr;
+  activeControl_ = nullptr;
   OnShow = nullptr;
   OnClose = nullptr;
 }
@@ -204,6 +205,27 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (defaultButton_ && defaultButton_->Enabled() && GetParent(defaultButton_->Handle()) == Handle())
         return MAKELRESULT(GetDlgCtrlID(defaultButton_->Handle()), DC_HASDEFID);
       return 0;
+    case WM_ACTIVATE: {
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND f = GetFocus();
+        if (f && IsChild(Handle(), f)) lastFocus_ = f;
+        break;
+      }
+      LRESULT r = TWinControl::WndProc(msg, wParam, lParam);
+      HWND f = GetFocus();
+      if (!HIWORD(wParam) && !(f && IsChild(Handle(), f))) {
+        HWND target = nullptr;
+        if (lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_) && IsWindowVisible(lastFocus_) &&
+            IsWindowEnabled(lastFocus_))
+          target = lastFocus_;
+        else if (activeControl_ && activeControl_->Visible() && activeControl_->Enabled())
+          target = activeControl_->Handle();
+        else
+          target = GetNextDlgTabItem(Handle(), nullptr, FALSE);
+        if (target) ::SetFocus(target);
+      }
+      return r;
+    }
     case WM_HELP:
       if (helpContext_ && Application) Application->HelpContext(helpContext_);
       return TRUE;

@@ -45,6 +45,9 @@ class TForm : public TWinControl {
   void SetDefaultButton(TButton* button) { defaultButton_ = button; }
   void SetCancelButton(TButton* button) { cancelButton_ = button; }
   TButton* DefaultButton() const { return defaultButton_; }
+  // The control that gets the keyboard focus when the form becomes active
+  // (null: the control it had last, else the first that Tab stops on).
+  void SetActiveControl(TWinControl* control) { activeControl_ = control; }
 
   // The tooltip window that shows the hints of the form's controls.
   HWND TooltipHandle();
@@ -70,6 +73,8 @@ class TForm : public TWinControl {
   int clientWidth_ = 0, clientHeight_ = 0;
   TButton* defaultButton_ = nullptr;
   TButton* cancelButton_ = nullptr;
+  TWinControl* activeControl_ = nullptr;
+  HWND lastFocus_ = nullptr;
   HWND tooltip_ = nullptr;
 };
 
