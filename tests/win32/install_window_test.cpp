@@ -2,13 +2,16 @@
 // installation, the presentation texts and reports, and a whole install and
 // uninstall through its button, with the real registry and real files.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -392,6 +395,114 @@ TEST_F(InstallerWindow, ClosingTheWindowStopsTheReportsReachingIt) {
   EXPECT_EQ(ConsoleOut.Memo(), nullptr);
   EXPECT_EQ(ConsoleEnglish.Memo(), nullptr);
   ReportPlain("perdu\n", "lost\n");  // goes nowhere, and must not reach a dead memo
+}
+
+BOOL CALLBACK FindBrowseDialog(HWND h, LPARAM p) {
+  char cls[32] = "";
+  GetClassNameA(h, cls, sizeof cls);
+  if (std::string(cls) == "#32770" && IsWindowVisible(h)) {
+    *reinterpret_cast<HWND*>(p) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct TitleSearch {
+  std::string wanted;
+  bool seen = false;
+};
+
+BOOL CALLBACK FindBrowseTitle(HWND h, LPARAM p) {
+  auto* t = reinterpret_cast<TitleSearch*>(p);
+  if (WindowTextOf(h) == t->wanted) t->seen = true;
+  return TRUE;
+}
+
+// Acts on this thread's folder dialog from a helper thread: checks its title,
+// then confirms the root of its tree (`confirm`) or cancels.
+class BrowseHelper {
+ public:
+  BrowseHelper(const std::string& title, bool confirm) : me_(GetCurrentThreadId()) {
+    search_.wanted = title;
+    thread_ = std::thread([this, confirm] {
+      HWND dlg = nullptr;
+      for (int i = 0; i < 200 && !dlg; ++i) {
+        EnumThreadWindows(me_, FindBrowseDialog, reinterpret_cast<LPARAM>(&dlg));
+        if (!dlg) Sleep(50);
+      }
+      if (!dlg) return;
+      found_ = true;
+      EnumChildWindows(dlg, FindBrowseTitle, reinterpret_cast<LPARAM>(&search_));
+      if (confirm) {
+        if (HWND tree = FindWindowExA(dlg, nullptr, "SysTreeView32", nullptr)) {
+          LRESULT root = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+          SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, root);
+        }
+        Sleep(100);
+      }
+      PostMessageA(dlg, WM_COMMAND, confirm ? IDOK : IDCANCEL, 0);
+    });
+  }
+  ~BrowseHelper() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void Join() { thread_.join(); }
+  bool Found() const { return found_; }
+  bool SawTitle() const { return search_.seen; }
+
+ private:
+  DWORD me_;
+  TitleSearch search_;
+  std::atomic<bool> found_{false};
+  std::thread thread_;
+};
+
+TEST_F(InstallerWindow, BrowsingSetsTheFoldersUnderTheProductName) {
+  WriteIni(Section({"fr"}) + Section({"en"}));
+  kv::RegDeleteTree(RegRoot::kLocalMachine, productKey_.c_str());
+  Make();
+  window_->Show();
+  PumpMessages();
+  const std::string menuBefore = window_->Menu->Text(), folderBefore = window_->Repertoire->Text();
+
+  // Cancel: the edits keep their texts.
+  {
+    BrowseHelper helper("Choisir o\xF9 placer le sous-menu " + product_, false);
+    window_->ButtonParcourirMenuClick(window_->ButtonParcourirMenu);
+    helper.Join();
+    ASSERT_TRUE(helper.Found());
+    EXPECT_TRUE(helper.SawTitle());
+  }
+  EXPECT_EQ(window_->Menu->Text(), menuBefore);
+  {
+    BrowseHelper helper("Choisir o\xF9 placer le sous-r\xE9pertoire " + product_, false);
+    window_->ButtonParcourirRepertoireClick(nullptr);
+    helper.Join();
+    ASSERT_TRUE(helper.Found());
+    EXPECT_TRUE(helper.SawTitle());
+  }
+  EXPECT_EQ(window_->Repertoire->Text(), folderBefore);
+
+  // The menu tree starts at the programs menu: confirming its root gives that
+  // folder, followed by the product name.
+  window_->RadioEnglishClick(nullptr);
+  {
+    BrowseHelper helper("Choose the menu location for " + product_, true);
+    window_->ButtonParcourirMenuClick(nullptr);
+    helper.Join();
+    EXPECT_TRUE(helper.SawTitle());
+  }
+  char menuRoot[300];
+  GetProgramsMenuFolder(menuRoot, sizeof menuRoot);
+  EXPECT_EQ(lstrcmpiA(window_->Menu->Text().c_str(), (std::string(menuRoot) + "\\" + product_).c_str()), 0)
+      << window_->Menu->Text();
+  {
+    BrowseHelper helper("Choose the folder for " + product_, false);
+    window_->ButtonParcourirRepertoireClick(nullptr);
+    helper.Join();
+    EXPECT_TRUE(helper.SawTitle());
+  }
+  EXPECT_EQ(window_->Repertoire->Text(), folderBefore);
 }
 
 }  // namespace
