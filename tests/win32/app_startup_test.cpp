@@ -39,6 +39,7 @@ void CloseSoon() {
 }
 
 TEST(StartUp, RunsTheMainWindowUntilItClosesThenStoresTheHistory) {
+  HistoryKeyLock lock;
   kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
   EXPECT_EQ(KelvaneStart(CloseSoon), 0);
   EXPECT_TRUE(seen.mainFormMade);

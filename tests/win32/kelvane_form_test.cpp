@@ -47,6 +47,7 @@ Stored ReadStored() {
 class KelvaneFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    lock = new HistoryKeyLock;
     kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
     kv::SetMessageBoxHook([this](const kv::MessageBoxCall& c) {
       boxes.push_back(c.text);
@@ -57,12 +58,14 @@ class KelvaneFormTest : public ::testing::Test {
     delete form;
     kv::SetMessageBoxHook(nullptr);
     kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
+    delete lock;
   }
   void Make() { form = new TKelvaneForm(nullptr); }
   void Close() {
     delete form;
     form = nullptr;
   }
+  HistoryKeyLock* lock = nullptr;
   TKelvaneForm* form = nullptr;
   std::vector<std::string> boxes;
 };

@@ -64,3 +64,24 @@ inline std::string WindowTextOf(HWND h) {
   GetWindowTextA(h, buf, sizeof buf);
   return buf;
 }
+
+// Tests that use the program's own history key of the current user take this
+// lock, so that test programs running side by side in one prefix do not meet there.
+class HistoryKeyLock {
+ public:
+  HistoryKeyLock() {
+    mutex_ = CreateMutexA(nullptr, FALSE, "Local\\KelvaneHistoryKeyTests");
+    if (mutex_) WaitForSingleObject(mutex_, 120000);
+  }
+  ~HistoryKeyLock() {
+    if (mutex_) {
+      ReleaseMutex(mutex_);
+      CloseHandle(mutex_);
+    }
+  }
+  HistoryKeyLock(const HistoryKeyLock&) = delete;
+  HistoryKeyLock& operator=(const HistoryKeyLock&) = delete;
+
+ private:
+  HANDLE mutex_ = nullptr;
+};
