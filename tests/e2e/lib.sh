@@ -74,21 +74,22 @@ e2e_cleanup() {
 }
 
 e2e_start_display() {
-  local n
-  for n in $(seq 91 140); do
-    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-    Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    E2E_XVFB_PID=$!
-    for _ in $(seq 1 50); do
-      [ -e /tmp/.X11-unix/X$n ] && break
-      sleep 0.1
-    done
-    if kill -0 $E2E_XVFB_PID 2>/dev/null && [ -e /tmp/.X11-unix/X$n ]; then
-      export DISPLAY=:$n
-      E2E_DISPLAY_UP=1
-      return 0
-    fi
+  # Xvfb picks a free display itself and writes its number.
+  rm -f "$E2E_WORK/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_WORK/display" >/dev/null 2>&1 &
+  E2E_XVFB_PID=$!
+  local n=
+  for _ in $(seq 1 100); do
+    n=$(tr -dc '0-9' <"$E2E_WORK/display" 2>/dev/null)
+    [ -n "$n" ] && [ -e /tmp/.X11-unix/X$n ] && break
+    kill -0 $E2E_XVFB_PID 2>/dev/null || break
+    sleep 0.1
   done
+  if [ -n "$n" ] && kill -0 $E2E_XVFB_PID 2>/dev/null; then
+    export DISPLAY=:$n
+    E2E_DISPLAY_UP=1
+    return 0
+  fi
   e2e_fail "no X display could be started (Xvfb)"
 }
 

@@ -6,9 +6,12 @@
 # Screenshots of the main window, the About box and the help window go to build/artifacts/.
 set -u
 # A prefix made afresh for every run (KELVANE_E2E_FRESH= set empty keeps the last one).
+# KELVANE_E2E_FLOPPY_NAME and KELVANE_E2E_FLOPPY_PREFIX give a run its own work folder
+# and prefix, so that two runs can go side by side.
 export KELVANE_E2E_FRESH=${KELVANE_E2E_FRESH-1}
+if [ -n "${KELVANE_E2E_FLOPPY_PREFIX:-}" ]; then export KELVANE_E2E_PREFIX=$KELVANE_E2E_FLOPPY_PREFIX; fi
 source "$(dirname "$0")/lib.sh"
-e2e_init floppy
+e2e_init "${KELVANE_E2E_FLOPPY_NAME:-floppy}"
 E2E_MAIN_CAPTION=Kelvane
 KELVANE=$(e2e_find_exe kelvane_e2e.exe) || exit 1
 FLOPPY=1474560
