@@ -64,26 +64,6 @@ bool ReadValue(TRegistry& reg, const char* name, std::string& value) {
   return true;
 }
 
-// A group box that paints its own background: the system's group box leaves
-// it to the parent, which does not paint under its children.
-class TFilledGroupBox : public TGroupBox {
- public:
-  using TGroupBox::TGroupBox;
-
- protected:
-  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_ERASEBKGND) {
-      RECT r;
-      GetClientRect(Handle(), &r);
-      HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
-      FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
-      DeleteObject(brush);
-      return 1;
-    }
-    return TGroupBox::WndProc(msg, wParam, lParam);
-  }
-};
-
 TLabel* MakeLabel(TWinControl* parent, int left, int top, int width, int height, const char* caption) {
   TLabel* l = new TLabel(parent);
   l->SetBounds(left, top, width, height);
@@ -233,7 +213,7 @@ void TFormInstall::BuildControls() {
   }
   MemoFrench->Hide();
 
-  GroupBox1 = new TFilledGroupBox(this);
+  GroupBox1 = new TGroupBox(this);
   GroupBox1->SetBounds(8, 216, 497, 89);
   GroupBox1->SetCaption("Répertoires");
 
