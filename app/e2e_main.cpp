@@ -8,8 +8,8 @@
 // drop panel's window. The drop then takes the real road: the receiver's
 // window procedure, DragQueryFileA, DragFinish, OnDrop and the floppy work.
 // A drop handle cannot come from another process, which is why this entry exists.
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +63,8 @@ void ArmDrop() {
   std::string list, delay;
   if (!kv::GetEnvironment("KELVANE_E2E_DROP", list) || list.empty()) return;
   UINT ms = 700;
-  if (kv::GetEnvironment("KELVANE_E2E_DROP_DELAY", delay)) ms = static_cast<UINT>(std::strtoul(delay.c_str(), nullptr, 10));
+  if (kv::GetEnvironment("KELVANE_E2E_DROP_DELAY", delay))
+    ms = static_cast<UINT>(std::strtoul(delay.c_str(), nullptr, 10));
   SetTimer(nullptr, 0, ms, DropNow);
 }
 

@@ -1,8 +1,9 @@
 // The drop receiver with real drop handles sent to the attached window, and the folder picker on the shell's dialog.
-#include <windows.h>
-#include <shlobj.h>
+#include "shell/filesdrop.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "shell/filesdrop.h"
 #include "vcl/win32/extctrls.h"
 #include "vcl/win32/forms.h"
 #include "window_helpers.h"

@@ -249,9 +249,9 @@ TEST_F(KelvaneFormTest, LeavingTheBoxPutsItsTextAtTheHead) {
     const char* typed;
     std::vector<std::string> items;
   } steps[] = {
-      {"D:\\DOCS", {"d:\\docs", "c:\\windows\\temp"}},                 // other case: moved, not added
-      {"d:\\Docs", {"d:\\docs", "c:\\windows\\temp"}},                 // already first: unchanged
-      {"e:\\neuf", {"e:\\neuf", "d:\\docs", "c:\\windows\\temp"}},     // new: inserted first
+      {"D:\\DOCS", {"d:\\docs", "c:\\windows\\temp"}},              // other case: moved, not added
+      {"d:\\Docs", {"d:\\docs", "c:\\windows\\temp"}},              // already first: unchanged
+      {"e:\\neuf", {"e:\\neuf", "d:\\docs", "c:\\windows\\temp"}},  // new: inserted first
       {"C:\\Windows\\Temp", {"c:\\windows\\temp", "e:\\neuf", "d:\\docs"}},
   };
   for (const Step& s : steps) {

@@ -1,4 +1,5 @@
-// The memo's line list over a real edit control (with and without word wrap), and the console sink writing into a real memo.
+// The memo's line list over a real edit control (with and without word wrap), and the console sink writing into a real
+// memo.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,12 +51,13 @@ TEST_P(MemoTest, AddInsertPutDeleteKeepTheTextsLines) {
   l.Add("premier");
   l.Add("");
   l.Add("une ligne assez longue pour passer la largeur du memo sans aucun doute");
-  EXPECT_EQ(LinesOf(l), (std::vector<std::string>{"premier", "",
-                                                   "une ligne assez longue pour passer la largeur du memo sans aucun doute"}));
+  EXPECT_EQ(LinesOf(l), (std::vector<std::string>{
+                            "premier", "", "une ligne assez longue pour passer la largeur du memo sans aucun doute"}));
   l.Insert(0, "tête");
   l.Insert(2, "milieu");
-  EXPECT_EQ(LinesOf(l), (std::vector<std::string>{"tête", "premier", "milieu", "",
-                                                   "une ligne assez longue pour passer la largeur du memo sans aucun doute"}));
+  EXPECT_EQ(LinesOf(l),
+            (std::vector<std::string>{"tête", "premier", "milieu", "",
+                                      "une ligne assez longue pour passer la largeur du memo sans aucun doute"}));
   l.Put(4, "courte");
   l.Put(3, "plus vide");
   EXPECT_EQ(LinesOf(l), (std::vector<std::string>{"tête", "premier", "milieu", "plus vide", "courte"}));

@@ -75,7 +75,10 @@ void WriteThunk(Slot* s) {
 #if defined(__i386__)
   // mov dword ptr [esp+4], target ; jmp StdWndProc
   uint32_t target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s->target));
-  p[0] = 0xC7; p[1] = 0x44; p[2] = 0x24; p[3] = 0x04;
+  p[0] = 0xC7;
+  p[1] = 0x44;
+  p[2] = 0x24;
+  p[3] = 0x04;
   std::memcpy(p + 4, &target, 4);
   p[8] = 0xE9;
   int32_t rel = static_cast<int32_t>(reinterpret_cast<uintptr_t>(&StdWndProc) - reinterpret_cast<uintptr_t>(p + 13));
@@ -84,11 +87,14 @@ void WriteThunk(Slot* s) {
   // mov rcx, target ; mov rax, StdWndProc ; jmp rax
   uint64_t target = reinterpret_cast<uintptr_t>(s->target);
   uint64_t proc = reinterpret_cast<uintptr_t>(&StdWndProc);
-  p[0] = 0x48; p[1] = 0xB9;
+  p[0] = 0x48;
+  p[1] = 0xB9;
   std::memcpy(p + 2, &target, 8);
-  p[10] = 0x48; p[11] = 0xB8;
+  p[10] = 0x48;
+  p[11] = 0xB8;
   std::memcpy(p + 12, &proc, 8);
-  p[20] = 0xFF; p[21] = 0xE0;
+  p[20] = 0xFF;
+  p[21] = 0xE0;
 #else
 #error "window-procedure instances are written for x86 and x86-64"
 #endif

@@ -294,9 +294,7 @@ void TWinControl::SetVisible(bool visible) {
   if (parent_ && align_ != alNone) parent_->Realign();
 }
 
-bool TWinControl::Visible() const {
-  return handle_ && (GetWindowLongA(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
-}
+bool TWinControl::Visible() const { return handle_ && (GetWindowLongA(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 void TWinControl::SetEnabled(bool enabled) {
   if (handle_) EnableWindow(handle_, enabled ? TRUE : FALSE);

@@ -93,10 +93,13 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
   s = (s & ~static_cast<LONG>(kBorderMask)) | static_cast<LONG>(BorderStyleBits(style));
   SetWindowLongA(Handle(), GWL_STYLE, s);
   LONG ex = GetWindowLongA(Handle(), GWL_EXSTYLE);
-  if (style == bsDialog) ex |= WS_EX_DLGMODALFRAME;
-  else ex &= ~static_cast<LONG>(WS_EX_DLGMODALFRAME);
+  if (style == bsDialog)
+    ex |= WS_EX_DLGMODALFRAME;
+  else
+    ex &= ~static_cast<LONG>(WS_EX_DLGMODALFRAME);
   SetWindowLongA(Handle(), GWL_EXSTYLE, ex);
-  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   FitClient();
 }
 

@@ -1,4 +1,5 @@
-// Forms and the application object: top-level windows, modal and modeless showing, the message loop, help and exceptions.
+// Forms and the application object: top-level windows, modal and modeless showing, the message loop, help and
+// exceptions.
 #pragma once
 #include <windows.h>
 

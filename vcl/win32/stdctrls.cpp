@@ -95,8 +95,10 @@ TMemo::TMemo(TWinControl* parent) : TWinControl(parent, parent), lines_(this) {
 DWORD TMemo::Style() const {
   DWORD style = WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL;
   if (Handle() ? Visible() : true) style |= WS_VISIBLE;
-  if (!readOnly_) style |= ES_WANTRETURN;
-  else style |= ES_READONLY;
+  if (!readOnly_)
+    style |= ES_WANTRETURN;
+  else
+    style |= ES_READONLY;
   if (!wordWrap_) style |= ES_AUTOHSCROLL;
   if (scrollBars_ == ssVertical || scrollBars_ == ssBoth) style |= WS_VSCROLL;
   if (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth) style |= WS_HSCROLL;
@@ -340,9 +342,7 @@ void TComboStrings::Insert(int index, const std::string& s) {
   SendMessageA(box_->Handle(), CB_INSERTSTRING, at, reinterpret_cast<LPARAM>(s.c_str()));
 }
 
-void TComboStrings::Delete(int index) {
-  SendMessageA(box_->Handle(), CB_DELETESTRING, static_cast<WPARAM>(index), 0);
-}
+void TComboStrings::Delete(int index) { SendMessageA(box_->Handle(), CB_DELETESTRING, static_cast<WPARAM>(index), 0); }
 
 void TComboStrings::Clear() {
   // Emptying the list empties the edit field too; the text stays.
@@ -352,7 +352,8 @@ void TComboStrings::Clear() {
 }
 
 int TComboStrings::IndexOf(const std::string& s) const {
-  LRESULT i = SendMessageA(box_->Handle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s.c_str()));
+  LRESULT i =
+      SendMessageA(box_->Handle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s.c_str()));
   return i == CB_ERR ? -1 : static_cast<int>(i);
 }
 
@@ -365,9 +366,12 @@ TLabel::TLabel(TWinControl* parent) : TWinControl(parent, parent) {
 
 void TLabel::UpdateStyle() {
   LONG style = GetWindowLongA(Handle(), GWL_STYLE) & ~0x1FL;
-  if (alignment_ == taCenter) style |= SS_CENTER;
-  else if (alignment_ == taRightJustify) style |= SS_RIGHT;
-  else style |= wordWrap_ ? SS_LEFT : SS_LEFTNOWORDWRAP;
+  if (alignment_ == taCenter)
+    style |= SS_CENTER;
+  else if (alignment_ == taRightJustify)
+    style |= SS_RIGHT;
+  else
+    style |= wordWrap_ ? SS_LEFT : SS_LEFTNOWORDWRAP;
   SetWindowLongA(Handle(), GWL_STYLE, style);
   InvalidateRect(Handle(), nullptr, TRUE);
   TextChanged();

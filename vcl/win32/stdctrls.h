@@ -1,4 +1,5 @@
-// Standard controls over the system's window classes: buttons, check and radio boxes, edits, memos, combo boxes, labels, group boxes.
+// Standard controls over the system's window classes: buttons, check and radio boxes, edits, memos, combo boxes,
+// labels, group boxes.
 #pragma once
 #include <windows.h>
 
