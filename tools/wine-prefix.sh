@@ -16,3 +16,7 @@ fi
 # by a test's own wine would keep the test's output pipe open, and the test
 # runner would wait for it for ever.
 setsid wineserver -p </dev/null >/dev/null 2>&1 || true
+# The first program of a session starts the prefix's services, which live as
+# long as the server and keep the descriptors they were given: start them
+# here, apart from any test's output.
+setsid wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
