@@ -40,6 +40,13 @@ void TFilesDrop::SetEnabled(bool enabled) {
 void TFilesDrop::InitControl() {
   FHandle_ = DropControl_->Handle();
   FNewWndProc_ = MakeObjectInstance([this](TMessage& m) { WndProc(m); });
+  if (!FNewWndProc_ || !FHandle_) {
+    // No instance could be made: the window keeps its own procedure and takes no drops.
+    FreeObjectInstance(FNewWndProc_);
+    FNewWndProc_ = nullptr;
+    FHandle_ = nullptr;
+    return;
+  }
   FOldWndProc_ = reinterpret_cast<WNDPROC>(GetWindowLongA(FHandle_, GWL_WNDPROC));
   SetWindowLongA(FHandle_, GWL_WNDPROC, reinterpret_cast<LONG>(FNewWndProc_));
 }

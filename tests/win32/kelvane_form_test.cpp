@@ -122,6 +122,22 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
   EXPECT_EQ(ListOf(*form->MemoRemplacement->Lines()),
             (std::vector<std::string>{"Lachez ici ", "le fichier ", "pour lequel", "vous remplacez", "une disquette"}));
   EXPECT_EQ(form->MemoRemplacement->Font().Color, clRed);
+  // The colours reach the memos through the notification their parent gets.
+  struct Colour {
+    TMemo* memo;
+    COLORREF text;
+  } colours[] = {{form->MemoRemplacement, RGB(255, 0, 0)},
+                 {form->MemoKelvane, GetSysColor(COLOR_WINDOWTEXT)},
+                 {form->Sortie, GetSysColor(COLOR_WINDOWTEXT)}};
+  for (const Colour& c : colours) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    LRESULT brush = SendMessageA(GetParent(c.memo->Handle()), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                 reinterpret_cast<LPARAM>(c.memo->Handle()));
+    EXPECT_NE(brush, 0);
+    EXPECT_EQ(GetTextColor(dc), c.text);
+    EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW));
+    DeleteDC(dc);
+  }
   EXPECT_TRUE(form->MemoKelvane->ReadOnly());
   EXPECT_TRUE(form->MemoRemplacement->ReadOnly());
   EXPECT_TRUE(form->Sortie->ReadOnly());
