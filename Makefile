@@ -45,4 +45,5 @@ bench: deps
 	bash bench/run.sh build/bench
 
 clean:
+	@if mountpoint -q build/floppy 2>/dev/null; then umount build/floppy; fi
 	rm -rf build dist
