@@ -277,6 +277,24 @@ TEST_F(ControlsTest, ModalFormEndsOnModalResultAndHides) {
   delete dialog;
 }
 
+TEST_F(ControlsTest, SpeedButtonShowsItsGlyphAndClicks) {
+  auto* button = new TSpeedButton(form);
+  button->SetBounds(425, 20, 23, 22);
+  HDC screen = GetDC(nullptr);
+  HBITMAP glyph = CreateCompatibleBitmap(screen, 16, 16);
+  ReleaseDC(nullptr, screen);
+  button->SetGlyph(glyph);
+  EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageA(button->Handle(), BM_GETIMAGE, IMAGE_BITMAP, 0)), glyph);
+  EXPECT_TRUE(GetWindowLongA(button->Handle(), GWL_STYLE) & BS_BITMAP);
+  EXPECT_FALSE(button->LoadGlyph(GetModuleHandleA(nullptr), "NoSuchGlyph"));
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  SendMessageA(button->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 1);
+  button->Hide();
+  EXPECT_FALSE(button->Visible());
+}
+
 TEST_F(ControlsTest, LabelTakesTheSizeOfItsText) {
   auto* label = new TLabel(form);
   label->SetBounds(8, 8, 0, 0);
