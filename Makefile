@@ -26,7 +26,8 @@ test-native: native
 
 test-win32: win32
 	bash tools/wine-prefix.sh
-	cd $(WIN32) && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j 4
+	cd $(WIN32) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 4; \
+	  rc=$$?; WINEPREFIX=$(CURDIR)/build/wineprefix wineserver -k 2>/dev/null; exit $$rc
 
 test-e2e: win32
 	@if [ -x tests/e2e/run.sh ]; then bash tests/e2e/run.sh; else echo "e2e: no end-to-end tests yet"; fi

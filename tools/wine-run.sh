@@ -13,7 +13,14 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
   ) 9>"$WINEPREFIX.lock"
 fi
-# Never let the program's own wine start the server: it would inherit our
-# output and keep the test runner waiting after the test has ended.
 setsid wineserver -p </dev/null >/dev/null 2>&1 || true
-exec wine "$@"
+# The first program of a session starts the prefix's services and desktop,
+# which outlive it and keep the descriptors they were given. Our own output
+# must not be among them, or whoever reads it (the test runner) would wait
+# for ever: the program writes into a file, shown when it ends.
+out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+wine "$@" </dev/null >"$out" 2>&1
+rc=$?
+cat "$out"
+rm -f "$out"
+exit $rc
