@@ -55,6 +55,40 @@ bool RunFormatted(const char* format, const char* first, const char* second, con
   return RunProcess(command);
 }
 
+// Opens the source and creates the destination of the built-in codec, and
+// names both in the codec's state. Expanding reports a destination that
+// cannot be created as plain text, compressing in red.
+bool OpenCodecFiles(const char* source, const char* destination, const TDateStamp* date, bool expanding,
+                    kv::FileHandle& in, kv::FileHandle& out) {
+  in.Reset(kv::FileOpenRead(source));
+  if (!in.IsOpen()) {
+    ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
+    return false;
+  }
+  out.Reset(kv::FileCreate(destination));
+  if (!out.IsOpen()) {
+    if (expanding)
+      ConsoleOut.Print("impossible d'ouvrir %s en ecriture\n", destination);
+    else
+      ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", destination);
+    in.Close();
+    return false;
+  }
+  if (date) kv::SetFileDosDateTime(out.Get(), date->DosDateTime);
+  SetGzipName(GzipState.InputName, source);
+  SetGzipName(GzipState.OutputName, destination);
+  return true;
+}
+
+// Runs the codec over the open pair, then closes the destination and the source.
+bool RunCodec(int32_t (*codec)(int, int), kv::FileHandle& in, kv::FileHandle& out, const char* destination) {
+  bool ok = codec(in.Get(), out.Get()) == 0;
+  if (!ok) ConsoleOut.PrintColor(kColorRed, "compression erreur sur %s \n", destination);
+  out.Close();
+  in.Close();
+  return ok;
+}
+
 }  // namespace
 
 int GzipLevelOf(const char* method) {
@@ -68,27 +102,11 @@ bool CompressFile(const char* method, const char* source, const char* destinatio
     return Finish(RunFormatted("%s \"%s\" \"%s\"", method, source, destination), destination, date);
 
   GzipState.CompressionLevel = GzipLevelOf(method);
-  kv::FileHandle in(kv::FileOpenRead(source));
-  if (!in.IsOpen()) {
-    ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
-    return Finish(false, destination, date);
-  }
-  kv::FileHandle out(kv::FileCreate(destination));
-  if (!out.IsOpen()) {
-    ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", destination);
-    in.Close();
-    return Finish(false, destination, date);
-  }
-  if (date) kv::SetFileDosDateTime(out.Get(), date->DosDateTime);
+  kv::FileHandle in, out;
+  if (!OpenCodecFiles(source, destination, date, false, in, out)) return Finish(false, destination, date);
   GzipState.TimeStamp = 0;
   GzipState.InputCount = 0;
-  SetGzipName(GzipState.InputName, source);
-  SetGzipName(GzipState.OutputName, destination);
-  bool ok = GzipCompress(in.Get(), out.Get()) == 0;
-  if (!ok) ConsoleOut.PrintColor(kColorRed, "compression erreur sur %s \n", destination);
-  out.Close();
-  in.Close();
-  return Finish(ok, destination, date);
+  return Finish(RunCodec(GzipCompress, in, out, destination), destination, date);
 }
 
 bool DecompressFile(const char* method, const char* source, const char* destination, const TDateStamp* date) {
@@ -113,30 +131,14 @@ bool DecompressFile(const char* method, const char* source, const char* destinat
   if (!IsGzipMethod(method))
     return Finish(RunFormatted("expand \"%s\" \"%s\"", source, destination, nullptr), destination, date);
 
-  kv::FileHandle in(kv::FileOpenRead(source));
-  if (!in.IsOpen()) {
-    ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
-    return Finish(false, destination, date);
-  }
-  kv::FileHandle out(kv::FileCreate(destination));
-  if (!out.IsOpen()) {
-    ConsoleOut.Print("impossible d'ouvrir %s en ecriture\n", destination);
-    in.Close();
-    return Finish(false, destination, date);
-  }
-  if (date) kv::SetFileDosDateTime(out.Get(), date->DosDateTime);
+  kv::FileHandle in, out;
+  if (!OpenCodecFiles(source, destination, date, true, in, out)) return Finish(false, destination, date);
   GzipState.InputCount = 0;
   GzipState.OutputCount = 0;
-  SetGzipName(GzipState.InputName, source);
-  SetGzipName(GzipState.OutputName, destination);
   // Past the fixed 10-byte header: streams with optional header fields are
   // not read back.
   kv::FileSeek(in.Get(), 10);
-  bool ok = GzipExpand(in.Get(), out.Get()) == 0;
-  if (!ok) ConsoleOut.PrintColor(kColorRed, "compression erreur sur %s \n", destination);
-  out.Close();
-  in.Close();
-  return Finish(ok, destination, date);
+  return Finish(RunCodec(GzipExpand, in, out, destination), destination, date);
 }
 
 bool RunProcess(const char* commandLine) {

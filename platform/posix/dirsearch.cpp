@@ -1,5 +1,6 @@
 // Directory search on the posix platform: a folder listing filtered by a wildcard.
 #include "platform/dirsearch.h"
+#include "platform/dirsearch_internal.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,7 +12,7 @@
 
 namespace kv {
 
-static bool Search(const char* pattern, unsigned mask, std::vector<std::string>& names, bool firstOnly) {
+bool detail::SearchDirectory(const char* pattern, unsigned mask, std::vector<std::string>& names, bool firstOnly) {
   names.clear();
   std::string p = pattern ? pattern : "";
   size_t cut = p.find_last_of("\\/");
@@ -45,17 +46,6 @@ static bool Search(const char* pattern, unsigned mask, std::vector<std::string>&
   }
   ::closedir(dir);
   return !names.empty();
-}
-
-bool FindFirstMatch(const char* pattern, unsigned mask, std::string& name) {
-  std::vector<std::string> names;
-  if (!Search(pattern, mask, names, true)) return false;
-  name = names.front();
-  return true;
-}
-
-bool FindAllMatches(const char* pattern, unsigned mask, std::vector<std::string>& names) {
-  return Search(pattern, mask, names, false);
 }
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 // Directory search with an attribute mask on Windows.
 #include "platform/dirsearch.h"
+#include "platform/dirsearch_internal.h"
 
 #include <windows.h>
 
@@ -17,7 +18,7 @@ static bool Wanted(const WIN32_FIND_DATAA& fd, unsigned mask) {
   return (special & ~mask) == 0;
 }
 
-static bool Search(const char* pattern, unsigned mask, std::vector<std::string>& names, bool firstOnly) {
+bool detail::SearchDirectory(const char* pattern, unsigned mask, std::vector<std::string>& names, bool firstOnly) {
   names.clear();
   UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   WIN32_FIND_DATAA fd;
@@ -33,17 +34,6 @@ static bool Search(const char* pattern, unsigned mask, std::vector<std::string>&
   }
   SetErrorMode(oldMode);
   return !names.empty();
-}
-
-bool FindFirstMatch(const char* pattern, unsigned mask, std::string& name) {
-  std::vector<std::string> names;
-  if (!Search(pattern, mask, names, true)) return false;
-  name = names.front();
-  return true;
-}
-
-bool FindAllMatches(const char* pattern, unsigned mask, std::vector<std::string>& names) {
-  return Search(pattern, mask, names, false);
 }
 
 }  // namespace kv
