@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVANE_BUILD:-$root/build/win32}
 dist=${KELVANE_DIST:-$root/dist}
 floppy=$root/build/floppy
-export WINEPREFIX=$root/build/wineprefix-run
+export WINEPREFIX=${KELVANE_RUN_PREFIX:-$root/build/wineprefix-run}
 export WINEDEBUG=${WINEDEBUG:--all}
 # No .NET and no HTML engine downloads: the prefix is made without asking.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
@@ -38,7 +38,9 @@ fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   say "making the Wine prefix $WINEPREFIX (once, about a minute)"
   mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || true
+  wineboot -i </dev/null >/dev/null 2>&1 || true
+  # Let the set-up's own server end before the program starts its session.
+  wineserver -k >/dev/null 2>&1 || true
   wineserver -w || true
 fi
 mkdir -p "$WINEPREFIX/dosdevices"
