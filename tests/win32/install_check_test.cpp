@@ -19,7 +19,7 @@
 #include "install/install_form.h"
 #include "install/installer_check.h"
 #include "install/reports.h"
-#include "install_test_lock.h"
+#include "install_test_support.h"
 #include "platform/environment.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"

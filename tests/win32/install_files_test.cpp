@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "install_test_support.h"
 #include "install/description.h"
 #include "install/procedures.h"
 #include "install/reports.h"
@@ -17,14 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Section(const std::vector<std::string>& lines) {
-  std::string out;
-  uint32_t n = static_cast<uint32_t>(lines.size());
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
-  for (const std::string& l : lines) out += l + "\n";
-  return out;
-}
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "install_test_support.h"
 #include "install/description.h"
 #include "install/reports.h"
 #include "install/shortcuts.h"
@@ -58,14 +59,6 @@ LinkInfo ReadLink(const std::string& file) {
   }
   CoUninitialize();
   return info;
-}
-
-std::string Section(const std::vector<std::string>& lines) {
-  std::string out;
-  uint32_t n = static_cast<uint32_t>(lines.size());
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
-  for (const std::string& l : lines) out += l + "\n";
-  return out;
 }
 
 class Shortcuts : public ::testing::Test {

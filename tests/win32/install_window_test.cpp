@@ -21,7 +21,7 @@
 #include "install/shortcuts.h"
 #include "platform/registry.h"
 #include "version/version.h"
-#include "install_test_lock.h"
+#include "install_test_support.h"
 #include "window_helpers.h"
 
 namespace {
@@ -29,14 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using kv::RegKey;
 using kv::RegRoot;
-
-std::string Section(const std::vector<std::string>& lines) {
-  std::string out;
-  uint32_t n = static_cast<uint32_t>(lines.size());
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
-  for (const std::string& l : lines) out += l + "\n";
-  return out;
-}
 
 std::vector<std::string> Lines(TMemo* memo) {
   std::vector<std::string> out;

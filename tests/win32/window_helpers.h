@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "test_lock.h"
 #include "vcl/synchronize.h"
 
 // Wine's X11 driver waits up to two seconds for a window manager to confirm
@@ -67,21 +68,6 @@ inline std::string WindowTextOf(HWND h) {
 
 // Tests that use the program's own history key of the current user take this
 // lock, so that test programs running side by side in one prefix do not meet there.
-class HistoryKeyLock {
- public:
-  HistoryKeyLock() {
-    mutex_ = CreateMutexA(nullptr, FALSE, "Local\\KelvaneHistoryKeyTests");
-    if (mutex_) WaitForSingleObject(mutex_, 120000);
-  }
-  ~HistoryKeyLock() {
-    if (mutex_) {
-      ReleaseMutex(mutex_);
-      CloseHandle(mutex_);
-    }
-  }
-  HistoryKeyLock(const HistoryKeyLock&) = delete;
-  HistoryKeyLock& operator=(const HistoryKeyLock&) = delete;
-
- private:
-  HANDLE mutex_ = nullptr;
+struct HistoryKeyLock : NamedTestLock {
+  HistoryKeyLock() : NamedTestLock("Local\\KelvaneHistoryKeyTests") {}
 };
