@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "version/about.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -50,21 +51,6 @@ int RecordUrl(const char* outPath, const char* url) {
   std::fclose(f);
   MoveFileExA(temp.c_str(), outPath, MOVEFILE_REPLACE_EXISTING);
   return 0;
-}
-
-std::string OwnPath() {
-  char path[MAX_PATH * 2];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  return std::string(path, n);
-}
-
-std::string TempFolder() {
-  char tmp[MAX_PATH];
-  GetTempPathA(sizeof tmp, tmp);
-  char dir[MAX_PATH + 64];
-  std::snprintf(dir, sizeof dir, "%skv-about-%lu", tmp, GetCurrentProcessId());
-  CreateDirectoryA(dir, nullptr);
-  return dir;
 }
 
 void Pump(int milliseconds) {
@@ -209,7 +195,7 @@ TEST_F(AboutBoxTest, ClickingTheLinkHandsTheWholeAddressToTheBrowser) {
   char saved[1024] = "";
   LONG savedSize = sizeof saved;
   bool hadValue = RegQueryValueA(HKEY_CLASSES_ROOT, key, saved, &savedSize) == ERROR_SUCCESS;
-  std::string folder = TempFolder();
+  std::string folder = TempFolder("kv-about");
   std::string out = folder + "\\url.txt";
   DeleteFileA(out.c_str());
   std::string command = "\"" + OwnPath() + "\" " + kRecordSwitch + " \"" + out + "\" \"%1\"";
@@ -253,7 +239,7 @@ TEST(AboutBox, WebAddressHost) {
 }
 
 TEST(AboutBox, ProgramWithoutVersionResourceShowsItsBaseName) {
-  std::string folder = TempFolder();
+  std::string folder = TempFolder("kv-about");
   std::string copy = folder + "\\sans.ressource.exe";
   ASSERT_TRUE(CopyFileA(OwnPath().c_str(), copy.c_str(), FALSE));
   HANDLE h = BeginUpdateResourceA(copy.c_str(), TRUE);  // drops every resource

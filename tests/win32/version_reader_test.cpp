@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "version/version.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -117,21 +118,6 @@ std::string VersionBlock(const std::string& lang, const std::vector<Node>& texts
 }
 
 // ---- helpers of the parent side --------------------------------------------
-
-std::string OwnPath() {
-  char path[MAX_PATH * 2];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  return std::string(path, n);
-}
-
-std::string TempFolder() {
-  char tmp[MAX_PATH];
-  GetTempPathA(sizeof tmp, tmp);
-  char dir[MAX_PATH + 64];
-  std::snprintf(dir, sizeof dir, "%skv-version-%lu", tmp, GetCurrentProcessId());
-  CreateDirectoryA(dir, nullptr);
-  return dir;
-}
 
 // Copies the running test program to `name` in a temporary folder, drops all
 // its resources and, when `block` is not empty, gives it that version block
@@ -283,7 +269,7 @@ TEST(VersionReader, CopiesWithOtherResources) {
         {"LegalCopyright", "Copyright 1999"}, {"LegalTrademarks", "MARQUE"},
         {"BaseName", "complet"}}},
   };
-  std::string folder = TempFolder();
+  std::string folder = TempFolder("kv-version");
   for (const CopyCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::string block;
