@@ -84,19 +84,6 @@ Node* Live(void* handle) {
 
 }  // namespace
 
-RegKey::~RegKey() { Close(); }
-
-RegKey::RegKey(RegKey&& o) noexcept : handle_(o.handle_) { o.handle_ = nullptr; }
-
-RegKey& RegKey::operator=(RegKey&& o) noexcept {
-  if (this != &o) {
-    Close();
-    handle_ = o.handle_;
-    o.handle_ = nullptr;
-  }
-  return *this;
-}
-
 bool RegKey::Open(RegRoot root, const char* path, bool create) {
   Close();
   std::lock_guard<std::mutex> guard(Lock());
@@ -110,8 +97,6 @@ void RegKey::Close() {
   delete Slot(handle_);
   handle_ = nullptr;
 }
-
-bool RegKey::IsOpen() const { return handle_ != nullptr; }
 
 RegType RegKey::ValueType(const char* name) const {
   std::lock_guard<std::mutex> guard(Lock());

@@ -43,18 +43,6 @@ bool DeleteSubTree(HKEY parent, const char* name) {
 
 }  // namespace
 
-RegKey::~RegKey() { Close(); }
-
-RegKey::RegKey(RegKey&& o) noexcept : handle_(o.handle_) { o.handle_ = nullptr; }
-
-RegKey& RegKey::operator=(RegKey&& o) noexcept {
-  if (this != &o) {
-    Close();
-    handle_ = std::exchange(o.handle_, nullptr);
-  }
-  return *this;
-}
-
 bool RegKey::Open(RegRoot root, const char* path, bool create) {
   Close();
   HKEY key = nullptr;
@@ -76,8 +64,6 @@ void RegKey::Close() {
   if (handle_) RegCloseKey(H(handle_));
   handle_ = nullptr;
 }
-
-bool RegKey::IsOpen() const { return handle_ != nullptr; }
 
 RegType RegKey::ValueType(const char* name) const {
   if (!handle_) return RegType::kNone;
