@@ -1,5 +1,6 @@
 // The test bench of the spanning flows: a temporary folder, a shelf of floppies, a scripted user and the console memo.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,5 +85,15 @@ bool WriteExampleSet(SpanRig& rig, ExampleSet& set);
 // A gzip file made by the program's own compressor of exactly `length`
 // bytes; `original` receives the bytes it expands to.
 bool MakeGzipOfLength(const std::string& path, int64_t length, std::string& original, const std::string& scratch);
+
+// The 8-byte span header of a piece: total length, then slice offset, both little-endian.
+inline std::string Header(int32_t total, int32_t offset) {
+  std::string h(8, '\0');
+  for (int i = 0; i < 4; ++i) {
+    h[i] = static_cast<char>(static_cast<uint32_t>(total) >> (8 * i));
+    h[4 + i] = static_cast<char>(static_cast<uint32_t>(offset) >> (8 * i));
+  }
+  return h;
+}
 
 }  // namespace kvtest

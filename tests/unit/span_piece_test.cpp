@@ -8,6 +8,7 @@
 #include "span/spanning.h"
 #include "tests/support/span_rig.h"
 
+using kvtest::Header;
 using kvtest::SpanRig;
 
 // The copy buffer can be made unobtainable: CopyBlock takes it with the
@@ -33,15 +34,6 @@ std::string Hex(const std::string& bytes) {
   }
   if (!out.empty()) out.pop_back();
   return out;
-}
-
-std::string Header(int32_t total, int32_t offset) {
-  std::string h(8, '\0');
-  for (int i = 0; i < 4; ++i) {
-    h[i] = static_cast<char>(static_cast<uint32_t>(total) >> (8 * i));
-    h[4 + i] = static_cast<char>(static_cast<uint32_t>(offset) >> (8 * i));
-  }
-  return h;
 }
 
 struct PieceRig : SpanRig {

@@ -6,6 +6,7 @@
 #include "tests/support/span_rig.h"
 
 using kvtest::kFloppy;
+using kvtest::Header;
 using kvtest::SpanRig;
 
 namespace {
@@ -128,15 +129,6 @@ TEST_P(ReplaceRefused, ShowsTheErrorAndWritesNothing) {
   EXPECT_EQ(rig.Snapshot(), before);
   EXPECT_TRUE(rig.user.Blanks().empty());
   EXPECT_EQ(rig.AllText(), gz + " ");
-}
-
-std::string Header(int32_t total, int32_t offset) {
-  std::string h(8, '\0');
-  for (int i = 0; i < 4; ++i) {
-    h[i] = static_cast<char>(static_cast<uint32_t>(total) >> (8 * i));
-    h[4 + i] = static_cast<char>(static_cast<uint32_t>(offset) >> (8 * i));
-  }
-  return h;
 }
 
 INSTANTIATE_TEST_SUITE_P(
