@@ -6,7 +6,7 @@ CMAKE_NATIVE := cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELV
 CMAKE_BENCH := cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release
 CMAKE_WIN32 := cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 
-.PHONY: all deps native win32 test test-native test-win32 test-e2e run dist bench clean
+.PHONY: all deps format-check native win32 test test-native test-win32 test-e2e run dist bench clean
 
 all: native win32
 
@@ -32,7 +32,10 @@ test-win32: win32
 test-e2e: win32
 	@if [ -x tests/e2e/run.sh ]; then bash tests/e2e/run.sh; else echo "e2e: no end-to-end tests yet"; fi
 
-test: test-native test-win32 test-e2e
+format-check:
+	bash tools/check-format.sh
+
+test: format-check test-native test-win32 test-e2e
 
 run: deps
 	bash tools/run.sh

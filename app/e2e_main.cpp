@@ -8,8 +8,9 @@
 // drop panel's window. The drop then takes the real road: the receiver's
 // window procedure, DragQueryFileA, DragFinish, OnDrop and the floppy work.
 // A drop handle cannot come from another process, which is why this entry exists.
-#include <shlobj.h>
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -5,15 +5,9 @@
 
 #include "app/history.h"
 #include "console/console.h"
-#include "span/span.h"
-#if KELVANE_HAVE_ABOUT
-#include "version/about.h"
-#else
-#include "app/about_fallback.h"
-#endif
-#if KELVANE_HAVE_RES
 #include "res/resource.h"
-#endif
+#include "span/span.h"
+#include "version/about.h"
 
 TKelvaneForm* KelvaneForm = nullptr;
 
@@ -55,10 +49,8 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   ImageKelvane = new TImage(VoletKelvane);
   ImageKelvane->SetStretch(true);
   ImageKelvane->SetAlign(alClient);
-#if KELVANE_HAVE_RES
   if (ImageKelvane->Picture().LoadFromResourceId(GetModuleHandleA(nullptr), KV_IDB_KELVANE))
     ImageKelvane->PictureChanged();
-#endif
 
   MemoKelvane = new TMemo(VoletKelvane);
   MemoKelvane->SetBounds(16, 0, 113, 89);

@@ -6,11 +6,7 @@
 #include "app/kelvanedial.h"
 #include "install/installer_check.h"
 #include "vcl/win32/forms.h"
-#if KELVANE_HAVE_ABOUT
 #include "version/about.h"
-#else
-#include "app/about_fallback.h"
-#endif
 
 int KelvaneStart(void (*beforeRun)()) {
   try {

@@ -1,4 +1,5 @@
-// Speed of spanning a ready archive over floppies beside a plain copy of the same bytes, and the memory of the three flows.
+// Speed of spanning a ready archive over floppies beside a plain copy of the same bytes, and the memory of the three
+// flows.
 //
 //   bench_span [--size MB] [--small MB] [--reps N] [--capacity BYTES] [--dir FOLDER]
 //
@@ -9,6 +10,8 @@
 // write, read and replace of the archive in child processes, for --small MB
 // (default 10) and --size MB, and prints their peak memory, which should not
 // grow with the archive. Lines beginning with "summary\t" feed bench/run.sh.
+#include "span/span.h"
+
 #include <zlib.h>
 
 #include <chrono>
@@ -26,9 +29,8 @@
 #include "platform/diskfree.h"
 #include "platform/environment.h"
 #include "platform/file.h"
-#include "span/span.h"
-#include "tests/support/files.h"
-#include "tests/support/floppy.h"
+#include "sim/files.h"
+#include "sim/floppy.h"
 #include "vcl/strings.h"
 
 #ifndef _WIN32
@@ -103,7 +105,8 @@ bool SpanWrite(const std::string& archive, const std::string& shelfDir, long lon
 bool SpanRead(const std::string& shelfDir, const std::string& dest) {
   kvtest::FloppyShelf shelf(shelfDir);
   std::vector<std::string> names;
-  for (int n = 1; fs::exists(kvtest::JoinPath(shelfDir, "disk-" + std::to_string(n))); ++n) shelf.Add("disk-" + std::to_string(n), 0);
+  for (int n = 1; fs::exists(kvtest::JoinPath(shelfDir, "disk-" + std::to_string(n))); ++n)
+    shelf.Add("disk-" + std::to_string(n), 0);
   kvtest::ScriptedUser user(shelf, 0);
   user.makeBlank = [](int64_t) { return -1; };
   if (shelf.Count() == 0) return false;
@@ -184,11 +187,16 @@ int main(int argc, char** argv) {
   Settings s;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
-    if (a == "--size") s.sizeMb = std::atoll(argv[i + 1]);
-    else if (a == "--small") s.smallMb = std::atoll(argv[i + 1]);
-    else if (a == "--reps") s.reps = std::atoi(argv[i + 1]);
-    else if (a == "--capacity") s.capacity = std::atoll(argv[i + 1]);
-    else if (a == "--dir") s.dir = argv[i + 1];
+    if (a == "--size")
+      s.sizeMb = std::atoll(argv[i + 1]);
+    else if (a == "--small")
+      s.smallMb = std::atoll(argv[i + 1]);
+    else if (a == "--reps")
+      s.reps = std::atoi(argv[i + 1]);
+    else if (a == "--capacity")
+      s.capacity = std::atoll(argv[i + 1]);
+    else if (a == "--dir")
+      s.dir = argv[i + 1];
     else {
       std::fprintf(stderr, "usage: bench_span [--size MB] [--small MB] [--reps N] [--capacity BYTES] [--dir FOLDER]\n");
       return 2;
@@ -245,13 +253,14 @@ int main(int argc, char** argv) {
   }
   double spanRate = mb / bestSpan, copyRate = mb / bestCopy, ratio = spanRate / copyRate;
   double ownRate = bestSpan > simulation ? mb / (bestSpan - simulation) : 0;
-  std::printf("span write  %.1f MB over %d floppies of %lld bytes: %8.1f MB/s (best of %d)\n", mb, floppies,
-              s.capacity, spanRate, s.reps);
+  std::printf("span write  %.1f MB over %d floppies of %lld bytes: %8.1f MB/s (best of %d)\n", mb, floppies, s.capacity,
+              spanRate, s.reps);
   std::printf("plain copy  %.1f MB in 32 KB chunks:            %8.1f MB/s\n", mb, copyRate);
   std::printf("ratio       %.0f%% of the plain copy (target >= 80%%)%s\n", ratio * 100,
               ratio >= 0.8 ? "" : "  BELOW TARGET");
-  std::printf("            of which the simulated drive's own work: %.1f ms; without it %.1f MB/s, %.0f%% of the copy\n",
-              simulation * 1000, ownRate, ownRate / copyRate * 100);
+  std::printf(
+      "            of which the simulated drive's own work: %.1f ms; without it %.1f MB/s, %.0f%% of the copy\n",
+      simulation * 1000, ownRate, ownRate / copyRate * 100);
   std::printf("summary\tspan write %lld MB\t%.1f MB/s\tcopy %.1f MB/s, ratio %.0f%%%s\n", s.sizeMb, spanRate, copyRate,
               ratio * 100, ratio >= 0.8 ? "" : " BELOW 80%");
 

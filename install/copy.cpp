@@ -21,8 +21,7 @@ bool CopyOneFile(const char* source, const char* destination) {
   }
   kv::FileHandle out(kv::FileCreate(destination));
   if (!out.IsOpen()) {
-    ReportColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", "unable to opent for writting %s\n",
-                destination);
+    ReportColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", "unable to opent for writting %s\n", destination);
     return false;
   }
   for (;;) {

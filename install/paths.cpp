@@ -66,9 +66,7 @@ bool ComposePath(InstallPath& out, const char* a, const char* b, const char* c, 
   return true;
 }
 
-std::string JoinText(const char* a, const char* b, const char* c, const char* d) {
-  return std::string(a) + b + c + d;
-}
+std::string JoinText(const char* a, const char* b, const char* c, const char* d) { return std::string(a) + b + c + d; }
 
 bool IsNameInsideFolder(const char* name) {
   if (!name || !*name) return false;

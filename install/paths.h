@@ -10,8 +10,7 @@ using InstallPath = char[kInstallPathSize];
 
 // Writes the parts one after the other into `out`. False, with `out` left
 // empty, when the whole would not fit: a path is never cut into another one.
-bool ComposePath(InstallPath& out, const char* a, const char* b, const char* c = "",
-                 const char* d = "");
+bool ComposePath(InstallPath& out, const char* a, const char* b, const char* c = "", const char* d = "");
 // The same parts joined without a size limit, for naming a refused path in a report.
 std::string JoinText(const char* a, const char* b, const char* c = "", const char* d = "");
 

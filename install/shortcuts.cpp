@@ -31,9 +31,7 @@ bool SplitShortcutEntry(const char* line, ShortcutEntry& entry) {
   return true;
 }
 
-bool GetSpecialFolderPath(char* buffer, size_t size, int csidl) {
-  return kv::SpecialFolderPath(buffer, size, csidl);
-}
+bool GetSpecialFolderPath(char* buffer, size_t size, int csidl) { return kv::SpecialFolderPath(buffer, size, csidl); }
 
 namespace {
 
@@ -60,8 +58,8 @@ void GetStartupFolder(char* buffer, size_t size) {
   DefaultFolder(buffer, size, numbers, 2, "C:\\WINDOWS\\Menu Démarrer\\Programmes\\Démarrage");
 }
 
-bool CreateShortcut(const char* workingFolder, const char* targetPath, const char* shortcutPath,
-                    const char* arguments, const char* description) {
+bool CreateShortcut(const char* workingFolder, const char* targetPath, const char* shortcutPath, const char* arguments,
+                    const char* description) {
   return kv::SaveShellLink(workingFolder, targetPath, shortcutPath, arguments, description);
 }
 
@@ -79,8 +77,8 @@ bool CreateShortcutList(const char* shortcutFolder, const char* installFolder, T
                     ComposePath(shortcut, shortcutFolder, "\\", entry.name.c_str(), ".lnk");
     // A name that would place the file outside the shortcut folder is refused.
     bool made = composed && IsNameInsideFolder(entry.name.c_str()) &&
-                CreateShortcut(installFolder, target, shortcut,
-                               entry.hasArguments ? entry.arguments.c_str() : nullptr, "Varnix");
+                CreateShortcut(installFolder, target, shortcut, entry.hasArguments ? entry.arguments.c_str() : nullptr,
+                               "Varnix");
     if (!made) {
       std::string named = JoinText(shortcutFolder, "\\", entry.name.c_str(), ".lnk");
       ReportColor(kColorRed, "impossible de créer le raccourcis %s\n", "unable to create the shortcut %s\n",
@@ -105,8 +103,7 @@ void DeleteShortcutList(TInstallIni& stream, const char* shortcutFolder) {
     if (!SplitShortcutEntry(line, entry)) continue;
     InstallPath shortcut;
     bool deleted = folderOk && IsNameInsideFolder(entry.name.c_str()) &&
-                   ComposePath(shortcut, shortcutFolder, "\\", entry.name.c_str(), ".lnk") &&
-                   kv::RemoveFile(shortcut);
+                   ComposePath(shortcut, shortcutFolder, "\\", entry.name.c_str(), ".lnk") && kv::RemoveFile(shortcut);
     if (deleted) {
       ReportPlain("- %s\n", "- %s\n", shortcut);
     } else {

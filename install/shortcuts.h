@@ -25,8 +25,8 @@ void GetProgramsMenuFolder(char* buffer, size_t size);
 void GetStartupFolder(char* buffer, size_t size);
 
 // Saves one shortcut file; see platform/shelllink.h. `arguments` may be null.
-bool CreateShortcut(const char* workingFolder, const char* targetPath, const char* shortcutPath,
-                    const char* arguments, const char* description);
+bool CreateShortcut(const char* workingFolder, const char* targetPath, const char* shortcutPath, const char* arguments,
+                    const char* description);
 
 // Creates the shortcuts of the next section in `shortcutFolder`, targets taken
 // under `installFolder`. Stops at the first failure (reported) and reads the

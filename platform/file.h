@@ -38,13 +38,24 @@ class FileHandle {
   FileHandle& operator=(const FileHandle&) = delete;
   FileHandle(FileHandle&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
   FileHandle& operator=(FileHandle&& o) noexcept {
-    if (this != &o) { Close(); fd_ = o.fd_; o.fd_ = -1; }
+    if (this != &o) {
+      Close();
+      fd_ = o.fd_;
+      o.fd_ = -1;
+    }
     return *this;
   }
   bool IsOpen() const { return fd_ >= 0; }
   int Get() const { return fd_; }
-  void Reset(int fd) { Close(); fd_ = fd; }
-  int Release() { int fd = fd_; fd_ = -1; return fd; }
+  void Reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   void Close() {
     if (fd_ >= 0) FileClose(fd_);
     fd_ = -1;

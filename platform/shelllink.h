@@ -9,7 +9,7 @@ namespace kv {
 // link's folder must exist. COM is initialised and uninitialised around the
 // call. True when the file was saved; always false where the shell has no
 // link object (posix).
-bool SaveShellLink(const char* workingFolder, const char* targetPath, const char* linkPath,
-                   const char* arguments, const char* description);
+bool SaveShellLink(const char* workingFolder, const char* targetPath, const char* linkPath, const char* arguments,
+                   const char* description);
 
 }  // namespace kv

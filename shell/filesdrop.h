@@ -1,8 +1,9 @@
 // The file drop receiver and the folder picker: files dropped from the file manager onto a control, a folder chosen in
 // the shell's dialog.
 #pragma once
-#include <shlobj.h>
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include "vcl/strings.h"
 #include "vcl/win32/classes.h"

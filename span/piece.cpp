@@ -81,9 +81,7 @@ static bool ReadInt32(int fd, int64_t& value) {
   return true;
 }
 
-bool ReadSpanHeader(int fd, int64_t& total, int64_t& offset) {
-  return ReadInt32(fd, total) && ReadInt32(fd, offset);
-}
+bool ReadSpanHeader(int fd, int64_t& total, int64_t& offset) { return ReadInt32(fd, total) && ReadInt32(fd, offset); }
 
 int WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset) {
   const int64_t total = kv::FileLength(archive);

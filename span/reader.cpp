@@ -77,8 +77,7 @@ void ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
 void LireKelvaneClick(TStrings& files, bool replacementMode, const char* destination, const char* workArchive) {
   files.Clear();
   std::vector<std::string> names;
-  if (!kv::FindAllMatches("a:*.*", kv::kAttrReadOnly | kv::kAttrHidden | kv::kAttrSystem | kv::kAttrArchive,
-                          names)) {
+  if (!kv::FindAllMatches("a:*.*", kv::kAttrReadOnly | kv::kAttrHidden | kv::kAttrSystem | kv::kAttrArchive, names)) {
     kv::ShowMessageBox("Aucun fichier trouvé", "Fin d'opération", kv::kMbIconWarning | kv::kMbOkCancel);
     return;
   }

@@ -6,7 +6,7 @@ PACKAGES=(
   cmake make g++ zlib1g-dev googletest gzip
   g++-mingw-w64-i686 libz-mingw-w64-dev binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth xdotool x11-utils imagemagick
-  fp-utils zip unzip fonts-wine
+  fp-utils zip unzip fonts-wine clang-format
 )
 
 missing=()

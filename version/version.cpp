@@ -68,8 +68,7 @@ TVersion::TVersion()
   if (size) Data = new (std::nothrow) char[size];
   if (Data && GetFileVersionInfoA(path.c_str(), 0, size, Data)) {
     QueryText(Data, "\\StringFileInfo\\040C04E4\\ProductVersion", ProductVersion);
-    if (!QueryText(Data, "\\StringFileInfo\\040C04E4\\FileVersion", FileVersion))
-      FileVersion = ProductVersion;
+    if (!QueryText(Data, "\\StringFileInfo\\040C04E4\\FileVersion", FileVersion)) FileVersion = ProductVersion;
     QueryText(Data, "\\StringFileInfo\\040C04E4\\ProductName", ProductName);
     QueryText(Data, "\\StringFileInfo\\040C04E4\\FileDescription", FileDescription);
     QueryText(Data, "\\StringFileInfo\\040C04E4\\CompanyName", CompanyName);

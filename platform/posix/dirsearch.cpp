@@ -1,6 +1,5 @@
 // Directory search on the posix platform: a folder listing filtered by a wildcard.
 #include "platform/dirsearch.h"
-#include "platform/dirsearch_internal.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "pathmap.h"
+#include "platform/dirsearch_internal.h"
 #include "platform/wildcard.h"
 
 namespace kv {

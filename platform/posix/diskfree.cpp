@@ -3,8 +3,8 @@
 
 #include <cctype>
 
-#include "platform/hooks_internal.h"
 #include "pathmap.h"
+#include "platform/hooks_internal.h"
 
 namespace kv {
 

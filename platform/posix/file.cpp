@@ -18,9 +18,7 @@ int FileCreateReadWrite(const char* path) {
   return ::open(MapPath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 int FileRead(int fd, void* buffer, unsigned count) { return static_cast<int>(::read(fd, buffer, count)); }
-int FileWrite(int fd, const void* buffer, unsigned count) {
-  return static_cast<int>(::write(fd, buffer, count));
-}
+int FileWrite(int fd, const void* buffer, unsigned count) { return static_cast<int>(::write(fd, buffer, count)); }
 int64_t FileSeek(int fd, int64_t offset) { return ::lseek(fd, offset, SEEK_SET); }
 int64_t FileLength(int fd) {
   struct stat st;

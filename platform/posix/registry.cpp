@@ -11,9 +11,7 @@ namespace kv {
 namespace {
 
 struct NoCase {
-  bool operator()(const std::string& a, const std::string& b) const {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-  }
+  bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
 };
 
 struct Value {
@@ -34,8 +32,8 @@ std::mutex& Lock() {
 }
 
 std::shared_ptr<Node>& Root(RegRoot root) {
-  static std::shared_ptr<Node> roots[4] = {std::make_shared<Node>(), std::make_shared<Node>(),
-                                           std::make_shared<Node>(), std::make_shared<Node>()};
+  static std::shared_ptr<Node> roots[4] = {std::make_shared<Node>(), std::make_shared<Node>(), std::make_shared<Node>(),
+                                           std::make_shared<Node>()};
   return roots[static_cast<int>(root)];
 }
 

@@ -1,12 +1,12 @@
 // Directory search with an attribute mask on Windows.
 #include "platform/dirsearch.h"
-#include "platform/dirsearch_internal.h"
 
 #include <windows.h>
 
 #include <cstring>
 
 #include "drivemap.h"
+#include "platform/dirsearch_internal.h"
 
 namespace kv {
 

@@ -1,11 +1,12 @@
 // Binary files by C run-time descriptor on Windows.
 #include "platform/file.h"
 
+#include <windows.h>
+
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#include <windows.h>
 
 #include "drivemap.h"
 
@@ -26,7 +27,9 @@ int FileWrite(int fd, const void* buffer, unsigned count) { return _write(fd, bu
 int64_t FileSeek(int fd, int64_t offset) { return _lseeki64(fd, offset, SEEK_SET); }
 int64_t FileLength(int fd) { return _filelengthi64(fd); }
 int FileClose(int fd) { return _close(fd); }
-bool PathExists(const char* path) { return GetFileAttributesA(detail::MapDriveA(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(const char* path) {
+  return GetFileAttributesA(detail::MapDriveA(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 bool IsDirectory(const char* path) {
   DWORD a = GetFileAttributesA(detail::MapDriveA(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);

@@ -1,8 +1,9 @@
 // File dates from packed DOS date and time on Windows.
 #include "platform/filedate.h"
 
-#include <io.h>
 #include <windows.h>
+
+#include <io.h>
 
 namespace kv {
 

@@ -2,6 +2,7 @@
 #include "platform/lzexpand.h"
 
 #include <windows.h>
+
 #include <lzexpand.h>
 
 namespace kv {

@@ -1,15 +1,15 @@
 // Opens a document or web address through the shell's "open" verb.
-#include <windows.h>
-#include <shellapi.h>
-
 #include "platform/openurl.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
 
 namespace kv {
 
 bool ShellOpen(void* ownerWindow, const char* target) {
   if (!target || !*target) return false;
-  HINSTANCE result = ShellExecuteA(static_cast<HWND>(ownerWindow), "open", target, nullptr,
-                                   nullptr, SW_SHOWDEFAULT);
+  HINSTANCE result = ShellExecuteA(static_cast<HWND>(ownerWindow), "open", target, nullptr, nullptr, SW_SHOWDEFAULT);
   // The shell answers a value above 32 when it started something.
   return reinterpret_cast<INT_PTR>(result) > 32;
 }

@@ -1,7 +1,9 @@
 // Registry keys on Windows, over the advapi32 "A" functions.
-#include <windows.h>
-
 #include "platform/registry.h"
+
+#include <windows.h>
+// <windows.h> maps RegDeleteTree onto its A/W names; ours is kv::RegDeleteTree.
+#undef RegDeleteTree
 
 #include <utility>
 
@@ -10,10 +12,14 @@ namespace {
 
 HKEY RootHandle(RegRoot root) {
   switch (root) {
-    case RegRoot::kCurrentUser: return HKEY_CURRENT_USER;
-    case RegRoot::kLocalMachine: return HKEY_LOCAL_MACHINE;
-    case RegRoot::kUsers: return HKEY_USERS;
-    case RegRoot::kClassesRoot: return HKEY_CLASSES_ROOT;
+    case RegRoot::kCurrentUser:
+      return HKEY_CURRENT_USER;
+    case RegRoot::kLocalMachine:
+      return HKEY_LOCAL_MACHINE;
+    case RegRoot::kUsers:
+      return HKEY_USERS;
+    case RegRoot::kClassesRoot:
+      return HKEY_CLASSES_ROOT;
   }
   return HKEY_CURRENT_USER;
 }
@@ -49,8 +55,8 @@ bool RegKey::Open(RegRoot root, const char* path, bool create) {
   LONG r;
   if (create) {
     DWORD disposition = 0;
-    r = RegCreateKeyExA(RootHandle(root), path, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_READ | KEY_WRITE, nullptr, &key, &disposition);
+    r = RegCreateKeyExA(RootHandle(root), path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
+                        &key, &disposition);
   } else {
     r = RegOpenKeyExA(RootHandle(root), path, 0, KEY_READ | KEY_WRITE, &key);
     if (r != ERROR_SUCCESS) r = RegOpenKeyExA(RootHandle(root), path, 0, KEY_READ, &key);
@@ -68,21 +74,22 @@ void RegKey::Close() {
 RegType RegKey::ValueType(const char* name) const {
   if (!handle_) return RegType::kNone;
   DWORD type = 0;
-  if (RegQueryValueExA(H(handle_), name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
-    return RegType::kNone;
+  if (RegQueryValueExA(H(handle_), name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS) return RegType::kNone;
   switch (type) {
     case REG_SZ:
-    case REG_EXPAND_SZ: return RegType::kString;
-    case REG_DWORD: return RegType::kInteger;
-    default: return RegType::kOther;
+    case REG_EXPAND_SZ:
+      return RegType::kString;
+    case REG_DWORD:
+      return RegType::kInteger;
+    default:
+      return RegType::kOther;
   }
 }
 
 bool RegKey::ReadInteger(const char* name, int32_t& value) const {
   if (!handle_) return false;
   DWORD type = 0, data = 0, size = sizeof data;
-  if (RegQueryValueExA(H(handle_), name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) !=
-          ERROR_SUCCESS ||
+  if (RegQueryValueExA(H(handle_), name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
       type != REG_DWORD || size != sizeof data)
     return false;
   value = static_cast<int32_t>(data);
@@ -92,13 +99,11 @@ bool RegKey::ReadInteger(const char* name, int32_t& value) const {
 bool RegKey::ReadString(const char* name, std::string& value) const {
   if (!handle_) return false;
   DWORD type = 0, size = 0;
-  if (RegQueryValueExA(H(handle_), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-    return false;
+  if (RegQueryValueExA(H(handle_), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
   if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
   std::string data(size + 1, '\0');
   DWORD got = size + 1;
-  if (RegQueryValueExA(H(handle_), name, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &got) !=
-      ERROR_SUCCESS)
+  if (RegQueryValueExA(H(handle_), name, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &got) != ERROR_SUCCESS)
     return false;
   if (got > data.size()) got = static_cast<DWORD>(data.size());
   data.resize(got);
@@ -112,15 +117,14 @@ bool RegKey::ReadString(const char* name, std::string& value) const {
 bool RegKey::WriteInteger(const char* name, int32_t value) {
   if (!handle_) return false;
   DWORD data = static_cast<DWORD>(value);
-  return RegSetValueExA(H(handle_), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
-                        sizeof data) == ERROR_SUCCESS;
+  return RegSetValueExA(H(handle_), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
+         ERROR_SUCCESS;
 }
 
 bool RegKey::WriteString(const char* name, const char* value) {
   if (!handle_) return false;
   DWORD size = static_cast<DWORD>(lstrlenA(value) + 1);
-  return RegSetValueExA(H(handle_), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), size) ==
-         ERROR_SUCCESS;
+  return RegSetValueExA(H(handle_), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), size) == ERROR_SUCCESS;
 }
 
 bool RegKey::DeleteValue(const char* name) {

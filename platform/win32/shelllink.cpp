@@ -1,10 +1,11 @@
 // Shell shortcuts on Windows, through the ShellLink COM object.
+#include "platform/shelllink.h"
+
 #include <windows.h>
+
 #include <objbase.h>
 #include <objidl.h>
 #include <shlobj.h>
-
-#include "platform/shelllink.h"
 
 namespace kv {
 namespace {
@@ -16,8 +17,8 @@ const IID kIidPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0
 
 }  // namespace
 
-bool SaveShellLink(const char* workingFolder, const char* targetPath, const char* linkPath,
-                   const char* arguments, const char* description) {
+bool SaveShellLink(const char* workingFolder, const char* targetPath, const char* linkPath, const char* arguments,
+                   const char* description) {
   HRESULT init = CoInitialize(nullptr);
   bool saved = false;
   IShellLinkA* link = nullptr;
@@ -31,8 +32,7 @@ bool SaveShellLink(const char* workingFolder, const char* targetPath, const char
     IPersistFile* file = nullptr;
     if (SUCCEEDED(link->QueryInterface(kIidPersistFile, reinterpret_cast<void**>(&file))) && file) {
       WCHAR wide[MAX_PATH];
-      if (MultiByteToWideChar(CP_ACP, 0, linkPath, -1, wide, MAX_PATH) > 0)
-        saved = SUCCEEDED(file->Save(wide, TRUE));
+      if (MultiByteToWideChar(CP_ACP, 0, linkPath, -1, wide, MAX_PATH) > 0) saved = SUCCEEDED(file->Save(wide, TRUE));
       file->Release();
     }
     link->Release();

@@ -1,8 +1,9 @@
 // Special folders on Windows, through the shell's identifier lists.
-#include <windows.h>
-#include <shlobj.h>
-
 #include "platform/specialfolder.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
 
 namespace kv {
 

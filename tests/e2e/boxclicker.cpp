@@ -32,8 +32,7 @@ std::string WindowText(HWND h) {
   if (!SendMessageTimeoutA(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return "";
   std::vector<char> buf(length + 2, '\0');
   DWORD_PTR got = 0;
-  SendMessageTimeoutA(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
-                      SMTO_ABORTIFHUNG, 2000, &got);
+  SendMessageTimeoutA(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 2000, &got);
   return std::string(buf.data());
 }
 
@@ -88,9 +87,7 @@ BOOL CALLBACK CollectBoxes(HWND h, LPARAM p) {
   return TRUE;
 }
 
-bool FileExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void PressButton(HWND box, int id) {
   HWND button = GetDlgItem(box, id);

@@ -7,9 +7,9 @@
 
 #include "compress/compress.h"
 #include "console/console.h"
+#include "sim/files.h"
+#include "sim/floppy.h"
 #include "span/span.h"
-#include "tests/support/files.h"
-#include "tests/support/floppy.h"
 #include "vcl/strings.h"
 
 namespace kvtest {
@@ -31,7 +31,6 @@ struct SpanRig {
     ConsoleOut.Bind(&memo);
   }
   ~SpanRig() { ConsoleOut.Bind(nullptr); }
-
 
   // A source file outside drive A:.
   std::string Source(const std::string& name, const std::string& bytes) {

@@ -38,16 +38,12 @@ TEST_P(ConsoleLines, BuildsLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Segments, ConsoleLines,
-    ::testing::Values(
-        Step{false, "a\n\nb", {}, {"a", "", "b"}, true},
-        Step{true, "\n", {"x", "open"}, {"x", "open"}, false},
-        Step{false, "\n", {"x"}, {"x", ""}, false},
-        Step{false, "", {"x"}, {"x", ""}, true},
-        Step{true, "", {"open"}, {"open"}, true},
-        Step{true, "\rword", {"x", "open"}, {"x", "word"}, true},
-        Step{false, "\rword", {"x"}, {"x", "word"}, true},
-        Step{false, "a\rb\n", {}, {"a\rb"}, false},
-        Step{true, "\r\n", {"old"}, {""}, false}));
+    ::testing::Values(Step{false, "a\n\nb", {}, {"a", "", "b"}, true},
+                      Step{true, "\n", {"x", "open"}, {"x", "open"}, false}, Step{false, "\n", {"x"}, {"x", ""}, false},
+                      Step{false, "", {"x"}, {"x", ""}, true}, Step{true, "", {"open"}, {"open"}, true},
+                      Step{true, "\rword", {"x", "open"}, {"x", "word"}, true},
+                      Step{false, "\rword", {"x"}, {"x", "word"}, true}, Step{false, "a\rb\n", {}, {"a\rb"}, false},
+                      Step{true, "\r\n", {"old"}, {""}, false}));
 
 TEST(Console, PiecesOfOneLineJoin) {
   TConsole console;

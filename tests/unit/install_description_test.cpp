@@ -29,8 +29,8 @@ class Description : public InstallTest {
 };
 
 TEST_F(Description, ReadsSectionsInOrderKeepingCarriageReturns) {
-  Open(Section({"Bonjour \xE9t\xE9", "", "ligne\r"}) + Section({}) + Section({"one", "two"}) +
-       Section({"x"}) + Section({"y"}));
+  Open(Section({"Bonjour \xE9t\xE9", "", "ligne\r"}) + Section({}) + Section({"one", "two"}) + Section({"x"}) +
+       Section({"y"}));
   EXPECT_EQ(ReadMemo(), (std::vector<std::string>{"Bonjour \xE9t\xE9", "", "ligne\r"}));
   // A count of 0 clears the memo and adds nothing; the next count follows at once.
   EXPECT_EQ(ReadMemo(), std::vector<std::string>{});
@@ -68,13 +68,13 @@ TEST_F(Description, CountsThatDoNotMatchTheLines) {
 
 TEST_F(Description, LongLinesAreReadInTurnsOf299Bytes) {
   struct Case {
-    size_t length;                     // text bytes before the line feed
-    std::vector<size_t> pieces;        // lengths of the memo lines the turns give
+    size_t length;               // text bytes before the line feed
+    std::vector<size_t> pieces;  // lengths of the memo lines the turns give
   } cases[] = {
       {297, {297}},
-      {298, {298}},            // 298 + line feed = 299 bytes: one turn
-      {299, {298, 0}},         // the 299th byte is lost, the lone line feed makes an empty line
-      {600, {298, 298, 2}},    // 299 + 299 + (2 bytes and the line feed)
+      {298, {298}},          // 298 + line feed = 299 bytes: one turn
+      {299, {298, 0}},       // the 299th byte is lost, the lone line feed makes an empty line
+      {600, {298, 298, 2}},  // 299 + 299 + (2 bytes and the line feed)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
@@ -105,8 +105,8 @@ class Copy : public InstallTest {};
 
 TEST_F(Copy, CopiesEveryByteWhateverTheSize) {
   std::mt19937 gen(7);
-  for (size_t size : {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(32769), size_t(65536),
-                      size_t(100000)}) {
+  for (size_t size :
+       {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(32769), size_t(65536), size_t(100000)}) {
     SCOPED_TRACE(size);
     std::string bytes(size, '\0');
     for (char& b : bytes) b = static_cast<char>(gen());

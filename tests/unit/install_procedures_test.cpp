@@ -74,9 +74,9 @@ class Procedures : public InstallTest {
 };
 
 TEST_F(Procedures, InstallsFilesKeysAndTheUninstallCommand) {
-  Dist({Exe(), "install.ini", "kelvane.chm"},
-       Section({"Bienvenue"}) + Section({"Welcome"}) + Section({Exe(), "", "install.ini", "kelvane.chm"}) +
-           Section({}) + Section({}));
+  Dist({Exe(), "install.ini", "kelvane.chm"}, Section({"Bienvenue"}) + Section({"Welcome"}) +
+                                                  Section({Exe(), "", "install.ini", "kelvane.chm"}) + Section({}) +
+                                                  Section({}));
   SkipSection(w_.ini);  // the window read the two presentation texts
   SkipSection(w_.ini);
   w_.frenchSelected = false;
@@ -101,8 +101,7 @@ TEST_F(Procedures, InstallsFilesKeysAndTheUninstallCommand) {
   EXPECT_EQ(frenchValue, 0);
   RegKey un;
   ASSERT_TRUE(un.Open(RegRoot::kLocalMachine,
-                      ("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnix" + w_.product).c_str(),
-                      false));
+                      ("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnix" + w_.product).c_str(), false));
   EXPECT_TRUE(un.ReadString("DisplayName", text));
   EXPECT_EQ(text, w_.product + " - Varnix");
   EXPECT_TRUE(un.ReadString("UninstallString", text));
@@ -118,9 +117,13 @@ TEST_F(Procedures, InstallsFilesKeysAndTheUninstallCommand) {
   EXPECT_LT(at("Copy kelvane.chm ok"), at("Create shortcuts"));
   EXPECT_LT(at("Create shortcuts"), at("records for desinstallation"));
   EXPECT_EQ(e.back(), "Installation finished");
-  EXPECT_EQ(french.Items().back(), "Installation termin\xE9" "e");
+  EXPECT_EQ(french.Items().back(),
+            "Installation termin\xE9"
+            "e");
   EXPECT_TRUE(Contains(french.Items(), "Copie " + Exe() + " ok"));
-  EXPECT_TRUE(Contains(french.Items(), "Cr\xE9" "ation des raccourcis"));
+  EXPECT_TRUE(Contains(french.Items(),
+                       "Cr\xE9"
+                       "ation des raccourcis"));
 }
 
 TEST_F(Procedures, FolderChainReportsOnlyTheFoldersItMade) {
@@ -132,8 +135,9 @@ TEST_F(Procedures, FolderChainReportsOnlyTheFoldersItMade) {
   CreateFolderChain(mixed.c_str());
   EXPECT_TRUE(fs::is_directory(root_ / "a" / "b" / "c"));
   std::string base = Bs(P(root_));
-  EXPECT_EQ(english.Items(), (std::vector<std::string>{"Folder " + base + "\\a created", "Folder " + base + "\\a\\b created",
-                                                       "Folder " + base + "\\a\\b\\c created"}));
+  EXPECT_EQ(english.Items(),
+            (std::vector<std::string>{"Folder " + base + "\\a created", "Folder " + base + "\\a\\b created",
+                                      "Folder " + base + "\\a\\b\\c created"}));
   EXPECT_EQ(french.Items()[0], "Repertoire " + base + "\\a cr\xE9\xE9");
 }
 
@@ -161,8 +165,8 @@ TEST_F(Procedures, AFailedCopyStopsTheListAndTheShortcuts) {
 TEST_F(Procedures, NamesThatLeaveTheInstallFolderOrOverflowAreRefused) {
   struct Case {
     std::string name;
-  } cases[] = {{"..\\outside.txt"}, {"sub/../../outside.txt"}, {"\\outside.txt"}, {"C:outside.txt"},
-               {std::string(290, 'x')}};
+  } cases[] = {
+      {"..\\outside.txt"}, {"sub/../../outside.txt"}, {"\\outside.txt"}, {"C:outside.txt"}, {std::string(290, 'x')}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     english.Clear();
@@ -170,8 +174,7 @@ TEST_F(Procedures, NamesThatLeaveTheInstallFolderOrOverflowAreRefused) {
     Dist({"outside.txt"}, Section({c.name}));
     EXPECT_FALSE(CopyFileList(w_.install.c_str(), w_.ini));
     ASSERT_EQ(english.Items().size(), 2u);
-    EXPECT_EQ(english.Items()[0],
-              "Copy " + c.name + " unable to opent for writting " + w_.install + "\\" + c.name);
+    EXPECT_EQ(english.Items()[0], "Copy " + c.name + " unable to opent for writting " + w_.install + "\\" + c.name);
     EXPECT_EQ(english.Items()[1], "error, protection or active program?");
   }
   EXPECT_FALSE(fs::exists(root_ / "Programs" / "outside.txt"));
@@ -278,8 +281,13 @@ TEST_F(Procedures, UninstallRemovesFilesShortcutsAndKeys) {
   for (const std::string& u : users) tail.push_back("-entry " + u + "\\Software\\Varnix\\");
   tail.push_back("Uninstall finished");
   EXPECT_EQ(rest, tail);
-  EXPECT_EQ(french.Items().back(), "Desinstallation Termin\xE9" "e");
-  EXPECT_TRUE(Contains(french.Items(), "-pr\xE9" "f\xE9rences " + users[0] + "\\Software\\Varnix\\"));
+  EXPECT_EQ(french.Items().back(),
+            "Desinstallation Termin\xE9"
+            "e");
+  EXPECT_TRUE(Contains(french.Items(),
+                       "-pr\xE9"
+                       "f\xE9rences " +
+                           users[0] + "\\Software\\Varnix\\"));
   EXPECT_TRUE(Contains(french.Items(), "\xE9limination des fichiers :"));
   EXPECT_TRUE(ConsoleOut.LineOpen());  // the last message has no line feed
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
@@ -322,10 +330,10 @@ TEST_F(Procedures, FolderRemovalRefusesRootsAndPathsThatWalkUp) {
   WriteFile(guarded / "keep.txt", "k");
   fs::current_path(guarded);
   const std::string g = P(guarded);
-  for (std::string folder : {std::string(""), std::string("C:"), std::string("C:\\"), std::string("c:/"),
-                             std::string("\\"), std::string("/"), std::string("\\\\server\\share"),
-                             std::string("\\\\server\\share\\"), std::string("relative"), std::string("."),
-                             g + "\\inner\\..", g + "/inner/../", g + "\\inner\\. .", std::string("C:guarded")}) {
+  for (std::string folder :
+       {std::string(""), std::string("C:"), std::string("C:\\"), std::string("c:/"), std::string("\\"),
+        std::string("/"), std::string("\\\\server\\share"), std::string("\\\\server\\share\\"), std::string("relative"),
+        std::string("."), g + "\\inner\\..", g + "/inner/../", g + "\\inner\\. .", std::string("C:guarded")}) {
     SCOPED_TRACE(folder);
     english.Clear();
     EXPECT_FALSE(DeleteFolderFiles(folder.c_str()));

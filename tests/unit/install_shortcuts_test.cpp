@@ -92,8 +92,7 @@ TEST_F(ShortcutLists, DeletesEveryListedShortcutAndReportsEach) {
   WriteFile(menu / "Mon aide.lnk", "link");
   WriteFile(menu / "Autre.lnk", "not listed");
   WriteFile(root_ / "Kelvane.exe", "target");
-  std::string section =
-      Section({"Kelvane=Kelvane.exe", "", "junk line", "Mon aide=kelvane.chm -x", "Absent=a.exe"});
+  std::string section = Section({"Kelvane=Kelvane.exe", "", "junk line", "Mon aide=kelvane.chm -x", "Absent=a.exe"});
   Open(section + section + Section({"after"}));
   const std::string m = P(menu);
   DeleteShortcutList(ini_, m.c_str());
@@ -147,7 +146,9 @@ TEST_F(ShortcutLists, CreationStopsAtTheFirstFailureAndKeepsTheStreamInStep) {
   EXPECT_FALSE(fs::exists(root_ / "Escape.lnk"));
   EXPECT_FALSE(fs::exists(menu / "Third.lnk"));
   EXPECT_EQ(english.Items(), std::vector<std::string>{"unable to create the shortcut " + failed});
-  EXPECT_EQ(french.Items(), std::vector<std::string>{"impossible de cr\xE9" "er le raccourcis " + failed});
+  EXPECT_EQ(french.Items(), std::vector<std::string>{"impossible de cr\xE9"
+                                                     "er le raccourcis " +
+                                                     failed});
   EXPECT_EQ(Next(), std::vector<std::string>{"next"});
 }
 

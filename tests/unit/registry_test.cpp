@@ -106,9 +106,9 @@ TEST_F(Registry, ListsDirectSubKeysAndTheRoot) {
   RegKey root;
   ASSERT_TRUE(root.Open(RegRoot::kCurrentUser, "", false));
   ASSERT_TRUE(root.SubKeyNames(names));
-  EXPECT_NE(std::find_if(names.begin(), names.end(),
-                         [](const std::string& n) { return n == "Software" || n == "SOFTWARE"; }),
-            names.end());
+  EXPECT_NE(
+      std::find_if(names.begin(), names.end(), [](const std::string& n) { return n == "Software" || n == "SOFTWARE"; }),
+      names.end());
 }
 
 TEST_F(Registry, DeleteTreeRemovesEverythingBelowAndNothingAbove) {

@@ -82,15 +82,15 @@ TEST_P(PieceNaming, NamesAndFillsThePiece) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PieceNaming,
-    ::testing::Values(
-        NamingCase{"free_equals_length", 5000, 5000, 1, 0, "x.gz", false, 5000, ""},
-        NamingCase{"one_byte_more", 5000, 5001, 1, 0, "x.gz.1", true, 4992, ".1 "},
-        NamingCase{"exactly_1024_free", 1024, 5000, 1, 0, "x.gz.1", true, 1016, ".1 "},
-        NamingCase{"later_piece_always_suffixed", kvtest::kFloppy, 5000, 2, 3000, "x.gz.2", true, 2000, ".2 "},
-        NamingCase{"twelfth_piece", 2000, 50000, 12, 40000, "x.gz.12", true, 1992, ".12 "},
-        // Free space beyond 32 bits is large, not negative or tiny.
-        NamingCase{"free_2GiB_plus_5", 2147483648LL + 5, 5000, 1, 0, "x.gz", false, 5000, ""},
-        NamingCase{"free_4GiB_plus_500", 4294967296LL + 500, 5000, 1, 0, "x.gz", false, 5000, ""}),
+    ::testing::Values(NamingCase{"free_equals_length", 5000, 5000, 1, 0, "x.gz", false, 5000, ""},
+                      NamingCase{"one_byte_more", 5000, 5001, 1, 0, "x.gz.1", true, 4992, ".1 "},
+                      NamingCase{"exactly_1024_free", 1024, 5000, 1, 0, "x.gz.1", true, 1016, ".1 "},
+                      NamingCase{"later_piece_always_suffixed", kvtest::kFloppy, 5000, 2, 3000, "x.gz.2", true, 2000,
+                                 ".2 "},
+                      NamingCase{"twelfth_piece", 2000, 50000, 12, 40000, "x.gz.12", true, 1992, ".12 "},
+                      // Free space beyond 32 bits is large, not negative or tiny.
+                      NamingCase{"free_2GiB_plus_5", 2147483648LL + 5, 5000, 1, 0, "x.gz", false, 5000, ""},
+                      NamingCase{"free_4GiB_plus_500", 4294967296LL + 500, 5000, 1, 0, "x.gz", false, 5000, ""}),
     [](const ::testing::TestParamInfo<NamingCase>& i) { return std::string(i.param.what); });
 
 TEST(SpanHeader, SuffixedFirstPieceOf100000Bytes) {

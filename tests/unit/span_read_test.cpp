@@ -67,8 +67,9 @@ TEST(ReadSeries, MissingPieceIsAskedForByNameAndTheSeriesGoesOn) {
   // The user presses OK at "Prochain fichier" without changing floppies.
   rig.user.At(1, kv::kIdOk);
   rig.Drop({"a:\\x.gz.1"});
-  EXPECT_EQ(rig.user.Texts(), (std::vector<std::string>{"Prochain fichier ,insérer la disquette contenant a:\\x.gz.2",
-                                                        "Fichier non trouvé ,insérer la disquette contenant a:\\x.gz.2"}));
+  EXPECT_EQ(rig.user.Texts(),
+            (std::vector<std::string>{"Prochain fichier ,insérer la disquette contenant a:\\x.gz.2",
+                                      "Fichier non trouvé ,insérer la disquette contenant a:\\x.gz.2"}));
   EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture .1 .2 .2 Décompression ok\n");
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), data);
 }
@@ -137,8 +138,7 @@ TEST_P(DamagedFirstPiece, IsRefusedWithoutCopying) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedFirstPiece,
     ::testing::Values(DamagedCase{"empty", ""}, DamagedCase{"five_bytes", std::string(5, 'x')},
-                      DamagedCase{"total_only", Le32(100)},
-                      DamagedCase{"negative_total", Piece(-1, 0, "abc")},
+                      DamagedCase{"total_only", Le32(100)}, DamagedCase{"negative_total", Piece(-1, 0, "abc")},
                       DamagedCase{"zero_total", Piece(0, 0, "abc")},
                       DamagedCase{"negative_offset", Piece(100, -8, "abc")},
                       DamagedCase{"offset_at_total", Piece(100, 100, "abc")},
@@ -207,8 +207,8 @@ TEST(DropFromFloppy, OnlyTheLastSeriesIsReadAfterTheWholeArchives) {
   PutSeries(rig, "b.gz", Gzip(rig, b), {f}, {});
   kvtest::WriteBytes(rig.shelf.PathOn(f, "c.gz"), Gzip(rig, c));
   rig.Drop({"a:\\a.gz.1", "a:\\b.gz.1", "a:\\b.gz.2", "A:\\c.gz", "a:\\rapport.GZ"});
-  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{"A:\\c.gz Lecture+décompression ok",
-                                                   "a:\\b.gz Lecture .1 Décompression ok"}));
+  EXPECT_EQ(rig.Lines(),
+            (std::vector<std::string>{"A:\\c.gz Lecture+décompression ok", "a:\\b.gz Lecture .1 Décompression ok"}));
   EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "a")));
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "b")), b);
 }

@@ -5,8 +5,8 @@
 
 #include "tests/support/span_rig.h"
 
-using kvtest::kFloppy;
 using kvtest::Header;
+using kvtest::kFloppy;
 using kvtest::SpanRig;
 
 namespace {
@@ -103,7 +103,8 @@ TEST_P(ReplaceLost, RebuildsThePieceAndTheSetReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplaceLost,
                          ::testing::Values(LostCase{"first", 0, 300000}, LostCase{"middle", 1, 300000},
-                                           LostCase{"last", 3, 300000}, LostCase{"middle_on_a_larger_floppy", 1, 400000}),
+                                           LostCase{"last", 3, 300000},
+                                           LostCase{"middle_on_a_larger_floppy", 1, 400000}),
                          [](const ::testing::TestParamInfo<LostCase>& i) { return std::string(i.param.what); });
 
 struct RefusedCase {
@@ -139,11 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"no_number_after_gz", {{"lettre.txt.gz.bak", Header(5000, 0) + "abc"}}, "Fichier non trouvé"},
         RefusedCase{"piece_zero", {{"lettre.txt.gz.0", Header(5000, 0) + "abc"}}, "Fichier non trouvé"},
         RefusedCase{"whole_archive_only", {{"lettre.txt.gz", "whole"}}, "Fichier non trouvé"},
-        RefusedCase{"last_piece", {{"lettre.txt.gz.2", Header(5000, 3000) + std::string(2000, 'z')}},
+        RefusedCase{"last_piece",
+                    {{"lettre.txt.gz.2", Header(5000, 3000) + std::string(2000, 'z')}},
                     "Pas de disquette suivante"},
         RefusedCase{"short_header", {{"lettre.txt.gz.1", "12345"}}, "Lecture du Fichier impossible"},
-        RefusedCase{"negative_offset", {{"lettre.txt.gz.1", Header(5000, -4000) + "abc"}},
-                    "Lecture du Fichier impossible"}),
+        RefusedCase{
+            "negative_offset", {{"lettre.txt.gz.1", Header(5000, -4000) + "abc"}}, "Lecture du Fichier impossible"}),
     [](const ::testing::TestParamInfo<RefusedCase>& i) { return std::string(i.param.what); });
 
 TEST(Replace, CancelAtEachQuestionWritesNothing) {

@@ -201,12 +201,24 @@ TEST(WorkArchive, TempThenTmpThenDriveC) {
                {nullptr, "x:\\t2", "x:\\t2\\kelvane.gz"},
                {nullptr, nullptr, "c:\\kelvane.gz"}};
   for (const Case& c : cases) {
-    if (c.temp) kvtest::SetEnv("TEMP", c.temp); else kvtest::UnsetEnv("TEMP");
-    if (c.tmp) kvtest::SetEnv("TMP", c.tmp); else kvtest::UnsetEnv("TMP");
+    if (c.temp)
+      kvtest::SetEnv("TEMP", c.temp);
+    else
+      kvtest::UnsetEnv("TEMP");
+    if (c.tmp)
+      kvtest::SetEnv("TMP", c.tmp);
+    else
+      kvtest::UnsetEnv("TMP");
     EXPECT_EQ(WorkArchivePath(), c.path);
   }
-  if (hadTemp) kvtest::SetEnv("TEMP", temp); else kvtest::UnsetEnv("TEMP");
-  if (hadTmp) kvtest::SetEnv("TMP", tmp); else kvtest::UnsetEnv("TMP");
+  if (hadTemp)
+    kvtest::SetEnv("TEMP", temp);
+  else
+    kvtest::UnsetEnv("TEMP");
+  if (hadTmp)
+    kvtest::SetEnv("TMP", tmp);
+  else
+    kvtest::UnsetEnv("TMP");
 }
 
 }  // namespace

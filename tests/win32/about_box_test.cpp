@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "version/about.h"
 #include "test_paths.h"
+#include "version/about.h"
 
 namespace {
 
@@ -199,8 +199,7 @@ TEST_F(AboutBoxTest, ClickingTheLinkHandsTheWholeAddressToTheBrowser) {
   std::string out = folder + "\\url.txt";
   DeleteFileA(out.c_str());
   std::string command = "\"" + OwnPath() + "\" " + kRecordSwitch + " \"" + out + "\" \"%1\"";
-  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, command.c_str(),
-                         static_cast<DWORD>(command.size())),
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, command.c_str(), static_cast<DWORD>(command.size())),
             ERROR_SUCCESS);
 
   box->Show();
@@ -214,8 +213,7 @@ TEST_F(AboutBoxTest, ClickingTheLinkHandsTheWholeAddressToTheBrowser) {
     std::getline(in, url);
     if (url.empty()) Pump(50);
   }
-  if (hadValue)
-    RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, saved, static_cast<DWORD>(std::strlen(saved)));
+  if (hadValue) RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, saved, static_cast<DWORD>(std::strlen(saved)));
   DeleteFileA(out.c_str());
   RemoveDirectoryA(folder.c_str());
   EXPECT_EQ(url, KelvaneWebAddress);
@@ -252,8 +250,7 @@ TEST(AboutBox, ProgramWithoutVersionResourceShowsItsBaseName) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessA(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &si, &pi));
+  ASSERT_TRUE(CreateProcessA(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   WaitForSingleObject(pi.hProcess, 60000);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);

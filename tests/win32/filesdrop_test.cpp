@@ -1,9 +1,10 @@
 // The drop receiver with real drop handles sent to the attached window, and the folder picker on the shell's dialog.
 #include "shell/filesdrop.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <atomic>
 #include <cstdio>

@@ -142,9 +142,9 @@ class Check : public ::testing::Test {
     const std::vector<std::string>& r = records[0];
     ASSERT_GE(r.size(), 8u);
     EXPECT_EQ(r[0], "check");
-    EXPECT_EQ(r[1], "1");           // an installer switch
-    EXPECT_EQ(r[2], "1");           // the window made
-    EXPECT_EQ(r[3], "0");           // uninstall mode
+    EXPECT_EQ(r[1], "1");  // an installer switch
+    EXPECT_EQ(r[2], "1");  // the window made
+    EXPECT_EQ(r[3], "0");  // uninstall mode
     EXPECT_EQ(r[4], "-uninstall2");
     EXPECT_EQ(Lower(r[5]), Lower(temp.string()));  // started in the temporary folder
     EXPECT_EQ(Lower(r[6]), Lower((temp / "Kelvane.exe").string()));
@@ -242,8 +242,7 @@ TEST_F(Check, AFailedCopyIsShownInABoxAndNothingIsStarted) {
     const char* what;
     bool withIni;
     bool tempExists;
-  } cases[] = {{"install.ini missing beside the executable", false, true},
-               {"temporary folder missing", true, false}};
+  } cases[] = {{"install.ini missing beside the executable", false, true}, {"temporary folder missing", true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(result_);

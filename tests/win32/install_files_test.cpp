@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "install_test_support.h"
 #include "install/description.h"
 #include "install/procedures.h"
 #include "install/reports.h"
+#include "install_test_support.h"
 
 namespace {
 
@@ -75,8 +75,8 @@ TEST_F(InstallFiles, AnEarlierInstallationIsOverwrittenUnlessAFileIsInUse) {
     std::ofstream(dist_ / f) << "new " << f;
     std::ofstream(install_ / f) << "old, and longer than the new one " << f;
   }
-  std::ofstream(dist_ / "install.ini", std::ios::binary) << Section({"Kelvane.exe", "b.txt", "c.txt"})
-                                                          << Section({"Kelvane.exe", "b.txt", "c.txt"});
+  std::ofstream(dist_ / "install.ini", std::ios::binary)
+      << Section({"Kelvane.exe", "b.txt", "c.txt"}) << Section({"Kelvane.exe", "b.txt", "c.txt"});
   TInstallIni ini;
   ASSERT_TRUE(ini.Open("install.ini"));
   const std::string folder = install_.string();

@@ -1,10 +1,10 @@
 // Shortcuts made through the shell's real link object, read back through
 // IShellLinkA; the special folders of the shell.
 #include <windows.h>
-#include <objbase.h>
-#include <shlobj.h>
 
 #include <gtest/gtest.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "install_test_support.h"
 #include "install/description.h"
 #include "install/reports.h"
 #include "install/shortcuts.h"
+#include "install_test_support.h"
 #include "platform/specialfolder.h"
 
 namespace {
@@ -145,8 +145,9 @@ TEST_F(Shortcuts, AMissingFolderFailsTheListAndTheRestIsPassedOver) {
   const std::string missing = (root_ / "no menu").string(), i = install_.string();
   EXPECT_FALSE(CreateShortcutList(missing.c_str(), i.c_str(), ini_));
   EXPECT_EQ(english_.Items(), std::vector<std::string>{"unable to create the shortcut " + missing + "\\Kelvane.lnk"});
-  EXPECT_EQ(french_.Items(),
-            std::vector<std::string>{"impossible de cr\xE9" "er le raccourcis " + missing + "\\Kelvane.lnk"});
+  EXPECT_EQ(french_.Items(), std::vector<std::string>{"impossible de cr\xE9"
+                                                      "er le raccourcis " +
+                                                      missing + "\\Kelvane.lnk"});
   TStringList next;
   ReadSectionIntoMemo(next, ini_);
   EXPECT_EQ(next.Items(), std::vector<std::string>{"next"});

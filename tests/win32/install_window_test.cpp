@@ -2,26 +2,26 @@
 // installation, the presentation texts and reports, and a whole install and
 // uninstall through its button, with the real registry and real files.
 #include <windows.h>
-#include <commctrl.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <atomic>
 #include <random>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "install/install_form.h"
 #include "install/procedures.h"
 #include "install/reports.h"
 #include "install/shortcuts.h"
+#include "install_test_support.h"
 #include "platform/registry.h"
 #include "version/version.h"
-#include "install_test_support.h"
 #include "window_helpers.h"
 
 namespace {
@@ -172,12 +172,18 @@ TEST_F(InstallerWindow, ShowsTheIdentityThePresentationAndTheControls) {
     TWinControl* c;
     int left, top, width, height;
   } places[] = {
-      {w.ProgramIcon, 8, 8, 113, 137},       {w.RadioFrench, 8, 176, 73, 17},
-      {w.RadioEnglish, 8, 192, 65, 17},      {w.MemoFrench, 128, 48, 377, 169},
-      {w.MemoEnglish, 128, 48, 377, 169},    {w.GroupBox1, 8, 216, 497, 89},
-      {w.Repertoire, 136, 20, 281, 21},      {w.ButtonParcourirRepertoire, 425, 20, 23, 22},
-      {w.Menu, 48, 52, 369, 21},             {w.ButtonParcourirMenu, 425, 52, 23, 22},
-      {w.Description, 8, 312, 217, 33},      {w.ButtonCancel, 320, 320, 75, 25},
+      {w.ProgramIcon, 8, 8, 113, 137},
+      {w.RadioFrench, 8, 176, 73, 17},
+      {w.RadioEnglish, 8, 192, 65, 17},
+      {w.MemoFrench, 128, 48, 377, 169},
+      {w.MemoEnglish, 128, 48, 377, 169},
+      {w.GroupBox1, 8, 216, 497, 89},
+      {w.Repertoire, 136, 20, 281, 21},
+      {w.ButtonParcourirRepertoire, 425, 20, 23, 22},
+      {w.Menu, 48, 52, 369, 21},
+      {w.ButtonParcourirMenu, 425, 52, 23, 22},
+      {w.Description, 8, 312, 217, 33},
+      {w.ButtonCancel, 320, 320, 75, 25},
       {w.ButtonInstaller, 408, 320, 75, 25},
   };
   for (const Place& p : places) {
@@ -235,8 +241,8 @@ TEST_F(InstallerWindow, FrenchIsTheLanguageOfFiveCodesAndOfAnUnreadableSetting) 
   struct Case {
     const char* value;  // null: no value
     bool french;
-  } cases[] = {{"FRA", true}, {"FRC", true}, {"FRL", true}, {"FRM", true}, {"FRS", true},
-               {"fra", false}, {"ENU", false}, {"FR", false}, {"FRAX", false}, {"", false}, {nullptr, true}};
+  } cases[] = {{"FRA", true},  {"FRC", true}, {"FRL", true},   {"FRM", true}, {"FRS", true},  {"fra", false},
+               {"ENU", false}, {"FR", false}, {"FRAX", false}, {"", false},   {nullptr, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(none)");
     if (c.value)
@@ -262,8 +268,8 @@ TEST_F(InstallerWindow, TheLastInstallationGivesTheFoldersAndTheUpdateNotice) {
   EXPECT_EQ(window_->Menu->Text(), "D:\\Menu\\Kelvane");
   EXPECT_EQ(window_->PreviousVersion(), "Version=1.0.0.9");
   EXPECT_EQ(Lines(window_->MemoEnglish),
-            (std::vector<std::string>{"en", "Update from the version Version=1.0.0.9, previous " + product_ +
-                                                " must be not running."}));
+            (std::vector<std::string>{
+                "en", "Update from the version Version=1.0.0.9, previous " + product_ + " must be not running."}));
   EXPECT_EQ(Lines(window_->MemoFrench),
             (std::vector<std::string>{"fr", "Mise \xE0 jour depuis la version Version=1.0.0.9, Veillez \xE0 ce que " +
                                                 product_ + " soit arr\xEAt\xE9."}));
@@ -372,7 +378,9 @@ TEST_F(InstallerWindow, InstallsAndUninstallsThroughItsButton) {
   EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, ProductKeyPath(test).c_str()));
   EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, UninstallKeyPath(test).c_str()));
   EXPECT_TRUE(window_->Menu->ReadOnly());
-  EXPECT_EQ(Lines(window_->MemoFrench).back(), "Desinstallation Termin\xE9" "e");
+  EXPECT_EQ(Lines(window_->MemoFrench).back(),
+            "Desinstallation Termin\xE9"
+            "e");
   EXPECT_EQ(Lines(window_->MemoEnglish).back(), "Uninstall finished");
   EXPECT_EQ(window_->MemoFrench->Color(), 65280u);
   EXPECT_EQ(window_->ButtonInstaller->Caption(), "Quitter");

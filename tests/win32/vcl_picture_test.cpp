@@ -1,7 +1,8 @@
 // Pictures drawn stretched: a bitmap, an enhanced metafile, a JPEG through the system's picture loader,
 // a BMP file; and the image control that shows one.
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "version/version.h"
 #include "test_paths.h"
+#include "version/version.h"
 
 namespace {
 
@@ -42,10 +42,10 @@ int PrintVersion(const char* outPath) {
 
 struct Node {
   std::string key;
-  int type;                  // 1 text, 0 binary
-  std::string textValue;     // for type 1 leaves
+  int type;               // 1 text, 0 binary
+  std::string textValue;  // for type 1 leaves
   bool hasText = false;
-  std::string binaryValue;   // for type 0
+  std::string binaryValue;  // for type 0
   std::vector<Node> children;
 };
 
@@ -98,8 +98,7 @@ std::string VersionBlock(const std::string& lang, const std::vector<Node>& texts
   fixed.dwProductVersionMS = 0x00020005;
   fixed.dwFileOS = VOS__WINDOWS32;
   fixed.dwFileType = VFT_APP;
-  Node root{"VS_VERSION_INFO", 0, "", false,
-            std::string(reinterpret_cast<const char*>(&fixed), sizeof fixed), {}};
+  Node root{"VS_VERSION_INFO", 0, "", false, std::string(reinterpret_cast<const char*>(&fixed), sizeof fixed), {}};
   Node table{lang, 1, "", false, "", texts};
   Node sfi{"StringFileInfo", 1, "", false, "", {table}};
   unsigned langId = static_cast<unsigned>(std::stoul(lang.substr(0, 4), nullptr, 16));
@@ -122,15 +121,13 @@ std::string VersionBlock(const std::string& lang, const std::vector<Node>& texts
 // Copies the running test program to `name` in a temporary folder, drops all
 // its resources and, when `block` is not empty, gives it that version block
 // (resource 1, language `langId`).
-std::string MakeCopy(const std::string& folder, const std::string& name, const std::string& block,
-                     WORD langId) {
+std::string MakeCopy(const std::string& folder, const std::string& name, const std::string& block, WORD langId) {
   std::string copy = folder + "\\" + name;
   if (!CopyFileA(OwnPath().c_str(), copy.c_str(), FALSE)) return std::string();
   HANDLE h = BeginUpdateResourceA(copy.c_str(), TRUE);
   if (!h) return std::string();
-  if (!block.empty() &&
-      !UpdateResourceA(h, RT_VERSION, MAKEINTRESOURCEA(1), langId,
-                       const_cast<char*>(block.data()), static_cast<DWORD>(block.size()))) {
+  if (!block.empty() && !UpdateResourceA(h, RT_VERSION, MAKEINTRESOURCEA(1), langId, const_cast<char*>(block.data()),
+                                         static_cast<DWORD>(block.size()))) {
     EndUpdateResourceA(h, TRUE);
     return std::string();
   }
@@ -149,9 +146,7 @@ std::map<std::string, std::string> RunCopy(const std::string& exe) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi))
-    return fields;
+  if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return fields;
   WaitForSingleObject(pi.hProcess, 60000);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
@@ -183,8 +178,8 @@ TEST(VersionReader, ReadsTheProgramsOwnFrenchBlock) {
   EXPECT_STREQ(v.LegalCopyright, "");
   EXPECT_STREQ(v.BaseName, "version_reader_test");
   // Every field points inside the object's own storage or to an empty text.
-  for (const char* f : {v.ProductVersion, v.FileVersion, v.ProductName, v.FileDescription,
-                        v.CompanyName, v.LegalCopyright, v.LegalTrademarks})
+  for (const char* f : {v.ProductVersion, v.FileVersion, v.ProductName, v.FileDescription, v.CompanyName,
+                        v.LegalCopyright, v.LegalTrademarks})
     ASSERT_NE(f, nullptr);
 }
 
@@ -205,14 +200,12 @@ TEST(VersionReader, OwnResourceHasTheFixedNumbersTypeAndTranslation) {
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
   EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0u);
   WORD* translation = nullptr;
-  ASSERT_TRUE(VerQueryValueA(v.Data, "\\VarFileInfo\\Translation",
-                             reinterpret_cast<void**>(&translation), &len));
+  ASSERT_TRUE(VerQueryValueA(v.Data, "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &len));
   ASSERT_GE(len, 4u);
   EXPECT_EQ(translation[0], 0x040C);
   EXPECT_EQ(translation[1], 1252);
   // The keys that stay empty are there, empty.
-  for (const char* key : {"\\StringFileInfo\\040C04E4\\InternalName",
-                          "\\StringFileInfo\\040C04E4\\OriginalFilename",
+  for (const char* key : {"\\StringFileInfo\\040C04E4\\InternalName", "\\StringFileInfo\\040C04E4\\OriginalFilename",
                           "\\StringFileInfo\\040C04E4\\Comments"}) {
     char* text = nullptr;
     ASSERT_TRUE(VerQueryValueA(v.Data, key, reinterpret_cast<void**>(&text), &len)) << key;
@@ -242,31 +235,74 @@ struct CopyCase {
 
 TEST(VersionReader, CopiesWithOtherResources) {
   const std::vector<CopyCase> cases = {
-      {"no version resource, two dots in the name", "sans.version.exe", false, 0, "", {},
-       {{"Data", "no"}, {"BaseName", "sans"}, {"ProductName", "sans"}, {"ProductVersion", ""},
-        {"FileVersion", ""}, {"FileDescription", ""}, {"CompanyName", ""},
-        {"LegalCopyright", ""}, {"LegalTrademarks", ""}}},
-      {"English block only", "anglais.exe", true, kEnglish, "040904E4",
-       {{"ProductVersion", "2.5.0.0"}, {"FileVersion", "2.5.0.1"}, {"ProductName", "Other"},
-        {"FileDescription", "Described"}, {"CompanyName", "ACME"},
-        {"LegalCopyright", "(c) ACME"}, {"LegalTrademarks", "TM"}},
-       {{"Data", "yes"}, {"ProductName", "anglais"}, {"ProductVersion", ""}, {"FileVersion", ""},
-        {"FileDescription", ""}, {"CompanyName", ""}, {"LegalCopyright", ""},
+      {"no version resource, two dots in the name",
+       "sans.version.exe",
+       false,
+       0,
+       "",
+       {},
+       {{"Data", "no"},
+        {"BaseName", "sans"},
+        {"ProductName", "sans"},
+        {"ProductVersion", ""},
+        {"FileVersion", ""},
+        {"FileDescription", ""},
+        {"CompanyName", ""},
+        {"LegalCopyright", ""},
         {"LegalTrademarks", ""}}},
-      {"French block without FileVersion", "sansfv.exe", true, kFrench, "040C04E4",
+      {"English block only",
+       "anglais.exe",
+       true,
+       kEnglish,
+       "040904E4",
+       {{"ProductVersion", "2.5.0.0"},
+        {"FileVersion", "2.5.0.1"},
+        {"ProductName", "Other"},
+        {"FileDescription", "Described"},
+        {"CompanyName", "ACME"},
+        {"LegalCopyright", "(c) ACME"},
+        {"LegalTrademarks", "TM"}},
+       {{"Data", "yes"},
+        {"ProductName", "anglais"},
+        {"ProductVersion", ""},
+        {"FileVersion", ""},
+        {"FileDescription", ""},
+        {"CompanyName", ""},
+        {"LegalCopyright", ""},
+        {"LegalTrademarks", ""}}},
+      {"French block without FileVersion",
+       "sansfv.exe",
+       true,
+       kFrench,
+       "040C04E4",
        {{"ProductVersion", "2.5.0.0"}, {"ProductName", "Autre"}},
-       {{"ProductVersion", "2.5.0.0"}, {"FileVersion", "2.5.0.0"}, {"ProductName", "Autre"},
-        {"FileDescription", ""}}},
-      {"French block with an empty ProductName", "vide.nom.exe", true, kFrench, "040C04E4",
+       {{"ProductVersion", "2.5.0.0"}, {"FileVersion", "2.5.0.0"}, {"ProductName", "Autre"}, {"FileDescription", ""}}},
+      {"French block with an empty ProductName",
+       "vide.nom.exe",
+       true,
+       kFrench,
+       "040C04E4",
        {{"ProductVersion", "3.0.0.0"}, {"FileVersion", "3.0.0.7"}, {"ProductName", ""}},
        {{"ProductName", "vide"}, {"BaseName", "vide"}, {"FileVersion", "3.0.0.7"}}},
-      {"French block with all seven keys", "complet.exe", true, kFrench, "040C04E4",
-       {{"ProductVersion", "4.1.0.0"}, {"FileVersion", "4.1.2.3"}, {"ProductName", "Produit"},
-        {"FileDescription", "Une description"}, {"CompanyName", "SOCIETE"},
-        {"LegalCopyright", "Copyright 1999"}, {"LegalTrademarks", "MARQUE"}},
-       {{"ProductVersion", "4.1.0.0"}, {"FileVersion", "4.1.2.3"}, {"ProductName", "Produit"},
-        {"FileDescription", "Une description"}, {"CompanyName", "SOCIETE"},
-        {"LegalCopyright", "Copyright 1999"}, {"LegalTrademarks", "MARQUE"},
+      {"French block with all seven keys",
+       "complet.exe",
+       true,
+       kFrench,
+       "040C04E4",
+       {{"ProductVersion", "4.1.0.0"},
+        {"FileVersion", "4.1.2.3"},
+        {"ProductName", "Produit"},
+        {"FileDescription", "Une description"},
+        {"CompanyName", "SOCIETE"},
+        {"LegalCopyright", "Copyright 1999"},
+        {"LegalTrademarks", "MARQUE"}},
+       {{"ProductVersion", "4.1.0.0"},
+        {"FileVersion", "4.1.2.3"},
+        {"ProductName", "Produit"},
+        {"FileDescription", "Une description"},
+        {"CompanyName", "SOCIETE"},
+        {"LegalCopyright", "Copyright 1999"},
+        {"LegalTrademarks", "MARQUE"},
         {"BaseName", "complet"}}},
   };
   std::string folder = TempFolder("kv-version");

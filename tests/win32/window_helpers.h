@@ -1,7 +1,8 @@
 // Helpers shared by the window tests: running pending messages, building a drop handle in this process.
 #pragma once
-#include <shlobj.h>
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>

@@ -10,9 +10,9 @@
 #include "console/console.h"
 #include "kvtool.h"
 #include "platform/environment.h"
+#include "sim/files.h"
+#include "sim/floppy.h"
 #include "span/span.h"
-#include "tests/support/files.h"
-#include "tests/support/floppy.h"
 #include "vcl/strings.h"
 
 namespace fs = std::filesystem;

@@ -7,14 +7,14 @@
 
 namespace mkinstallini {
 
-
 // The installer reads at most 299 bytes per turn, line feed included.
 inline constexpr size_t kMaxLineBytes = 298;
 
 // Unicode code points of CP1252 bytes 0x80 to 0x9F (0 where the byte is unused).
-inline const uint16_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                            0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+inline const uint16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 inline bool ToCp1252(uint32_t cp, char& out) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
@@ -68,8 +68,8 @@ inline bool StaysInside(const std::string& name) {
   std::string part;
   for (size_t i = 0; i <= name.size(); ++i) {
     if (i == name.size() || IsSeparator(name[i])) {
-      bool dots = !part.empty() && part.find_first_not_of(". ") == std::string::npos &&
-                  part.find('.') != std::string::npos;
+      bool dots =
+          !part.empty() && part.find_first_not_of(". ") == std::string::npos && part.find('.') != std::string::npos;
       if (dots) return false;
       part.clear();
     } else {

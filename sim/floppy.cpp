@@ -1,5 +1,5 @@
 // A simulated floppy drive A: (a shelf of floppies, each a folder with a capacity) and a scripted user.
-#include "tests/support/floppy.h"
+#include "sim/floppy.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "platform/diskfree.h"
-#include "tests/support/files.h"
+#include "sim/files.h"
 
 namespace fs = std::filesystem;
 
@@ -85,8 +85,7 @@ int FloppyShelf::Find(const std::string& name) const {
 static bool SameNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -125,11 +124,16 @@ std::vector<std::string> ScriptedUser::Texts() const {
 
 const char* ScriptedUser::AnswerName(int answer) {
   switch (answer) {
-    case kv::kIdOk: return "OK";
-    case kv::kIdCancel: return "Cancel";
-    case kv::kIdYes: return "Yes";
-    case kv::kIdNo: return "No";
-    default: return "?";
+    case kv::kIdOk:
+      return "OK";
+    case kv::kIdCancel:
+      return "Cancel";
+    case kv::kIdYes:
+      return "Yes";
+    case kv::kIdNo:
+      return "No";
+    default:
+      return "?";
   }
 }
 
