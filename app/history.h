@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "vcl/strings.h"
+#include "util/strings.h"
 #include "vcl/win32/registry.h"
 
 namespace history {

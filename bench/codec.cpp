@@ -22,7 +22,7 @@
 #include "compress/gzip.h"
 #include "console/console.h"
 #include "platform/file.h"
-#include "vcl/strings.h"
+#include "util/strings.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -31,7 +31,7 @@
 #include "platform/file.h"
 #include "sim/files.h"
 #include "sim/floppy.h"
-#include "vcl/strings.h"
+#include "util/strings.h"
 
 #ifndef _WIN32
 #include <spawn.h>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/thread.h"
-#include "vcl/synchronize.h"
+#include "util/synchronize.h"
 
 TConsole ConsoleOut;
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "vcl/strings.h"
+#include "util/strings.h"
 
 #if defined(__GNUC__)
 #define KV_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))

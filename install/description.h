@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/file.h"
-#include "vcl/strings.h"
+#include "util/strings.h"
 
 // Size of one line buffer: a line, its line feed included, holds at most 299 bytes.
 constexpr int kIniLineSize = 300;

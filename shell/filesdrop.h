@@ -5,7 +5,7 @@
 
 #include <shlobj.h>
 
-#include "vcl/strings.h"
+#include "util/strings.h"
 #include "vcl/win32/classes.h"
 #include "vcl/win32/controls.h"
 

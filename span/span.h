@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "vcl/strings.h"
+#include "util/strings.h"
 
 // The work archive: the value of "TEMP", else "TMP", else "c:", then "\kelvane.gz".
 std::string WorkArchivePath();

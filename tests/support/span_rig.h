@@ -10,7 +10,7 @@
 #include "sim/files.h"
 #include "sim/floppy.h"
 #include "span/span.h"
-#include "vcl/strings.h"
+#include "util/strings.h"
 
 namespace kvtest {
 

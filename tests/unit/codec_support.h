@@ -13,7 +13,7 @@
 #include "compress/gzip.h"
 #include "console/console.h"
 #include "platform/file.h"
-#include "vcl/strings.h"
+#include "util/strings.h"
 
 namespace codectest {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "install/reports.h"
-#include "vcl/strings.h"
+#include "util/strings.h"
 
 namespace installtest {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "test_lock.h"
-#include "vcl/synchronize.h"
+#include "util/synchronize.h"
 
 // Wine's X11 driver waits up to two seconds for a window manager to confirm
 // that a hidden window is withdrawn; under Xvfb there is none. The test

@@ -13,7 +13,7 @@
 #include "sim/files.h"
 #include "sim/floppy.h"
 #include "span/span.h"
-#include "vcl/strings.h"
+#include "util/strings.h"
 
 namespace fs = std::filesystem;
 

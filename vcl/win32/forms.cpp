@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/msgbox.h"
-#include "vcl/synchronize.h"
+#include "util/synchronize.h"
 
 // ---- TForm ----
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "vcl/strings.h"
+#include "util/strings.h"
 #include "vcl/win32/controls.h"
 
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };

@@ -1,7 +1,7 @@
 // The whole widget layer in one include.
 #pragma once
-#include "vcl/strings.h"
-#include "vcl/synchronize.h"
+#include "util/strings.h"
+#include "util/synchronize.h"
 #include "vcl/win32/classes.h"
 #include "vcl/win32/controls.h"
 #include "vcl/win32/extctrls.h"

@@ -1,5 +1,5 @@
 // Line lists: the shared operations and the in-memory list.
-#include "vcl/strings.h"
+#include "util/strings.h"
 
 #include <cctype>
 

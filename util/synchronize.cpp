@@ -1,5 +1,5 @@
 // The main thread's queue of calls from other threads.
-#include "vcl/synchronize.h"
+#include "util/synchronize.h"
 
 #include <chrono>
 #include <condition_variable>
