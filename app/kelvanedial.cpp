@@ -108,35 +108,35 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   AideIndex->OnClick = [this](TObject* s) { AideIndexClick(s); };
   AideAPropos->OnClick = [this](TObject* s) { AideAProposClick(s); };
 
-  Registry_ = new TRegistry;
+  registry_ = new TRegistry;
   ConsoleOut.Bind(Sortie->Lines());
-  FilesDrop_ = new TFilesDrop(this);
-  history::Load(*Registry_, *Emplacement->Items());
-  WorkArchive_ = WorkArchivePath();
+  filesDrop_ = new TFilesDrop(this);
+  history::Load(*registry_, *Emplacement->Items());
+  workArchive_ = WorkArchivePath();
 }
 
 TKelvaneForm::~TKelvaneForm() {
-  history::Save(*Registry_, *Emplacement->Items());
-  delete Registry_;
-  WorkArchive_.clear();
+  history::Save(*registry_, *Emplacement->Items());
+  delete registry_;
+  workArchive_.clear();
   // Nothing prints once the window is gone; the sink forgets the memo.
   if (ConsoleOut.Memo() == Sortie->Lines()) ConsoleOut.Bind(nullptr);
   if (KelvaneForm == this) KelvaneForm = nullptr;
 }
 
 void TKelvaneForm::FormShow(TObject* /*Sender*/) {
-  FilesDrop_->SetParentControl(VoletKelvane);
-  FilesDrop_->OnDrop = [this](TObject* s) { FilesDropped(s); };
-  FilesDrop_->SetEnabled(true);
+  filesDrop_->SetParentControl(VoletKelvane);
+  filesDrop_->OnDrop = [this](TObject* s) { FilesDropped(s); };
+  filesDrop_->SetEnabled(true);
 }
 
 void TKelvaneForm::FilesDropped(TObject* /*Sender*/) {
-  ::FilesDropped(*FilesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(), WorkArchive_.c_str());
+  ::FilesDropped(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(), workArchive_.c_str());
 }
 
 void TKelvaneForm::LireKelvaneClick(TObject* /*Sender*/) {
-  ::LireKelvaneClick(*FilesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
-                     WorkArchive_.c_str());
+  ::LireKelvaneClick(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
+                     workArchive_.c_str());
 }
 
 void TKelvaneForm::UpdateHistory() {

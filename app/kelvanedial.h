@@ -42,13 +42,13 @@ class TKelvaneForm : public TForm {
   // Puts the text of Emplacement at the head of its items.
   void UpdateHistory();
 
-  TFilesDrop* FilesDrop() const { return FilesDrop_; }
-  const std::string& WorkArchive() const { return WorkArchive_; }
+  TFilesDrop* FilesDrop() const { return filesDrop_; }
+  const std::string& WorkArchive() const { return workArchive_; }
 
  private:
-  TFilesDrop* FilesDrop_;
-  TRegistry* Registry_;
-  std::string WorkArchive_;
+  TFilesDrop* filesDrop_;
+  TRegistry* registry_;
+  std::string workArchive_;
 };
 
 extern TKelvaneForm* KelvaneForm;

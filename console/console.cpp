@@ -11,12 +11,12 @@
 
 TConsole ConsoleOut;
 
-TConsole::TConsole() : OwnerThreadId_(kv::CurrentThreadId()) {}
+TConsole::TConsole() : ownerThreadId_(kv::CurrentThreadId()) {}
 
-TConsole::~TConsole() { Memo_ = nullptr; }
+TConsole::~TConsole() { memo_ = nullptr; }
 
 TConsole& TConsole::Bind(TStrings* memoLines) {
-  Memo_ = memoLines;
+  memo_ = memoLines;
   return *this;
 }
 
@@ -45,14 +45,14 @@ int TConsole::PrintV(const char* format, va_list args) {
   } else if (n >= kMessageSize) {
     n = kMessageSize - 1;  // cut: vsnprintf wrote no more than the buffer
   }
-  if (kv::CurrentThreadId() != OwnerThreadId_) return n;
+  if (kv::CurrentThreadId() != ownerThreadId_) return n;
   CheckSynchronize(0);
   Write(message);
   return n;
 }
 
 void TConsole::Write(const char* text) {
-  if (!Memo_) return;
+  if (!memo_) return;
   const char* segment = text;
   for (;;) {
     const char* end = std::strchr(segment, '\n');
@@ -61,18 +61,18 @@ void TConsole::Write(const char* text) {
     if (length > 0 && segment[0] == '\r') {
       ++segment;
       --length;
-      if (LineOpen_) {
-        if (Memo_->Count() > 0) Memo_->Delete(Memo_->Count() - 1);
-        LineOpen_ = false;
+      if (lineOpen_) {
+        if (memo_->Count() > 0) memo_->Delete(memo_->Count() - 1);
+        lineOpen_ = false;
       }
     }
-    if (LineOpen_ && Memo_->Count() > 0) {
-      int last = Memo_->Count() - 1;
-      Memo_->Put(last, Memo_->Get(last) + std::string(segment, static_cast<size_t>(length)));
+    if (lineOpen_ && memo_->Count() > 0) {
+      int last = memo_->Count() - 1;
+      memo_->Put(last, memo_->Get(last) + std::string(segment, static_cast<size_t>(length)));
     } else {
       AddLine(segment, length);
     }
-    LineOpen_ = tail;
+    lineOpen_ = tail;
     if (tail) break;
     segment = end + 1;
     if (*segment == '\0') break;  // a text ending with "\n" has no tail
@@ -82,12 +82,12 @@ void TConsole::Write(const char* text) {
 void TConsole::AddLine(const char* text, int length) {
   std::string line(text, static_cast<size_t>(length));
   for (;;) {
-    int before = Memo_->Count();
-    Memo_->Add(line);
-    if (Memo_->Count() != before) return;
+    int before = memo_->Count();
+    memo_->Add(line);
+    if (memo_->Count() != before) return;
     // The memo is full: make room by dropping its oldest line. A memo that
     // cannot take the line even when empty keeps nothing of it.
     if (before == 0) return;
-    Memo_->Delete(0);
+    memo_->Delete(0);
   }
 }

@@ -30,17 +30,17 @@ class TConsole {
   // The same; the memo shows plain text, so the colour changes nothing in it.
   int PrintColor(uint32_t color, const char* format, ...) KV_PRINTF(3, 4);
 
-  TStrings* Memo() const { return Memo_; }
-  bool LineOpen() const { return LineOpen_; }
+  TStrings* Memo() const { return memo_; }
+  bool LineOpen() const { return lineOpen_; }
 
  private:
   int PrintV(const char* format, __builtin_va_list args);
   void Write(const char* text);
   void AddLine(const char* text, int length);
 
-  TStrings* Memo_ = nullptr;
-  bool LineOpen_ = false;
-  uint32_t OwnerThreadId_;
+  TStrings* memo_ = nullptr;
+  bool lineOpen_ = false;
+  uint32_t ownerThreadId_;
 };
 
 // The sink of the whole program: bound to the main window's output memo, or

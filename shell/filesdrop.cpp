@@ -7,55 +7,55 @@
 
 #include "vcl/win32/forms.h"
 
-TFilesDrop::TFilesDrop(TComponent* owner) : TComponent(owner), Files_(new TStringList) {}
+TFilesDrop::TFilesDrop(TComponent* owner) : TComponent(owner), files_(new TStringList) {}
 
 TFilesDrop::~TFilesDrop() {
   DestroyControl();
   SetEnabled(false);
-  DropControl_ = nullptr;
-  delete Files_;
+  dropControl_ = nullptr;
+  delete files_;
 }
 
 void TFilesDrop::SetParentControl(TWinControl* control) {
-  if (control == DropControl_) return;
-  if (DropControl_) {
+  if (control == dropControl_) return;
+  if (dropControl_) {
     DestroyControl();
     SetEnabled(false);
-    DropControl_ = nullptr;
-    FHandle_ = nullptr;
+    dropControl_ = nullptr;
+    handle_ = nullptr;
   }
   if (control) {
-    DropControl_ = control;
+    dropControl_ = control;
     InitControl();
     SetEnabled(true);
   }
 }
 
 void TFilesDrop::SetEnabled(bool enabled) {
-  if (!DropControl_) return;
-  EnableDrop_ = enabled;
-  if (FHandle_) DragAcceptFiles(FHandle_, enabled ? TRUE : FALSE);
+  if (!dropControl_) return;
+  enableDrop_ = enabled;
+  if (handle_) DragAcceptFiles(handle_, enabled ? TRUE : FALSE);
 }
 
 void TFilesDrop::InitControl() {
-  FHandle_ = DropControl_->Handle();
-  FNewWndProc_ = MakeObjectInstance([this](TMessage& m) { WndProc(m); });
-  if (!FNewWndProc_ || !FHandle_) {
+  handle_ = dropControl_->Handle();
+  newWndProc_ = MakeObjectInstance([this](TMessage& m) { WndProc(m); });
+  if (!newWndProc_ || !handle_) {
     // No instance could be made: the window keeps its own procedure and takes no drops.
-    FreeObjectInstance(FNewWndProc_);
-    FNewWndProc_ = nullptr;
-    FHandle_ = nullptr;
+    FreeObjectInstance(newWndProc_);
+    newWndProc_ = nullptr;
+    handle_ = nullptr;
     return;
   }
-  FOldWndProc_ = reinterpret_cast<WNDPROC>(GetWindowLongA(FHandle_, GWL_WNDPROC));
-  SetWindowLongA(FHandle_, GWL_WNDPROC, reinterpret_cast<LONG>(FNewWndProc_));
+  oldWndProc_ = reinterpret_cast<WNDPROC>(GetWindowLongA(handle_, GWL_WNDPROC));
+  SetWindowLongA(handle_, GWL_WNDPROC, reinterpret_cast<LONG>(newWndProc_));
 }
 
 void TFilesDrop::DestroyControl() {
-  if (!FHandle_) return;
-  SetWindowLongA(FHandle_, GWL_WNDPROC, reinterpret_cast<LONG>(FOldWndProc_));
-  FreeObjectInstance(FNewWndProc_);
-  FNewWndProc_ = nullptr;
+  if (!handle_) return;
+  SetWindowLongA(handle_, GWL_WNDPROC, reinterpret_cast<LONG>(oldWndProc_));
+  FreeObjectInstance(newWndProc_);
+  newWndProc_ = nullptr;
 }
 
 void TFilesDrop::WndProc(TMessage& Message) {
@@ -64,16 +64,16 @@ void TFilesDrop::WndProc(TMessage& Message) {
     Message.Result = 0;
     return;
   }
-  Message.Result = CallWindowProcA(FOldWndProc_, FHandle_, Message.Msg, Message.WParam, Message.LParam);
+  Message.Result = CallWindowProcA(oldWndProc_, handle_, Message.Msg, Message.WParam, Message.LParam);
 }
 
 void TFilesDrop::DropFiles(HDROP drop) {
   UINT capacity = 128;
   char* name = static_cast<char*>(std::malloc(capacity + 1));
-  Files_->Clear();
-  FileCount_ = static_cast<int>(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0));
-  DragQueryPoint(drop, &FDropPoint_);
-  for (int i = 0; i < FileCount_ && name; ++i) {
+  files_->Clear();
+  fileCount_ = static_cast<int>(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0));
+  DragQueryPoint(drop, &dropPoint_);
+  for (int i = 0; i < fileCount_ && name; ++i) {
     UINT size = DragQueryFileA(drop, static_cast<UINT>(i), nullptr, 0) + 1;
     if (size > capacity) {
       // A longer path: a buffer that holds it whole.
@@ -84,7 +84,7 @@ void TFilesDrop::DropFiles(HDROP drop) {
     }
     UINT n = DragQueryFileA(drop, static_cast<UINT>(i), name, capacity);
     name[n < capacity ? n : capacity] = '\0';
-    Files_->Add(name);
+    files_->Add(name);
   }
   std::free(name);
   DragFinish(drop);

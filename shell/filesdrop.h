@@ -20,11 +20,11 @@ class TFilesDrop : public TComponent {
   // Detaches, then frees Files.
   ~TFilesDrop() override;
 
-  TStrings* Files() { return Files_; }
-  int FileCount() const { return FileCount_; }
-  bool EnableDrop() const { return EnableDrop_; }
-  TWinControl* DropControl() const { return DropControl_; }
-  POINT DropPoint() const { return FDropPoint_; }
+  TStrings* Files() { return files_; }
+  int FileCount() const { return fileCount_; }
+  bool EnableDrop() const { return enableDrop_; }
+  TWinControl* DropControl() const { return dropControl_; }
+  POINT DropPoint() const { return dropPoint_; }
 
   // Attaches to `control` (enabling drops), or detaches with null. The
   // control already attached: nothing changes.
@@ -40,14 +40,14 @@ class TFilesDrop : public TComponent {
   void WndProc(TMessage& Message);
   void DropFiles(HDROP drop);
 
-  TStringList* Files_;
-  int FileCount_ = 0;
-  bool EnableDrop_ = false;
-  HWND FHandle_ = nullptr;
-  WNDPROC FOldWndProc_ = nullptr;
-  WNDPROC FNewWndProc_ = nullptr;
-  POINT FDropPoint_{0, 0};
-  TWinControl* DropControl_ = nullptr;
+  TStringList* files_;
+  int fileCount_ = 0;
+  bool enableDrop_ = false;
+  HWND handle_ = nullptr;
+  WNDPROC oldWndProc_ = nullptr;
+  WNDPROC newWndProc_ = nullptr;
+  POINT dropPoint_{0, 0};
+  TWinControl* dropControl_ = nullptr;
 };
 
 // Lets the user choose a folder in the shell's dialog, owned by `owner`'s
