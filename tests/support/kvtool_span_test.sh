@@ -16,7 +16,8 @@ printf 'bonjour %.0s' $(seq 1 500) > "$work/lettre.txt"
 out=$("${kv[@]}" write --shelf "$work/shelf" --capacity 1457664 "$work/plan.bin" "$work/lettre.txt" | tr -d '\r'); rc=$?
 check "write exits 0" '[ $rc -eq 0 ]'
 check "write asks for floppy 2" 'grep -q "^BOX .* | Prochaine disquette ,ins.rer la disquette 2 -> OK$" <<<"$out"'
-check "write line" 'grep -q "plan.bin Compression Ecriture .1 .2 ok$" <<<"$out"'
+check "write line up to the prompt" 'grep -q "plan.bin Compression Ecriture .1 $" <<<"$out"'
+check "write line after the prompt" 'grep -qx ".2 ok" <<<"$out"'
 check "piece 1 fills floppy 1" '[ "$(stat -c %s "$work/shelf/disk-1/plan.bin.gz.1")" -eq 1457664 ]'
 check "lettre shares floppy 2" '[ -f "$work/shelf/disk-2/lettre.txt.gz" ]'
 

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "compress/compress.h"
-#include "kvtool.h"
+#include "tools/kvtool/kvtool.h"
 
 namespace {
 
 constexpr const char* kCompressUsage = "compress [--method M] SRC DST";
 constexpr const char* kExpandUsage = "expand [--method M] SRC DST";
+constexpr const char* kCompressHelp = "    compresses the file SRC into the file DST with the method M\n";
+constexpr const char* kExpandHelp = "    expands the file SRC into the file DST with the method M\n";
 
 // Reads "[--method M] SRC DST"; false on anything else.
 bool ParseArgs(const std::vector<std::string>& args, std::string& method, std::string& source,
@@ -37,16 +39,18 @@ bool ParseArgs(const std::vector<std::string>& args, std::string& method, std::s
 int Compress(const std::vector<std::string>& args) {
   std::string method, source, destination;
   if (!ParseArgs(args, method, source, destination)) return kvtool::Usage(kCompressUsage);
-  return CompressFile(method.c_str(), source.c_str(), destination.c_str(), nullptr) ? 0 : 1;
+  return CompressFile(method.c_str(), source.c_str(), destination.c_str(), nullptr) ? kvtool::kExitOk
+                                                                                    : kvtool::kExitFailed;
 }
 
 int Expand(const std::vector<std::string>& args) {
   std::string method, source, destination;
   if (!ParseArgs(args, method, source, destination)) return kvtool::Usage(kExpandUsage);
-  return DecompressFile(method.c_str(), source.c_str(), destination.c_str(), nullptr) ? 0 : 1;
+  return DecompressFile(method.c_str(), source.c_str(), destination.c_str(), nullptr) ? kvtool::kExitOk
+                                                                                      : kvtool::kExitFailed;
 }
 
-kvtool::KvRegister g_compress({"compress", kCompressUsage, Compress});
-kvtool::KvRegister g_expand({"expand", kExpandUsage, Expand});
+kvtool::KvRegister g_compress({"compress", kCompressUsage, kCompressHelp, Compress});
+kvtool::KvRegister g_expand({"expand", kExpandUsage, kExpandHelp, Expand});
 
 }  // namespace

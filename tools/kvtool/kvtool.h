@@ -5,13 +5,19 @@
 
 namespace kvtool {
 
+// Exit statuses of every command.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
 // A command gets its arguments after the command word and returns the exit
-// status: 0 success, 1 failure, 2 bad usage (after a usage line on stderr).
+// status: kExitOk, kExitFailed, or kExitUsage (after Usage has printed why).
 using Command = int (*)(const std::vector<std::string>& args);
 
 struct CommandEntry {
   const char* name;
-  const char* usage;
+  const char* usage;  // the command's synopsis, after "kvtool "
+  const char* help;   // what it does and its options: lines indented by four spaces
   Command run;
 };
 
@@ -20,7 +26,21 @@ struct KvRegister {
   explicit KvRegister(CommandEntry entry);
 };
 
-// Prints "usage: kvtool <usage>" on stderr and returns 2.
+// The whole usage text: every command with its options, the --method values,
+// the defaults and the exit statuses.
+std::string UsageText();
+
+// A wrong call of a command: prints "usage: kvtool <its synopsis>", then the
+// whole usage, on stderr, and returns kExitUsage.
 int Usage(const char* usage);
+
+// Prints a line of its own on standard output (a message box's line), after
+// the console text printed so far: an open console line is ended first, and
+// goes on, after this line, on a line of its own.
+void PrintOwnLine(const std::string& line);
+
+// Text of the program (its own Windows-1252 bytes) as the terminal's
+// character set wants it: unchanged, or UTF-8.
+std::string ForTerminal(const std::string& text);
 
 }  // namespace kvtool

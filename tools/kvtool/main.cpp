@@ -1,79 +1,214 @@
 // kvtool: dispatches to the registered commands, with ConsoleOut shown on standard output.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "console/console.h"
-#include "kvtool.h"
+#include "tools/kvtool/charset.h"
+#include "tools/kvtool/kvtool.h"
 
 namespace kvtool {
 
-static std::vector<CommandEntry>& Commands() {
+namespace {
+
+std::vector<CommandEntry>& Commands() {
   static std::vector<CommandEntry> commands;
   return commands;
 }
 
-KvRegister::KvRegister(CommandEntry entry) { Commands().push_back(entry); }
+Charset g_charset = Charset::Cp1252;
 
-int Usage(const char* usage) {
-  std::fprintf(stderr, "usage: kvtool %s\n", usage);
-  return 2;
-}
+constexpr const char kUsageHead[] =
+    "usage: kvtool [--charset C] COMMAND [OPTION...] ARGUMENT...\n"
+    "       kvtool --help | -h | help\n"
+    "\n"
+    "Runs the program's portable flows from the command line and prints its\n"
+    "console lines on standard output.\n"
+    "\n"
+    "Commands:\n";
 
-// The memo of the console on standard output: every line but the last is
-// final and printed as soon as a line follows it; the last one is printed at
-// the end. Only the last line is kept.
+constexpr const char kUsageTail[] =
+    "\n"
+    "Options:\n"
+    "  --method M        compression method, compared with case (default: gzip):\n"
+    "                      gzip        the built-in gzip codec, level 6\n"
+    "                      \"gzip -1\"   level 1; \"gzip -9\": level 9; any other name\n"
+    "                                  that begins with gzip: level 6\n"
+    "                      compress    compress: the command compress \"SRC\" \"DST\";\n"
+    "                                  expand: the system's LZ expansion\n"
+    "                      other text  compress: the command M \"SRC\" \"DST\";\n"
+    "                                  expand: the command expand \"SRC\" \"DST\"\n"
+    "  --shelf DIR       folder of the simulated floppies DIR/disk-1, DIR/disk-2, ...\n"
+    "  --capacity BYTES  size of each blank floppy (default: 1474560, a 1.44 MB\n"
+    "                    floppy); at least 1024, the least room a piece is written in\n"
+    "  --dest FOLDER     folder into which read files are restored\n"
+    "  --disk N          number of the floppy to replace, from 1\n"
+    "  --charset C       character set of the text printed: utf-8 or cp1252 (the\n"
+    "                    program's own Windows-1252 bytes); default: the\n"
+    "                    terminal's, utf-8 under a UTF-8 locale, else cp1252\n"
+    "\n"
+    "Message boxes are answered as a careful user would (the next floppy is put\n"
+    "in, OK is pressed) and printed each on a line of its own, after the console\n"
+    "text that led to them:\n"
+    "  BOX <caption> | <text> -> <answer>\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done: the file was compressed or expanded; every file of the drop, the\n"
+    "     read series or the replacement ended in \"ok\"; or the usage was asked for\n"
+    "  1  failed: the console lines and message boxes above say why\n"
+    "  2  wrong call: the usage is printed on standard error\n";
+
+// The memo of the console on standard output. Text is printed as the console
+// writes it, so that a message box's line comes after the text that led to
+// it. Only the last line is kept.
 class StdoutLines : public TStrings {
  public:
   int Count() const override { return printed_ + (hasLast_ ? 1 : 0); }
   std::string Get(int index) const override { return index == printed_ && hasLast_ ? last_ : std::string(); }
   void Put(int index, const std::string& s) override {
-    if (index == printed_ && hasLast_) last_ = s;
+    if (index != printed_ || !hasLast_) return;
+    last_ = s;
+    Show();
   }
   void Insert(int index, const std::string& s) override {
     if (index != Count()) return;  // the console only appends
-    FlushLast();
+    EndLast();
     last_ = s;
     hasLast_ = true;
+    shown_ = 0;
+    lineStart_ = 0;
+    Show();
   }
   void Delete(int index) override {
     if (index == printed_ && hasLast_) hasLast_ = false;
   }
   void Clear() override { hasLast_ = false; }
-  void FlushLast() {
+
+  // Ends the last line on the output.
+  void EndLast() {
     if (!hasLast_) return;
-    std::fwrite(last_.data(), 1, last_.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    Show();
+    if (shown_ > lineStart_ || lineStart_ == 0) Write("\n");
     hasLast_ = false;
     ++printed_;
   }
 
+  // A line of its own, after the text of the open line printed so far; the
+  // rest of the open line follows on a line of its own.
+  void OwnLine(const std::string& line) {
+    if (hasLast_ && shown_ > lineStart_) {
+      Write("\n");
+      lineStart_ = shown_;
+    }
+    Write(line);
+    Write("\n");
+  }
+
  private:
+  // Prints what the open line has gained since it was last printed.
+  void Show() {
+    if (last_.size() > shown_) Write(last_.substr(shown_));
+    if (last_.size() > shown_) shown_ = last_.size();
+  }
+  static void Write(const std::string& text) {
+    std::string out = ForTerminal(text);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+  }
+
   int printed_ = 0;
   bool hasLast_ = false;
+  size_t shown_ = 0;      // bytes of the open line already printed
+  size_t lineStart_ = 0;  // where the open line's output line began (0, or after a line of its own)
   std::string last_;
 };
+
+StdoutLines* g_lines = nullptr;
+
+}  // namespace
+
+KvRegister::KvRegister(CommandEntry entry) { Commands().push_back(entry); }
+
+std::string UsageText() {
+  std::string text = kUsageHead;
+  for (const CommandEntry& c : Commands()) {
+    text += "  kvtool ";
+    text += c.usage;
+    text += "\n";
+    text += c.help;
+  }
+  text += kUsageTail;
+  return text;
+}
+
+int Usage(const char* usage) {
+  std::fprintf(stderr, "usage: kvtool %s\n\n%s", usage, UsageText().c_str());
+  return kExitUsage;
+}
+
+std::string ForTerminal(const std::string& text) { return g_charset == Charset::Utf8 ? Cp1252ToUtf8(text) : text; }
+
+void PrintOwnLine(const std::string& line) {
+  if (g_lines) {
+    g_lines->OwnLine(line);
+  } else {
+    std::string out = ForTerminal(line) + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+  }
+}
 
 }  // namespace kvtool
 
 int main(int argc, char** argv) {
   using namespace kvtool;
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: kvtool COMMAND ARGS...\n");
-    for (const CommandEntry& c : Commands()) std::fprintf(stderr, "  kvtool %s\n", c.usage);
-    return 2;
+  g_charset = SystemCharset();
+  // --charset is taken wherever it stands; the other words go to the command.
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i], value;
+    bool isCharset = false;
+    if (a == "--charset") {
+      isCharset = true;
+      if (i + 1 < argc) value = argv[++i];
+    } else if (a.compare(0, 10, "--charset=") == 0) {
+      isCharset = true;
+      value = a.substr(10);
+    }
+    if (!isCharset) {
+      words.push_back(a);
+      continue;
+    }
+    if (value == "utf-8" || value == "UTF-8" || value == "utf8") {
+      g_charset = Charset::Utf8;
+    } else if (value == "cp1252" || value == "CP1252" || value == "windows-1252") {
+      g_charset = Charset::Cp1252;
+    } else {
+      std::fprintf(stderr, "kvtool: --charset takes utf-8 or cp1252\n\n%s", UsageText().c_str());
+      return kExitUsage;
+    }
+  }
+  if (words.empty()) {
+    std::fprintf(stderr, "%s", UsageText().c_str());
+    return kExitUsage;
+  }
+  if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    std::fputs(UsageText().c_str(), stdout);
+    return kExitOk;
   }
   for (const CommandEntry& c : Commands()) {
-    if (std::strcmp(c.name, argv[1]) != 0) continue;
+    if (words[0] != c.name) continue;
     StdoutLines lines;
+    g_lines = &lines;
     ConsoleOut.Bind(&lines);
-    std::vector<std::string> args(argv + 2, argv + argc);
+    std::vector<std::string> args(words.begin() + 1, words.end());
     int status = c.run(args);
-    lines.FlushLast();
+    lines.EndLast();
     ConsoleOut.Bind(nullptr);
+    g_lines = nullptr;
     return status;
   }
-  std::fprintf(stderr, "kvtool: unknown command %s\n", argv[1]);
-  return 2;
+  std::fprintf(stderr, "kvtool: unknown command %s\n\n%s", words[0].c_str(), UsageText().c_str());
+  return kExitUsage;
 }

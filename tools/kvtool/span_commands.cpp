@@ -8,24 +8,40 @@
 #include <vector>
 
 #include "console/console.h"
-#include "kvtool.h"
 #include "platform/environment.h"
 #include "sim/files.h"
 #include "sim/floppy.h"
 #include "span/span.h"
+#include "span/spanning.h"
+#include "tools/kvtool/kvtool.h"
 #include "util/strings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char kWriteUsage[] = "write --shelf DIR --capacity BYTES FILE...";
+const char kWriteUsage[] = "write --shelf DIR [--capacity BYTES] FILE...";
 const char kReadUsage[] = "read --shelf DIR --dest FOLDER";
-const char kReplaceUsage[] = "replace --shelf DIR --capacity BYTES --disk N FILE";
+const char kReplaceUsage[] = "replace --shelf DIR [--capacity BYTES] --disk N FILE";
+const char kWriteHelp[] =
+    "    drops the files on the window: each one is compressed and written onto\n"
+    "    the floppies of the shelf, a blank floppy of BYTES put in for each\n"
+    "    prompt (DIR/disk-1 first)\n";
+const char kReadHelp[] =
+    "    presses \"Lire la disquette A:\" with DIR/disk-1 in the drive: the series\n"
+    "    whose first piece is there is read from DIR/disk-1, DIR/disk-2, ... and\n"
+    "    restored into FOLDER\n";
+const char kReplaceHelp[] =
+    "    replacement mode: FILE is dropped to write DIR/disk-N again on a blank\n"
+    "    floppy of BYTES; the new floppy takes the old one's place when the\n"
+    "    replacement ended in \"ok\"\n";
+
+// A 1.44 MB floppy.
+constexpr long long kDefaultCapacity = 1474560;
 
 struct Options {
   std::string shelf, dest;
-  long long capacity = -1;
+  long long capacity = -1;  // -1: not given
   int disk = -1;
   std::vector<std::string> files;
 };
@@ -84,6 +100,13 @@ class TeeLines : public TStrings {
     if (out_ && out_->Count() > 0) out_->Delete(out_->Count() - 1);
   }
   void Clear() override { lines_.clear(); }
+  // True when every one of the `count` lines printed ended in "ok".
+  bool EachEndedWithOk(size_t count) const {
+    if (ConsoleOut.LineOpen() || lines_.size() != count) return false;
+    for (const std::string& line : lines_)
+      if (line.size() < 2 || line.compare(line.size() - 2, 2, "ok") != 0) return false;
+    return true;
+  }
   bool EndedWithOk() const {
     if (lines_.empty() || ConsoleOut.LineOpen()) return false;
     const std::string& last = lines_.back();
@@ -95,21 +118,32 @@ class TeeLines : public TStrings {
   std::vector<std::string> lines_;
 };
 
-// Runs one flow with the console teed; true when it ended with "ok".
+// Runs one flow with the console teed; true when it ended with "ok", or,
+// with `files` above 0, when each of that many lines (one per file) did.
 template <typename Flow>
-bool RunFlow(Flow flow) {
+bool RunFlow(Flow flow, size_t files = 0) {
   TStrings* out = ConsoleOut.Memo();
   TeeLines tee(out);
   ConsoleOut.Bind(&tee);
   flow();
   ConsoleOut.Bind(out);
-  return tee.EndedWithOk();
+  return files > 0 ? tee.EachEndedWithOk(files) : tee.EndedWithOk();
+}
+
+// The capacity given, or a 1.44 MB floppy; false (after saying why) for a
+// floppy too small to take a piece, which would ask for blank floppies
+// without end.
+bool CapacityOf(Options& o) {
+  if (o.capacity < 0) o.capacity = kDefaultCapacity;
+  if (o.capacity >= kMinPieceRoom) return true;
+  std::fprintf(stderr, "kvtool: --capacity %lld cannot hold a piece: a floppy takes one only with %lld bytes free\n",
+               o.capacity, static_cast<long long>(kMinPieceRoom));
+  return false;
 }
 
 void PrintBoxes(kvtest::ScriptedUser& user) {
   user.onBox = [](const kvtest::BoxRecord& b) {
-    std::printf("BOX %s | %s -> %s\n", b.caption.c_str(), b.text.c_str(), kvtest::ScriptedUser::AnswerName(b.answer));
-    std::fflush(stdout);
+    kvtool::PrintOwnLine("BOX " + b.caption + " | " + b.text + " -> " + kvtest::ScriptedUser::AnswerName(b.answer));
   };
 }
 
@@ -152,7 +186,7 @@ void LoadShelf(kvtest::FloppyShelf& shelf, const std::string& dir) {
 
 int Write(const std::vector<std::string>& args) {
   Options o;
-  if (!Parse(args, o) || o.shelf.empty() || o.capacity < 0 || o.files.empty() || !o.dest.empty() || o.disk >= 0)
+  if (!Parse(args, o) || o.shelf.empty() || o.files.empty() || !o.dest.empty() || o.disk >= 0 || !CapacityOf(o))
     return kvtool::Usage(kWriteUsage);
   std::string work = WorkArchive();
   kvtest::FloppyShelf shelf(o.shelf);
@@ -162,12 +196,14 @@ int Write(const std::vector<std::string>& args) {
     return BlankFloppy(shelf, "disk-" + std::to_string(shelf.Count() + 1), capacity);
   };
   shelf.Insert(user.makeBlank(o.capacity));
-  bool ok = RunFlow([&] {
-    TStringList files;
-    for (const std::string& f : o.files) files.Add(f);
-    FilesDropped(files, false, "", work.c_str());
-  });
-  return ok ? 0 : 1;
+  bool ok = RunFlow(
+      [&] {
+        TStringList files;
+        for (const std::string& f : o.files) files.Add(f);
+        FilesDropped(files, false, "", work.c_str());
+      },
+      o.files.size());
+  return ok ? kvtool::kExitOk : kvtool::kExitFailed;
 }
 
 int Read(const std::vector<std::string>& args) {
@@ -191,7 +227,7 @@ int Read(const std::vector<std::string>& args) {
 
 int Replace(const std::vector<std::string>& args) {
   Options o;
-  if (!Parse(args, o) || o.shelf.empty() || o.capacity < 0 || o.disk < 1 || o.files.size() != 1 || !o.dest.empty())
+  if (!Parse(args, o) || o.shelf.empty() || o.disk < 1 || o.files.size() != 1 || !o.dest.empty() || !CapacityOf(o))
     return kvtool::Usage(kReplaceUsage);
   std::string work = WorkArchive();
   std::string lostName = "disk-" + std::to_string(o.disk);
@@ -227,8 +263,8 @@ int Replace(const std::vector<std::string>& args) {
   return ok ? 0 : 1;
 }
 
-kvtool::KvRegister writeCommand({"write", kWriteUsage, Write});
-kvtool::KvRegister readCommand({"read", kReadUsage, Read});
-kvtool::KvRegister replaceCommand({"replace", kReplaceUsage, Replace});
+kvtool::KvRegister writeCommand({"write", kWriteUsage, kWriteHelp, Write});
+kvtool::KvRegister readCommand({"read", kReadUsage, kReadHelp, Read});
+kvtool::KvRegister replaceCommand({"replace", kReplaceUsage, kReplaceHelp, Replace});
 
 }  // namespace

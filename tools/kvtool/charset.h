@@ -1,0 +1,17 @@
+// kvtool's output character set: the program's own Windows-1252 bytes, or UTF-8 for a terminal that wants it.
+#pragma once
+#include <string>
+
+namespace kvtool {
+
+enum class Charset { Cp1252, Utf8 };
+
+// The character set of the terminal or the system this run writes to:
+// UTF-8 under a UTF-8 locale (or a UTF-8 code page on Windows), else
+// Windows-1252.
+Charset SystemCharset();
+
+// Windows-1252 bytes as UTF-8 (the five unassigned bytes become U+FFFD).
+std::string Cp1252ToUtf8(const std::string& text);
+
+}  // namespace kvtool

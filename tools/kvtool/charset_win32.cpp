@@ -1,0 +1,14 @@
+// kvtool's output character set on Windows: the console's code page, or the system's when the output is a file.
+#include <windows.h>
+
+#include "tools/kvtool/charset.h"
+
+namespace kvtool {
+
+Charset SystemCharset() {
+  DWORD mode = 0;
+  UINT cp = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ? GetConsoleOutputCP() : GetACP();
+  return cp == CP_UTF8 ? Charset::Utf8 : Charset::Cp1252;
+}
+
+}  // namespace kvtool
