@@ -22,13 +22,6 @@ const char* FirstArgument() {
   return __argv[1];
 }
 
-std::string TemporaryFolder() {
-  std::string folder;
-  if (kv::GetEnvironment("TEMP", folder)) return folder;
-  if (kv::GetEnvironment("TMP", folder)) return folder;
-  return "c:";
-}
-
 // The same file named twice (letter case and separators aside): copying it
 // onto itself would empty it.
 bool SamePath(const char* a, const char* b) {
@@ -49,7 +42,7 @@ bool CopyUnlessSame(const char* source, const char* destination) {
 }  // namespace
 
 void UninstallBootstrap() {
-  const std::string temp = TemporaryFolder();
+  const std::string temp = kv::TemporaryFolder();
   const std::string own = kv::ModulePath();
   size_t cut = own.rfind('\\');
   if (cut == std::string::npos) cut = own.rfind('/');
@@ -72,7 +65,7 @@ void UninstallBootstrap() {
     return;
   }
 
-  kv::ChangeDirectory(temp.c_str());  // SetCurrentDirectory takes the drive with the folder
+  kv::ChangeDirectory(temp.c_str());  // the drive with the folder; "c:" is the root of C:
   char command[kInstallPathSize + 16];
   int n = std::snprintf(command, sizeof command, "\"%s\" -uninstall2", exeCopy);
   if (n < 0 || static_cast<size_t>(n) >= sizeof command) return;

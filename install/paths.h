@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "install/reports.h"
 
@@ -24,3 +25,21 @@ bool IsNameInsideFolder(const char* name);
 // folder below the root (below the share), with no "." or ".." part. An
 // empty text, a relative path and a bare drive or root are refused.
 bool IsRemovableFolder(const char* folder);
+
+// The folders of the system and of its users that the installer never
+// installs into and the uninstaller never empties: the Windows and system
+// folders, the program-files folders themselves, the profiles (an entry
+// ending in "\\*" stands for every folder directly in it) and the shell's
+// special folders (desktop, documents, Start menu roots and the like), as the
+// shell and the environment name them. Empty where neither knows any.
+std::vector<std::string> SystemFolders();
+
+// True when `folder` is one of `systemFolders` or lies above one of them.
+// Letter case, "/" for "\\", repeated and trailing separators and the dots
+// and spaces that the system drops from the end of a name make no difference.
+bool IsAboveSystemFolder(const char* folder, const std::vector<std::string>& systemFolders);
+
+// True when the installer may write into `folder` and the uninstaller empty
+// it: IsRemovableFolder, and not above a system folder once the system has
+// given the folder its full long name (no short 8.3 names).
+bool IsOwnFolder(const char* folder, const std::vector<std::string>& systemFolders);

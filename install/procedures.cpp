@@ -60,22 +60,72 @@ bool CopyFileList(const char* installFolder, TInstallIni& stream) {
   return result;
 }
 
-bool DeleteFolderFiles(const char* folder) {
+void ReadFileList(TInstallIni& stream, std::vector<std::string>& names) {
+  int32_t count = stream.ReadCount();
+  char line[kIniLineSize];
+  for (int32_t i = 0; i < count && !stream.AtEnd(); ++i)
+    if (ReadSectionLine(stream, line) && line[0]) names.push_back(line);
+}
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] == '/' ? '\\' : a[i], y = b[i] == '/' ? '\\' : b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool IsListed(const std::vector<std::string>& installed, const std::string& name) {
+  for (const std::string& n : installed)
+    if (SameName(n, name)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool DeleteFolderFiles(const char* folder, const std::vector<std::string>& installed) {
   InstallPath pattern;
-  if (!IsRemovableFolder(folder) || !ComposePath(pattern, folder, "\\*.*")) {
-    // Never an empty text, a drive or root, a relative or a dotted path.
+  if (!IsOwnFolder(folder, SystemFolders()) || !ComposePath(pattern, folder, "\\*.*")) {
+    // Never an empty text, a drive or root, a relative or a dotted path, nor
+    // a folder of the system or of its users, nor one that holds them.
     ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", folder);
     return false;
   }
-  std::vector<std::string> names;
-  kv::FindAllMatches(pattern, 0, names);  // plain files only, read-only ones included
-  for (const std::string& name : names) {
+  // Only what the installation put there.
+  for (const std::string& name : installed) {
+    if (!IsNameInsideFolder(name.c_str()) || name.find_first_of("*?") != std::string::npos) continue;
     InstallPath path;
-    if (ComposePath(path, folder, "\\", name.c_str()) && kv::RemoveFile(path)) {
+    std::string found;
+    if (!ComposePath(path, folder, "\\", name.c_str())) continue;
+    // A plain file only: a missing name, a folder, a hidden or system file stay.
+    if (!kv::FindFirstMatch(path, 0, found)) continue;
+    size_t cut = name.find_last_of("\\/");
+    std::string relative = (cut == std::string::npos ? std::string() : name.substr(0, cut + 1)) + found;
+    if (ComposePath(path, folder, "\\", relative.c_str()) && kv::RemoveFile(path)) {
       ReportPlain("- %s\n", "- %s\n", path);
     } else {
-      std::string named = JoinText(folder, "\\", name.c_str());
+      std::string named = JoinText(folder, "\\", relative.c_str());
       ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", named.c_str());
+    }
+  }
+  // What stays, and why (a plain file whose deletion failed is reported above).
+  std::vector<std::string> left;
+  kv::FindAllMatches(pattern, kv::kAttrHidden | kv::kAttrSystem | kv::kAttrDirectory, left);
+  for (const std::string& name : left) {
+    std::string path = JoinText(folder, "\\", name.c_str());
+    if (kv::IsDirectory(path.c_str())) {
+      ReportPlain("conservé %s (dossier)\n", "kept %s (folder)\n", path.c_str());
+    } else if (!IsListed(installed, name)) {
+      ReportPlain("conservé %s (pas installé)\n", "kept %s (not installed)\n", path.c_str());
+    } else {
+      std::string plain;
+      if (!kv::FindFirstMatch(path.c_str(), 0, plain))
+        ReportPlain("conservé %s (caché ou système)\n", "kept %s (hidden or system)\n", path.c_str());
     }
   }
   return kv::RemoveFolder(folder);
@@ -92,6 +142,24 @@ void InstallationProcedure(TInstallerSide& window) {
   const std::string product = window.ProductNameText();
   const std::string install = window.InstallFolder();
   const std::string menu = window.MenuFolder();
+
+  // Only into a folder of its own: never an empty text, a drive or its root,
+  // a relative path, nor a folder of the system that holds others. Refused
+  // before anything is written, with the failure of the step that would
+  // have written there.
+  const std::vector<std::string> system = SystemFolders();
+  const bool installOk = IsOwnFolder(install.c_str(), system);
+  const bool menuOk = IsRemovableFolder(menu.c_str());
+  if (!installOk)
+    ReportColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", "unable to opent for writting %s\n",
+                install.c_str());
+  if (!menuOk)
+    ReportColor(kColorRed, "impossible de créer le raccourcis %s\n", "unable to create the shortcut %s\n",
+                menu.c_str());
+  if (!installOk || !menuOk) {
+    window.SetMemosColor(kColorRed);
+    return;
+  }
 
   // 1. The product key.
   {
@@ -150,16 +218,32 @@ void UninstallationProcedure(TInstallerSide& window) {
   window.MakeMenuReadOnly();
 
   ReportPlain("élimination des fichiers :\n", "Remove files :\n");
-  DeleteFolderFiles(install.c_str());
+  // Nothing at all is done for a folder that is not the program's own (an
+  // edited product key naming the Windows folder or a profile).
+  const std::vector<std::string> system = SystemFolders();
+  if (!IsOwnFolder(install.c_str(), system)) {
+    ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", install.c_str());
+    window.SetMemosColor(kColorRed);
+    return;
+  }
+  // The files the installation copied (section 3), its description file and the program.
+  TInstallIni* ini = window.InstallIni();
+  const bool described = ini && ini->IsOpen();
+  std::vector<std::string> installed;
+  if (described) {
+    SkipSection(*ini);
+    SkipSection(*ini);
+    ReadFileList(*ini, installed);
+  }
+  installed.push_back("install.ini");
+  installed.push_back(product + ".exe");
+  DeleteFolderFiles(install.c_str(), installed);
 
   ReportPlain("élimination des menus :\n", "Remove menus :\n");
-  TInstallIni* ini = window.InstallIni();
-  if (ini && ini->IsOpen()) {
-    SkipSection(*ini);
-    SkipSection(*ini);
-    SkipSection(*ini);
+  if (described) {
     DeleteShortcutList(*ini, menu.c_str());
-    if (!menu.empty()) kv::RemoveFolder(menu.c_str());  // only when it is empty now
+    // Only when it is empty now, and never a folder of the system.
+    if (IsOwnFolder(menu.c_str(), system)) kv::RemoveFolder(menu.c_str());
     char startup[kInstallPathSize];
     GetStartupFolder(startup, sizeof startup);
     DeleteShortcutList(*ini, startup);

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "install/description.h"
 
@@ -30,9 +31,15 @@ void CreateFolderChain(const char* path);
 // Copies the files of the next section from the current folder into
 // `installFolder`; stops at the first failure. True when all were copied.
 bool CopyFileList(const char* installFolder, TInstallIni& stream);
-// Deletes the plain files of `folder` (no sub-folder, hidden or system file),
-// then the folder. True when the folder itself was removed.
-bool DeleteFolderFiles(const char* folder);
+// Reads the next section, the files the installation copied, into `names`
+// (empty lines passed over), by the rules of every section.
+void ReadFileList(TInstallIni& stream, std::vector<std::string>& names);
+// Deletes from `folder` the plain files named in `installed` (names relative
+// to the folder; hidden and system files stay), reports what else stays in
+// it and why, then removes the folder, which succeeds only when it is empty.
+// A folder that IsOwnFolder refuses is reported in red and left untouched.
+// True when the folder itself was removed.
+bool DeleteFolderFiles(const char* folder, const std::vector<std::string>& installed);
 
 void InstallationProcedure(TInstallerSide& window);
 void UninstallationProcedure(TInstallerSide& window);

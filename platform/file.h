@@ -1,6 +1,7 @@
 // Binary files by C run-time handle: open, create, read, write, seek, length, close.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace kv {
 
@@ -27,6 +28,10 @@ bool IsDirectory(const char* path);
 bool RemoveFile(const char* path);
 bool MakeFolder(const char* path);
 bool RemoveFolder(const char* path);
+// The full path of an existing file or folder in its long form (no short
+// 8.3 names), as the system names it; the text unchanged when the system
+// cannot give one (always on posix, where names have no second form).
+std::string LongPathName(const char* path);
 
 // Owns one descriptor; closes it when it goes out of scope.
 class FileHandle {

@@ -8,13 +8,7 @@
 #include "span/span.h"
 #include "span/spanning.h"
 
-std::string WorkArchivePath() {
-  std::string folder;
-  if (!kv::GetEnvironment("TEMP", folder) || folder.empty()) {
-    if (!kv::GetEnvironment("TMP", folder) || folder.empty()) folder = "c:";
-  }
-  return folder + "\\kelvane.gz";
-}
+std::string WorkArchivePath() { return kv::TemporaryFolder() + "\\kelvane.gz"; }
 
 std::string FileNameOf(const std::string& path) {
   size_t cut = path.find_last_of('\\');

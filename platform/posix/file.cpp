@@ -37,5 +37,6 @@ bool IsDirectory(const char* path) {
 bool RemoveFile(const char* path) { return ::unlink(MapPath(path).c_str()) == 0; }
 bool MakeFolder(const char* path) { return ::mkdir(MapPath(path).c_str(), 0777) == 0; }
 bool RemoveFolder(const char* path) { return ::rmdir(MapPath(path).c_str()) == 0; }
+std::string LongPathName(const char* path) { return path; }
 
 }  // namespace kv

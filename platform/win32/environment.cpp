@@ -30,7 +30,14 @@ std::string CurrentDirectory() {
   return (n > 0 && n < sizeof buffer) ? std::string(buffer, n) : std::string();
 }
 
-bool ChangeDirectory(const char* path) { return SetCurrentDirectoryA(path) != 0; }
+bool ChangeDirectory(const char* path) {
+  // "c:" alone would be the folder last used on drive C:.
+  if (path[0] && path[1] == ':' && !path[2]) {
+    const char root[] = {path[0], ':', '\\', '\0'};
+    return SetCurrentDirectoryA(root) != 0;
+  }
+  return SetCurrentDirectoryA(path) != 0;
+}
 
 std::string ModulePath() {
   char buffer[MAX_PATH + 1];

@@ -38,4 +38,13 @@ bool RemoveFile(const char* path) { return DeleteFileA(detail::MapDriveA(path).c
 bool MakeFolder(const char* path) { return CreateDirectoryA(detail::MapDriveA(path).c_str(), nullptr) != 0; }
 bool RemoveFolder(const char* path) { return RemoveDirectoryA(detail::MapDriveA(path).c_str()) != 0; }
 
+std::string LongPathName(const char* path) {
+  char full[MAX_PATH + 1], longName[MAX_PATH + 1];
+  DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+  if (n == 0 || n >= sizeof full) return path;
+  DWORD m = GetLongPathNameA(full, longName, sizeof longName);
+  if (m == 0 || m >= sizeof longName) return full;
+  return std::string(longName, m);
+}
+
 }  // namespace kv

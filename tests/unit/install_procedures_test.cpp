@@ -7,7 +7,9 @@
 #include "install/procedures.h"
 #include "install/shortcuts.h"
 #include "install_fixture.h"
+#include "platform/environment.h"
 #include "platform/registry.h"
+#include "sim/files.h"
 
 namespace {
 
@@ -293,21 +295,130 @@ TEST_F(Procedures, UninstallRemovesFilesShortcutsAndKeys) {
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
 }
 
-TEST_F(Procedures, UninstallLeavesSubFoldersAndUnlistedShortcuts) {
+TEST_F(Procedures, UninstallDeletesOnlyWhatWasInstalledAndSaysWhatStays) {
   fs::create_directories(fs::path(w_.install) / "sub");
-  WriteFile(fs::path(w_.install) / "a.txt", "a");
-  WriteFile(fs::path(w_.install) / "sub" / "inner.txt", "i");
+  fs::create_directories(fs::path(w_.install) / "doc");
+  for (const char* f : {"a.txt", "install.ini", "notes de marie.txt", "doc/aide.txt", "sub/inner.txt"})
+    WriteFile(fs::path(w_.install) / f, f);
+  WriteFile(fs::path(w_.install) / Exe(), "exe");
   fs::create_directories(w_.menu);
   WriteFile(fs::path(w_.menu) / "Kelvane.lnk", "l");
   WriteFile(fs::path(w_.menu) / "Other.lnk", "not ours");
-  Dist({}, Section({}) + Section({}) + Section({}) + Section({"Kelvane=Kelvane.exe"}) + Section({}));
+  // Listed: a.txt, doc\aide.txt, a missing file, and names that would leave the folder.
+  WriteFile(root_ / "outside.txt", "o");
+  Dist({}, Section({}) + Section({}) + Section({"a.txt", "doc\\aide.txt", "absent.txt", "..\\outside.txt", "*.txt"}) +
+               Section({"Kelvane=Kelvane.exe"}) + Section({}));
   UninstallationProcedure(w_);
-  EXPECT_FALSE(fs::exists(fs::path(w_.install) / "a.txt"));
+  for (const char* gone : {"a.txt", "install.ini", "doc/aide.txt"})
+    EXPECT_FALSE(fs::exists(fs::path(w_.install) / gone)) << gone;
+  EXPECT_FALSE(fs::exists(fs::path(w_.install) / Exe()));
+  EXPECT_EQ(ReadFile(fs::path(w_.install) / "notes de marie.txt"), "notes de marie.txt");
   EXPECT_TRUE(fs::exists(fs::path(w_.install) / "sub" / "inner.txt"));
+  EXPECT_TRUE(fs::exists(root_ / "outside.txt"));
   EXPECT_FALSE(fs::exists(fs::path(w_.menu) / "Kelvane.lnk"));
   EXPECT_TRUE(fs::exists(fs::path(w_.menu) / "Other.lnk"));
-  EXPECT_EQ(english.Items().back(), "Uninstall finished");
+
+  const std::string i = w_.install;
+  const std::vector<std::string>& e = english.Items();
+  for (const std::string& line : {"- " + i + "\\a.txt", "- " + i + "\\doc\\aide.txt", "- " + i + "\\install.ini",
+                                  "- " + i + "\\" + Exe(), "kept " + i + "\\notes de marie.txt (not installed)",
+                                  "kept " + i + "\\sub (folder)", "kept " + i + "\\doc (folder)"})
+    EXPECT_TRUE(Contains(e, line)) << line;
+  EXPECT_TRUE(Contains(french.Items(), "conserv\xE9 " + i + "\\notes de marie.txt (pas install\xE9)"));
+  EXPECT_TRUE(Contains(french.Items(), "conserv\xE9 " + i + "\\sub (dossier)"));
+  // Nothing is said of the missing file; no line is red but the failures'.
+  for (const std::string& line : e) EXPECT_EQ(line.find("absent"), std::string::npos) << line;
+  EXPECT_EQ(e.back(), "Uninstall finished");
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
+}
+
+TEST_F(Procedures, UninstallRefusesASystemFolderOrOneAboveIt) {
+  // A folder of the system, as the environment names it here.
+  fs::path system = root_ / "Public";
+  fs::create_directories(system / "Kelvane");
+  for (const char* f : {"explorer.exe", "notepad.exe", "install.ini"}) WriteFile(system / f, std::string("sys ") + f);
+  WriteFile(system / Exe(), "not the program's");
+  std::string saved;
+  const bool had = kv::GetEnvironment("PUBLIC", saved);
+  kvtest::SetEnv("PUBLIC", P(system));
+  Dist({}, Section({}) + Section({}) + Section({"explorer.exe", "notepad.exe", "install.ini", Exe()}) +
+               Section({"Kelvane=Kelvane.exe"}) + Section({}));
+  kv::RegKey key;
+  ASSERT_TRUE(key.Open(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str(), true));
+  key.Close();
+  for (const std::string& folder : {P(system), P(root_), P(system) + "\\", P(system) + "."}) {
+    SCOPED_TRACE(folder);
+    w_.install = folder;
+    w_.colors.clear();
+    english.Clear();
+    w_.ini.Close();
+    ASSERT_TRUE(w_.ini.Open("install.ini"));
+    UninstallationProcedure(w_);
+    EXPECT_EQ(english.Items(), (std::vector<std::string>{"Remove files :", "unable to delete " + folder}));
+    EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+    for (const char* f : {"explorer.exe", "notepad.exe", "install.ini"})
+      EXPECT_EQ(ReadFile(system / f), std::string("sys ") + f);
+    EXPECT_EQ(ReadFile(system / Exe()), "not the program's");
+    // Nothing else is done: the key that names the folder stays to be mended.
+    EXPECT_TRUE(kv::RegKeyExists(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str()));
+  }
+  // A folder of its own below it is emptied as usual.
+  w_.install = P(system / "Kelvane");
+  WriteFile(system / "Kelvane" / Exe(), "exe");
+  w_.ini.Close();
+  ASSERT_TRUE(w_.ini.Open("install.ini"));
+  UninstallationProcedure(w_);
+  EXPECT_FALSE(fs::exists(system / "Kelvane"));
+  if (had)
+    kvtest::SetEnv("PUBLIC", saved);
+  else
+    kvtest::UnsetEnv("PUBLIC");
+}
+
+TEST_F(Procedures, InstallRefusesFoldersThatAreNotItsOwn) {
+  struct Case {
+    std::string install, menu;
+    std::vector<std::string> english;
+  };
+  const std::string i = w_.install, m = w_.menu;
+  const std::vector<Case> cases = {
+      {"", m, {"unable to opent for writting "}},
+      {"C:", m, {"unable to opent for writting C:"}},
+      {"C:\\", m, {"unable to opent for writting C:\\"}},
+      {"\\", m, {"unable to opent for writting \\"}},
+      {"Kelvane", m, {"unable to opent for writting Kelvane"}},
+      {i, "", {"unable to create the shortcut "}},
+      {i, "C:\\", {"unable to create the shortcut C:\\"}},
+      {i, "Menu\\Kelvane", {"unable to create the shortcut Menu\\Kelvane"}},
+      {"", "", {"unable to opent for writting ", "unable to create the shortcut "}},
+  };
+  fs::create_directories(root_ / "cwd");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.install + " | " + c.menu);
+    w_.ini.Close();
+    Dist({Exe()}, Section({}) + Section({}) + Section({Exe()}) + Section({"Kelvane=" + Exe()}) + Section({}));
+    SkipSection(w_.ini);
+    SkipSection(w_.ini);
+    w_.install = c.install;
+    w_.menu = c.menu;
+    w_.colors.clear();
+    english.Clear();
+    french.Clear();
+    InstallationProcedure(w_);
+    EXPECT_EQ(english.Items(), c.english);
+    EXPECT_EQ(french.Items().size(), c.english.size());
+    EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+    // Nothing written: no key, no folder, no file, no shortcut.
+    EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str()));
+    EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str()));
+    EXPECT_FALSE(fs::exists(i));
+    EXPECT_FALSE(fs::exists(m));
+    EXPECT_FALSE(fs::exists(source_ / "Kelvane.lnk"));
+    EXPECT_FALSE(fs::exists(source_ / "Kelvane"));
+  }
+  EXPECT_EQ(french.Items().back(),
+            "impossible de cr\xE9"
+            "er le raccourcis ");
 }
 
 TEST_F(Procedures, UninstallWithoutTheDescriptionFileKeepsTheMenu) {
@@ -336,19 +447,19 @@ TEST_F(Procedures, FolderRemovalRefusesRootsAndPathsThatWalkUp) {
         std::string("."), g + "\\inner\\..", g + "/inner/../", g + "\\inner\\. .", std::string("C:guarded")}) {
     SCOPED_TRACE(folder);
     english.Clear();
-    EXPECT_FALSE(DeleteFolderFiles(folder.c_str()));
+    EXPECT_FALSE(DeleteFolderFiles(folder.c_str(), {"keep.txt"}));
     EXPECT_EQ(english.Items(), std::vector<std::string>{"unable to delete " + folder});
   }
   EXPECT_TRUE(fs::exists(guarded / "keep.txt"));
   // A folder of a proper path is emptied of its plain files only.
   english.Clear();
-  EXPECT_FALSE(DeleteFolderFiles(g.c_str()));
+  EXPECT_FALSE(DeleteFolderFiles(g.c_str(), {"keep.txt"}));
   EXPECT_FALSE(fs::exists(guarded / "keep.txt"));
   EXPECT_TRUE(fs::is_directory(guarded / "inner"));
-  EXPECT_EQ(english.Items(), std::vector<std::string>{"- " + g + "\\keep.txt"});
+  EXPECT_EQ(english.Items(), (std::vector<std::string>{"- " + g + "\\keep.txt", "kept " + g + "\\inner (folder)"}));
   fs::current_path(root_);
   fs::remove(guarded / "inner");
-  EXPECT_TRUE(DeleteFolderFiles(g.c_str()));
+  EXPECT_TRUE(DeleteFolderFiles(g.c_str(), {}));
   EXPECT_FALSE(fs::exists(guarded));
 }
 

@@ -199,7 +199,10 @@ TEST(WorkArchive, TempThenTmpThenDriveC) {
     const char* path;
   } cases[] = {{"x:\\t1", "x:\\t2", "x:\\t1\\kelvane.gz"},
                {nullptr, "x:\\t2", "x:\\t2\\kelvane.gz"},
-               {nullptr, nullptr, "c:\\kelvane.gz"}};
+               {nullptr, nullptr, "c:\\kelvane.gz"},
+               // A variable set to an empty text counts as not set.
+               {"", "x:\\t2", "x:\\t2\\kelvane.gz"},
+               {"", "", "c:\\kelvane.gz"}};
   for (const Case& c : cases) {
     if (c.temp)
       kvtest::SetEnv("TEMP", c.temp);

@@ -215,15 +215,24 @@ TEST_F(Check, UninstallFallsBackOnTmpThenOnTheDriveC) {
   fs::path d = InstallFolder(true);
   fs::path tmp = root_ / "Tmp";
   fs::create_directories(tmp);
-  SetEnvironmentVariableA("TEMP", nullptr);
-  SetEnvironmentVariableA("TMP", tmp.string().c_str());
-  EXPECT_EQ(Run((d / "Kelvane.exe").string(), "-uninstall"), 0);
-  ExpectUninstallerStartedFrom(tmp, d);
+  // TEMP not set, then set to an empty text: the same.
+  for (const char* temp : {static_cast<const char*>(nullptr), ""}) {
+    SCOPED_TRACE(temp ? "TEMP empty" : "TEMP not set");
+    fs::remove(result_);
+    SetEnvironmentVariableA("TEMP", temp);
+    SetEnvironmentVariableA("TMP", tmp.string().c_str());
+    EXPECT_EQ(Run((d / "Kelvane.exe").string(), "-uninstall"), 0);
+    ExpectUninstallerStartedFrom(tmp, d);
+  }
 
-  // Neither: "c:" and a backslash.
+  // Neither: "c:" and a backslash, and the root of C: as the current folder,
+  // even when the program is started from another folder of drive C:.
   InstallTestLock lock;
   fs::remove(result_);
+  SetEnvironmentVariableA("TEMP", nullptr);
   SetEnvironmentVariableA("TMP", nullptr);
+  fs::current_path(root_);
+  ASSERT_EQ(Lower(root_.string().substr(0, 2)), "c:");
   fs::path c = "C:\\";
   bool hadExe = fs::exists(c / "Kelvane.exe"), hadIni = fs::exists(c / "install.ini");
   ASSERT_FALSE(hadExe || hadIni) << "C:\\ already holds a Kelvane.exe or install.ini";

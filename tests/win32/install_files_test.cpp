@@ -105,15 +105,18 @@ TEST_F(InstallFiles, FilesThatCannotBeDeletedKeepTheFolder) {
     // The uninstaller started from the install folder itself: its executable is in use.
     HeldOpen running(install_ / "Kelvane.exe");
     ASSERT_TRUE(running.Ok());
-    EXPECT_FALSE(DeleteFolderFiles(folder.c_str()));
+    EXPECT_FALSE(
+        DeleteFolderFiles(folder.c_str(), {"Kelvane.exe", "install.ini", "lecture.txt", "cache.dat", "systeme.dat"}));
   }
   EXPECT_TRUE(Has("unable to delete " + folder + "\\Kelvane.exe"));
   EXPECT_TRUE(Has("- " + folder + "\\install.ini"));
   // A read-only file is taken, and the system refuses to delete it.
   EXPECT_TRUE(Has("unable to delete " + folder + "\\lecture.txt"));
   EXPECT_EQ(french_.Items().size(), english_.Items().size());
-  // Hidden and system files are not taken at all.
-  EXPECT_EQ(english_.Items().size(), 3u);
+  // Hidden and system files are not taken, even when listed: they are said to stay.
+  EXPECT_TRUE(Has("kept " + folder + "\\cache.dat (hidden or system)"));
+  EXPECT_TRUE(Has("kept " + folder + "\\systeme.dat (hidden or system)"));
+  EXPECT_EQ(english_.Items().size(), 5u);
   EXPECT_TRUE(fs::exists(install_ / "cache.dat"));
   EXPECT_TRUE(fs::exists(install_ / "systeme.dat"));
   EXPECT_TRUE(fs::exists(install_));
