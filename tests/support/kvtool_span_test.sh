@@ -27,7 +27,23 @@ check "read exits 0" '[ $rc -eq 0 ]'
 check "read asks for piece 2" 'grep -q "Prochain fichier ,ins.rer la disquette contenant a:.plan.bin.gz.2 -> OK$" <<<"$out"'
 check "read restores the bytes" 'cmp -s "$work/out/plan.bin" "$work/plan.bin"'
 
+out=$("${kv[@]}" verify --shelf "$work/shelf" | tr -d '\r'); rc=$?
+check "verify of an intact set exits 0" '[ $rc -eq 0 ]'
+check "verify names every floppy good" '[ "$(grep -c "^disquette [12] : a:.plan.bin.gz.[12] bonne$" <<<"$out")" -eq 2 ]'
+check "verify sums up" 'grep -q "^S.rie intacte : 2 disquettes, " <<<"$out"'
+out=$("${kv[@]}" verify --shelf "$work/shelf" --source "$work/plan.bin" 2>"$work/err" | tr -d '\r'); rc=$?
+check "verify against the original exits 0" '[ $rc -eq 0 ]'
+check "verify prints nothing on stderr when it is no terminal" '[ ! -s "$work/err" ]'
 cp "$work/shelf/disk-2/plan.bin.gz.2" "$work/lost"
+printf 'XXXX' | dd of="$work/shelf/disk-2/plan.bin.gz.2" bs=1 seek=5000 conv=notrunc status=none
+out=$("${kv[@]}" verify --shelf "$work/shelf" --source "$work/plan.bin" | tr -d '\r'); rc=$?
+check "verify of a damaged set exits 1" '[ $rc -eq 1 ]'
+check "verify names floppy 2" 'grep -q "^S.rie endommag.e : remplacer la disquette 2 (" <<<"$out"'
+check "floppy 1 stays good" 'grep -q "^disquette 1 : a:.plan.bin.gz.1 bonne$" <<<"$out"'
+cp "$work/lost" "$work/shelf/disk-2/plan.bin.gz.2"
+"${kv[@]}" verify --shelf "$work/shelf" --dest x >/dev/null 2>&1; rc=$?
+check "verify bad usage exits 2" '[ $rc -eq 2 ]'
+
 rm -rf "$work/shelf/disk-2"
 out=$("${kv[@]}" replace --shelf "$work/shelf" --capacity 1457664 --disk 2 "$work/plan.bin" | tr -d '\r'); rc=$?
 check "replace exits 0" '[ $rc -eq 0 ]'

@@ -13,6 +13,7 @@
 #include "sim/floppy.h"
 #include "span/span.h"
 #include "span/spanning.h"
+#include "span/verify.h"
 #include "tools/kvtool/kvtool.h"
 #include "util/strings.h"
 
@@ -23,6 +24,7 @@ namespace {
 const char kWriteUsage[] = "write --shelf DIR [--capacity BYTES] FILE...";
 const char kReadUsage[] = "read --shelf DIR --dest FOLDER";
 const char kReplaceUsage[] = "replace --shelf DIR [--capacity BYTES] --disk N FILE";
+const char kVerifyUsage[] = "verify --shelf DIR [--source FILE]";
 const char kWriteHelp[] =
     "    drops the files on the window: each one is compressed and written onto\n"
     "    the floppies of the shelf, a blank floppy of BYTES put in for each\n"
@@ -35,12 +37,17 @@ const char kReplaceHelp[] =
     "    replacement mode: FILE is dropped to write DIR/disk-N again on a blank\n"
     "    floppy of BYTES; the new floppy takes the old one's place when the\n"
     "    replacement ended in \"ok\"\n";
+const char kVerifyHelp[] =
+    "    the menu's \"Vérifier la série de A:\" with DIR/disk-1 in the drive: every\n"
+    "    piece of the set is checked, nothing written; with --source, against\n"
+    "    FILE compressed again (\"Vérifier avec le fichier d'origine\"); one line\n"
+    "    per floppy; exit status 0 for an intact set, 1 for a damaged one\n";
 
 // A 1.44 MB floppy.
 constexpr long long kDefaultCapacity = 1474560;
 
 struct Options {
-  std::string shelf, dest;
+  std::string shelf, dest, source;
   long long capacity = -1;  // -1: not given
   int disk = -1;
   std::vector<std::string> files;
@@ -62,6 +69,10 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
       o.shelf = args[++i];
     } else if (a == "--dest" && hasValue) {
       o.dest = args[++i];
+    } else if (a == "--source" && hasValue) {
+      std::error_code ec;
+      fs::path p = fs::absolute(args[++i], ec);
+      o.source = ec ? args[i] : p.string();
     } else if (a == "--capacity" && hasValue) {
       if (!ParseNumber(args[++i], o.capacity)) return false;
     } else if (a == "--disk" && hasValue) {
@@ -263,8 +274,27 @@ int Replace(const std::vector<std::string>& args) {
   return ok ? 0 : 1;
 }
 
+// Checks the set whose first floppy is DIR/disk-1, against the original
+// file when one is given: 0 intact, 1 damaged.
+int Verify(const std::vector<std::string>& args) {
+  Options o;
+  if (!Parse(args, o) || o.shelf.empty() || !o.dest.empty() || !o.files.empty() || o.capacity >= 0 || o.disk >= 0)
+    return kvtool::Usage(kVerifyUsage);
+  std::string work = WorkArchive();
+  kvtest::FloppyShelf shelf(o.shelf);
+  LoadShelf(shelf, o.shelf);
+  kvtest::ScriptedUser user(shelf, 0);
+  user.makeBlank = [](int64_t) { return -1; };  // verifying never asks for a blank floppy
+  PrintBoxes(user);
+  int first = shelf.Find("disk-1");
+  if (first >= 0) shelf.Insert(first);
+  int result = VerifyDriveA(o.source.empty() ? nullptr : o.source.c_str(), work.c_str());
+  return result == kSetIntact ? 0 : 1;
+}
+
 kvtool::KvRegister writeCommand({"write", kWriteUsage, kWriteHelp, Write});
 kvtool::KvRegister readCommand({"read", kReadUsage, kReadHelp, Read});
 kvtool::KvRegister replaceCommand({"replace", kReplaceUsage, kReplaceHelp, Replace});
+kvtool::KvRegister verifyCommand({"verify", kVerifyUsage, kVerifyHelp, Verify});
 
 }  // namespace
