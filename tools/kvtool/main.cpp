@@ -55,8 +55,10 @@ constexpr const char kUsageTail[] =
     "\n"
     "Exit status:\n"
     "  0  done: the file was compressed or expanded; every file of the drop, the\n"
-    "     read series or the replacement ended in \"ok\"; or the usage was asked for\n"
-    "  1  failed: the console lines and message boxes above say why\n"
+    "     read series or the replacement ended in \"ok\"; the verified set is\n"
+    "     intact; or the usage was asked for\n"
+    "  1  failed: the console lines and message boxes above say why; verify: the\n"
+    "     set is damaged (or its check could not be finished)\n"
     "  2  wrong call: the usage is printed on standard error\n";
 
 // The memo of the console on standard output. Text is printed as the console
