@@ -1,6 +1,7 @@
 // Binary files by C run-time handle: open, create, read, write, seek, length, close.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kv {
@@ -32,6 +33,14 @@ bool RemoveFolder(const char* path);
 // 8.3 names), as the system names it; the text unchanged when the system
 // cannot give one (always on posix, where names have no second form).
 std::string LongPathName(const char* path);
+
+// Test hook: while set, a path on drive A: ("a:\\x", "A:x") is taken inside the
+// folder that the hook returns, by every call of this header and by the folder
+// search; other paths are never changed. Tests simulate floppies as folders,
+// since a process cannot remap its own drive A:. Unset, drive A: is the
+// system's (on the posix platform: no drive at all).
+using DriveAHook = std::function<std::string()>;
+void SetDriveAHook(DriveAHook hook);
 
 // Owns one descriptor; closes it when it goes out of scope.
 class FileHandle {

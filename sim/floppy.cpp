@@ -8,24 +8,25 @@
 #include <system_error>
 
 #include "platform/diskfree.h"
+#include "platform/file.h"
 #include "sim/files.h"
 
 namespace fs = std::filesystem;
 
 namespace kvtest {
 
-static const char kDriveVariable[] = "KELVANE_DRIVE_A";
-
 FloppyShelf::FloppyShelf(std::string folder) : folder_(std::move(folder)) {
   std::error_code ec;
   fs::create_directories(folder_, ec);
   Eject();
   kv::SetFreeSpaceHook([this]() -> int64_t { return inDrive_ < 0 ? -1 : Free(inDrive_); });
+  // An empty drive: a folder that does not exist, so nothing opens.
+  kv::SetDriveAHook([this] { return inDrive_ < 0 ? JoinPath(folder_, "(no floppy in drive)") : Folder(inDrive_); });
 }
 
 FloppyShelf::~FloppyShelf() {
   kv::SetFreeSpaceHook(nullptr);
-  Eject();
+  kv::SetDriveAHook(nullptr);
 }
 
 int FloppyShelf::Add(const std::string& name, int64_t capacity) {
@@ -42,16 +43,9 @@ int FloppyShelf::AddBlank(int64_t capacity) {
   }
 }
 
-void FloppyShelf::Insert(int floppy) {
-  inDrive_ = floppy;
-  SetEnv(kDriveVariable, Folder(floppy));
-}
+void FloppyShelf::Insert(int floppy) { inDrive_ = floppy; }
 
-void FloppyShelf::Eject() {
-  inDrive_ = -1;
-  // An empty drive: a folder that does not exist, so nothing opens.
-  SetEnv(kDriveVariable, JoinPath(folder_, "(no floppy in drive)"));
-}
+void FloppyShelf::Eject() { inDrive_ = -1; }
 
 std::string FloppyShelf::Folder(int floppy) const { return JoinPath(folder_, floppies_[floppy].name); }
 

@@ -12,10 +12,9 @@
 namespace kvtest {
 
 // Floppies are folders of one shelf folder. The one "in drive A:" is what
-// the program sees as A:\ (KELVANE_DRIVE_A names it; the win32 file layer
-// honours the variable too), and the free space of drive A: is its
-// capacity minus the bytes of the files on it. While a shelf exists it owns
-// the free-space hook; an empty drive measures -1 and opens nothing.
+// the program sees as A:\, and the free space of drive A: is its capacity
+// minus the bytes of the files on it. While a shelf exists it owns the
+// drive-A and free-space hooks; an empty drive measures -1 and opens nothing.
 class FloppyShelf {
  public:
   explicit FloppyShelf(std::string folder);

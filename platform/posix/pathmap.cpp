@@ -2,34 +2,27 @@
 #include "pathmap.h"
 
 #include <cctype>
-#include <cstdlib>
+
+#include "platform/hooks_internal.h"
 
 namespace kv {
 
-static const char* DriveFolder(char drive) {
-  char name[] = "KELVANE_DRIVE_X";
-  name[sizeof(name) - 2] = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
-  return std::getenv(name);
-}
+static bool IsDriveA(char drive) { return drive == 'a' || drive == 'A'; }
 
-bool DriveMapped(char drive) {
-  const char* folder = DriveFolder(drive);
-  return folder && *folder;
-}
+bool DriveMapped(char drive) { return IsDriveA(drive) && detail::DriveAMapped(); }
 
 std::string MapPath(const char* path) {
   std::string rest = path ? path : "";
   std::string result;
   if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
-    const char* folder = DriveFolder(rest[0]);
-    rest = rest.substr(2);
-    if (folder && *folder) {
-      result = folder;
-      if (!result.empty() && result.back() != '/') result += '/';
+    if (IsDriveA(rest[0]) && DriveMapped('A')) {
+      result = detail::MapDriveA(rest.c_str(), '/');
+      rest.clear();
     } else {
+      rest = rest.substr(2);
       result = "/";
+      while (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.erase(0, 1);
     }
-    while (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.erase(0, 1);
   }
   result += rest;
   for (char& c : result)

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "drivemap.h"
 #include "platform/dirsearch_internal.h"
+#include "platform/hooks_internal.h"
 
 namespace kv {
 
@@ -22,7 +22,7 @@ bool detail::SearchDirectory(const char* pattern, unsigned mask, std::vector<std
   names.clear();
   UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(detail::MapDriveA(pattern).c_str(), &fd);
+  HANDLE h = FindFirstFileA(detail::MapDriveA(pattern, '\\').c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
     do {
       if (Wanted(fd, mask)) {

@@ -8,19 +8,20 @@
 #include <io.h>
 #include <sys/stat.h>
 
-#include "drivemap.h"
+#include "platform/hooks_internal.h"
 
 namespace kv {
 
-// Paths go through detail::MapDriveA: drive A: as the tests map it, other paths unchanged.
+// Paths go through detail::MapDriveA: drive A: as a test sets it, other paths unchanged.
 
-int FileOpenRead(const char* path) { return _open(detail::MapDriveA(path).c_str(), _O_RDONLY | _O_BINARY); }
-int FileOpenReadWrite(const char* path) { return _open(detail::MapDriveA(path).c_str(), _O_RDWR | _O_BINARY); }
+int FileOpenRead(const char* path) { return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDONLY | _O_BINARY); }
+int FileOpenReadWrite(const char* path) { return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_BINARY); }
 int FileCreate(const char* path) {
-  return _open(detail::MapDriveA(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  return _open(detail::MapDriveA(path, '\\').c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+               _S_IREAD | _S_IWRITE);
 }
 int FileCreateReadWrite(const char* path) {
-  return _open(detail::MapDriveA(path).c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 int FileRead(int fd, void* buffer, unsigned count) { return _read(fd, buffer, count); }
 int FileWrite(int fd, const void* buffer, unsigned count) { return _write(fd, buffer, count); }
@@ -28,15 +29,15 @@ int64_t FileSeek(int fd, int64_t offset) { return _lseeki64(fd, offset, SEEK_SET
 int64_t FileLength(int fd) { return _filelengthi64(fd); }
 int FileClose(int fd) { return _close(fd); }
 bool PathExists(const char* path) {
-  return GetFileAttributesA(detail::MapDriveA(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesA(detail::MapDriveA(path, '\\').c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 bool IsDirectory(const char* path) {
-  DWORD a = GetFileAttributesA(detail::MapDriveA(path).c_str());
+  DWORD a = GetFileAttributesA(detail::MapDriveA(path, '\\').c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
-bool RemoveFile(const char* path) { return DeleteFileA(detail::MapDriveA(path).c_str()) != 0; }
-bool MakeFolder(const char* path) { return CreateDirectoryA(detail::MapDriveA(path).c_str(), nullptr) != 0; }
-bool RemoveFolder(const char* path) { return RemoveDirectoryA(detail::MapDriveA(path).c_str()) != 0; }
+bool RemoveFile(const char* path) { return DeleteFileA(detail::MapDriveA(path, '\\').c_str()) != 0; }
+bool MakeFolder(const char* path) { return CreateDirectoryA(detail::MapDriveA(path, '\\').c_str(), nullptr) != 0; }
+bool RemoveFolder(const char* path) { return RemoveDirectoryA(detail::MapDriveA(path, '\\').c_str()) != 0; }
 
 std::string LongPathName(const char* path) {
   char full[MAX_PATH + 1], longName[MAX_PATH + 1];
