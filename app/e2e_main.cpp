@@ -71,4 +71,4 @@ void ArmDrop() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return KelvaneStart(ArmDrop); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return KelvaneStart(ArmDrop, CommandLineFiles(__argc, __argv)); }

@@ -134,6 +134,21 @@ void TKelvaneForm::FilesDropped(TObject* /*Sender*/) {
   ::FilesDropped(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(), workArchive_.c_str());
 }
 
+void TKelvaneForm::OpenFiles(const std::vector<std::string>& paths) {
+  TStrings& files = *filesDrop_->Files();
+  files.Clear();
+  for (const std::string& path : paths) {
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      // As a drop of a file that cannot be read, and no prompt for it.
+      ConsoleOut.Print("%s ", path.c_str());
+      ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", path.c_str());
+      continue;
+    }
+    files.Add(path);
+  }
+  if (files.Count() > 0) FilesDropped(this);
+}
+
 void TKelvaneForm::LireKelvaneClick(TObject* /*Sender*/) {
   ::LireKelvaneClick(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
                      workArchive_.c_str());

@@ -1,6 +1,7 @@
 // The main window: drop panel and its picture, destination folder box, mode switch, output memo, help menu.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "shell/filesdrop.h"
 #include "vcl/win32/extctrls.h"
@@ -41,6 +42,10 @@ class TKelvaneForm : public TForm {
   void FilesDropped(TObject* Sender);
   // Puts the text of Emplacement at the head of its items.
   void UpdateHistory();
+  // Files given to the program (its command line): each path that does not
+  // exist is reported on the console, the others are handled as one drop on
+  // the left panel (a replacement drop in replacement mode).
+  void OpenFiles(const std::vector<std::string>& paths);
 
   TFilesDrop* FilesDrop() const { return filesDrop_; }
   const std::string& WorkArchive() const { return workArchive_; }

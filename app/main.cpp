@@ -3,4 +3,5 @@
 
 #include "app/startup.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return KelvaneStart(); }
+// Files dropped on the program's icon, or sent to it, come as its arguments.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return KelvaneStart(nullptr, CommandLineFiles(__argc, __argv)); }

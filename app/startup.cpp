@@ -1,14 +1,29 @@
 // The program's start-up routine: settings of the application object, the installer's check, the forms, the loop.
 #include "app/startup.h"
 
+#include <windows.h>
+
 #include <exception>
+#include <utility>
 
 #include "app/kelvanedial.h"
 #include "install/installer_check.h"
+#include "util/synchronize.h"
 #include "vcl/win32/forms.h"
 #include "version/about.h"
 
-int KelvaneStart(void (*beforeRun)()) {
+std::vector<std::string> CommandLineFiles(int argc, char** argv) {
+  std::vector<std::string> files;
+  for (int i = 1; i < argc && argv; ++i) {
+    if (!argv[i] || !*argv[i]) continue;
+    char full[MAX_PATH * 4];
+    DWORD n = GetFullPathNameA(argv[i], sizeof full, full, nullptr);
+    files.push_back(n > 0 && n < sizeof full ? std::string(full, n) : std::string(argv[i]));
+  }
+  return files;
+}
+
+int KelvaneStart(void (*beforeRun)(), std::vector<std::string> files) {
   try {
     Application->Initialize();
     Application->SetHelpFile("kelvane.chm");
@@ -16,6 +31,11 @@ int KelvaneStart(void (*beforeRun)()) {
     if (!InstallerCheck()) {
       Application->CreateForm(KelvaneForm);
       Application->CreateForm(AboutBox);
+      // Runs in the loop, once the main window is shown.
+      if (!files.empty())
+        QueueForMainThread([files = std::move(files)] {
+          if (KelvaneForm) KelvaneForm->OpenFiles(files);
+        });
       if (beforeRun) beforeRun();
     }
     Application->Run();

@@ -131,6 +131,12 @@ bool DeleteFolderFiles(const char* folder, const std::vector<std::string>& insta
   return kv::RemoveFolder(folder);
 }
 
+std::string TInstallerSide::SendToFolder() const {
+  char folder[kInstallPathSize];
+  GetSendToFolder(folder, sizeof folder);
+  return folder;
+}
+
 void InstallationProcedure(TInstallerSide& window) {
   TInstallIni* ini = window.InstallIni();
   if (!ini || !ini->IsOpen()) {
@@ -187,6 +193,13 @@ void InstallationProcedure(TInstallerSide& window) {
     GetStartupFolder(startup, sizeof startup);
     CreateFolderChain(startup);
     outcome = CreateShortcutList(startup, install.c_str(), *ini) && outcome;
+    // Files sent to the program from the Send To menu come as its arguments.
+    // A failure is reported in red; the outcome stays that of the lists.
+    if (outcome) {
+      const std::string sendTo = window.SendToFolder();
+      CreateFolderChain(sendTo.c_str());
+      CreateSendToShortcut(sendTo.c_str(), install.c_str(), product.c_str());
+    }
   }
   // 6, 7. The uninstall command.
   ReportPlain("Enregistrement de la desinstallation\n", "records for desinstallation\n");
@@ -247,6 +260,7 @@ void UninstallationProcedure(TInstallerSide& window) {
     char startup[kInstallPathSize];
     GetStartupFolder(startup, sizeof startup);
     DeleteShortcutList(*ini, startup);
+    DeleteSendToShortcut(window.SendToFolder().c_str());
   }
 
   ReportPlain("élimination des entrées dans les registres\n", "Remove registry entry\n");

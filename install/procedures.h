@@ -19,6 +19,8 @@ class TInstallerSide {
   virtual TInstallIni* InstallIni() = 0;
   virtual void SetMemosColor(uint32_t color) = 0;
   virtual void MakeMenuReadOnly() = 0;
+  // Where the "Send To" shortcut goes: the user's Send To folder.
+  virtual std::string SendToFolder() const;
 };
 
 // Registry paths under HKEY_LOCAL_MACHINE (and under each user of HKEY_USERS

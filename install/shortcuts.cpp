@@ -58,6 +58,11 @@ void GetStartupFolder(char* buffer, size_t size) {
   DefaultFolder(buffer, size, numbers, 2, "C:\\WINDOWS\\Menu Démarrer\\Programmes\\Démarrage");
 }
 
+void GetSendToFolder(char* buffer, size_t size) {
+  static const int numbers[] = {kv::kCsidlSendTo};
+  DefaultFolder(buffer, size, numbers, 1, "C:\\WINDOWS\\SendTo");
+}
+
 bool CreateShortcut(const char* workingFolder, const char* targetPath, const char* shortcutPath, const char* arguments,
                     const char* description) {
   return kv::SaveShellLink(workingFolder, targetPath, shortcutPath, arguments, description);
@@ -111,4 +116,26 @@ void DeleteShortcutList(TInstallIni& stream, const char* shortcutFolder) {
       ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", named.c_str());
     }
   }
+}
+
+bool CreateSendToShortcut(const char* folder, const char* installFolder, const char* product) {
+  InstallPath target, shortcut;
+  bool made = ComposePath(target, installFolder, "\\", product, ".exe") &&
+              ComposePath(shortcut, folder, "\\", kSendToShortcutName, ".lnk") &&
+              CreateShortcut(installFolder, target, shortcut, nullptr, "Varnix");
+  if (!made) {
+    std::string named = JoinText(folder, "\\", kSendToShortcutName, ".lnk");
+    ReportColor(kColorRed, "impossible de créer le raccourcis %s\n", "unable to create the shortcut %s\n",
+                named.c_str());
+  }
+  return made;
+}
+
+void DeleteSendToShortcut(const char* folder) {
+  InstallPath shortcut;
+  if (!ComposePath(shortcut, folder, "\\", kSendToShortcutName, ".lnk") || !kv::PathExists(shortcut)) return;
+  if (kv::RemoveFile(shortcut))
+    ReportPlain("- %s\n", "- %s\n", shortcut);
+  else
+    ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", shortcut);
 }

@@ -23,6 +23,18 @@ bool GetSpecialFolderPath(char* buffer, size_t size, int csidl);
 void GetProgramFilesFolder(char* buffer, size_t size);
 void GetProgramsMenuFolder(char* buffer, size_t size);
 void GetStartupFolder(char* buffer, size_t size);
+// The current user's "Send To" folder, else "C:\WINDOWS\SendTo".
+void GetSendToFolder(char* buffer, size_t size);
+
+// Name of the program's shortcut in the "Send To" menu: files sent to it are
+// started with the program as its arguments, as files dropped on its icon.
+constexpr const char kSendToShortcutName[] = "Kelvane (disquette A:)";
+// Creates that shortcut to installFolder\product.exe in `sendToFolder`. A
+// failure is reported like a shortcut of a list, and gives false.
+bool CreateSendToShortcut(const char* sendToFolder, const char* installFolder, const char* product);
+// Deletes it from `sendToFolder`, reporting like a shortcut of a list; one that
+// is not there (an installation made without it) is passed over in silence.
+void DeleteSendToShortcut(const char* sendToFolder);
 
 // Saves one shortcut file; see platform/shelllink.h. `arguments` may be null.
 bool CreateShortcut(const char* workingFolder, const char* targetPath, const char* shortcutPath, const char* arguments,

@@ -67,6 +67,10 @@ fi
 LNK=$(find "$C" -path '*Start Menu/Programs/Kelvane/Kelvane.lnk' 2>/dev/null | head -n 1)
 [ -n "$LNK" ] || e2e_fail "no Start-menu shortcut Kelvane.lnk"
 MENU_DIR=$(dirname "$LNK")
+# The Send To shortcut: files sent to it start the program with them as arguments.
+SENDTO_LNK=$(find "$C/users" -path '*/SendTo/Kelvane (disquette A:).lnk' 2>/dev/null | head -n 1)
+[ -n "$SENDTO_LNK" ] || e2e_fail "no Send To shortcut \"Kelvane (disquette A:).lnk\""
+grep -qa 'Kelvane.exe' "$SENDTO_LNK" || e2e_fail "the Send To shortcut does not start Kelvane.exe"
 reg32_exists "$PRODUCT_KEY" || e2e_fail "no product key"
 product=$(reg32 "$PRODUCT_KEY")
 echo "$product" >"$E2E_WORK/product-key.txt"
@@ -109,6 +113,7 @@ e2e_screenshot uninstall-window-done Desinstallation
 
 [ ! -e "$INSTALL_DIR" ] || e2e_fail "the install folder is still there: $(ls -A "$INSTALL_DIR")"
 [ ! -e "$LNK" ] || e2e_fail "the shortcut is still there"
+[ ! -e "$SENDTO_LNK" ] || e2e_fail "the Send To shortcut is still there"
 [ ! -e "$MENU_DIR" ] || e2e_fail "the menu folder is still there"
 reg32_exists "$PRODUCT_KEY" && e2e_fail "the product key is still there"
 reg32_exists "$UNINSTALL_KEY" && e2e_fail "the uninstall key is still there"

@@ -20,7 +20,7 @@ using kv::RegRoot;
 // The installer window as the procedures see it.
 class FakeWindow : public TInstallerSide {
  public:
-  std::string install, menu, product, version = "Version=1.2.3.4";
+  std::string install, menu, sendTo, product, version = "Version=1.2.3.4";
   bool frenchSelected = true;
   TInstallIni ini;
   std::vector<uint32_t> colors;
@@ -34,6 +34,7 @@ class FakeWindow : public TInstallerSide {
   TInstallIni* InstallIni() override { return ini.IsOpen() ? &ini : nullptr; }
   void SetMemosColor(uint32_t color) override { colors.push_back(color); }
   void MakeMenuReadOnly() override { menuReadOnly = true; }
+  std::string SendToFolder() const override { return sendTo; }
 };
 
 // A path as the folder chain prints it: every separator a backslash.
@@ -55,7 +56,9 @@ class Procedures : public InstallTest {
     w_.product = "KvTest" + root_.filename().string();
     w_.install = P(root_ / "Programs" / w_.product);
     w_.menu = P(root_ / "Menu" / w_.product);
+    w_.sendTo = P(root_ / "SendTo");
     fs::create_directories(root_ / "Programs");
+    fs::create_directories(root_ / "SendTo");  // the user's Send To folder is there
   }
   void TearDown() override {
     w_.ini.Close();
@@ -199,6 +202,7 @@ TEST_F(Procedures, AnEmptyFileSectionStillMakesTheShortcuts) {
   InstallationProcedure(w_);
 #ifdef _WIN32
   EXPECT_TRUE(fs::exists(fs::path(w_.menu) / "Kelvane.lnk"));
+  EXPECT_TRUE(fs::exists(fs::path(w_.sendTo) / "Kelvane (disquette A:).lnk"));
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
 #else
   // No link object on this platform: the shortcut fails in red.
@@ -278,8 +282,12 @@ TEST_F(Procedures, UninstallRemovesFilesShortcutsAndKeys) {
   EXPECT_EQ(e[0], en[0]);
   EXPECT_EQ(removed, std::vector<std::string>(en.begin() + 1, en.end()));
   std::vector<std::string> rest(e.begin() + 3, e.end());
-  std::vector<std::string> tail = {"Remove menus :", "- " + w_.menu + "\\Kelvane.lnk", "- " + w_.menu + "\\Aide.lnk",
-                                   "Remove registry entry"};
+  std::vector<std::string> tail = {"Remove menus :", "- " + w_.menu + "\\Kelvane.lnk", "- " + w_.menu + "\\Aide.lnk"};
+#ifdef _WIN32
+  // The Send To shortcut that the installation made goes with the others.
+  tail.push_back("- " + w_.sendTo + "\\Kelvane (disquette A:).lnk");
+#endif
+  tail.push_back("Remove registry entry");
   for (const std::string& u : users) tail.push_back("-entry " + u + "\\Software\\Varnix\\");
   tail.push_back("Uninstall finished");
   EXPECT_EQ(rest, tail);

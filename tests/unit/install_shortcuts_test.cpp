@@ -50,6 +50,7 @@ TEST(DefaultFolders, AlwaysGiveAPathWithoutTrailingSeparator) {
       {GetProgramFilesFolder, "C:\\Program Files"},
       {GetProgramsMenuFolder, "C:\\WINDOWS\\Menu D\xE9marrer\\Programmes"},
       {GetStartupFolder, "C:\\WINDOWS\\Menu D\xE9marrer\\Programmes\\D\xE9marrage"},
+      {GetSendToFolder, "C:\\WINDOWS\\SendTo"},
   };
   for (const Case& c : cases) {
     buffer[0] = 'x';

@@ -89,6 +89,38 @@ class Shortcuts : public ::testing::Test {
   TInstallIni ini_;
 };
 
+TEST_F(Shortcuts, TheSendToShortcutStartsTheProgramAndGoesWithTheOthers) {
+  // The folder is the current user's Send To folder of the shell.
+  char expected[300], got[300];
+  ASSERT_TRUE(GetSpecialFolderPath(expected, sizeof expected, CSIDL_SENDTO));
+  GetSendToFolder(got, sizeof got);
+  EXPECT_STREQ(got, expected);
+
+  const std::string m = menu_.string(), i = install_.string();
+  const std::string file = m + "\\Kelvane (disquette A:).lnk";
+  ASSERT_TRUE(CreateSendToShortcut(m.c_str(), i.c_str(), "Kelvane"));
+  EXPECT_TRUE(english_.Items().empty());  // a success is not reported
+  LinkInfo link = ReadLink(file);
+  ASSERT_TRUE(link.loaded);
+  EXPECT_EQ(link.path, i + "\\Kelvane.exe");
+  EXPECT_EQ(link.workingFolder, i);
+  EXPECT_EQ(link.arguments, "");
+  EXPECT_EQ(link.description, "Varnix");
+
+  DeleteSendToShortcut(m.c_str());
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(english_.Items(), std::vector<std::string>{"- " + file});
+  EXPECT_EQ(french_.Items(), std::vector<std::string>{"- " + file});
+  // Not there (an installation made without it): nothing to say.
+  DeleteSendToShortcut(m.c_str());
+  EXPECT_EQ(english_.Items().size(), 1u);
+
+  // A folder that cannot hold it: reported as a shortcut of a list.
+  const std::string missing = (root_ / "absent").string();
+  EXPECT_FALSE(CreateSendToShortcut(missing.c_str(), i.c_str(), "Kelvane"));
+  EXPECT_EQ(english_.Items().back(), "unable to create the shortcut " + missing + "\\Kelvane (disquette A:).lnk");
+}
+
 TEST_F(Shortcuts, EntriesBecomeLinksWithTheirTargetFolderAndArguments) {
   struct Case {
     std::string line, file, target, arguments;

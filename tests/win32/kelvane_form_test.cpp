@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/history.h"
 #include "app/kelvanedial.h"
+#include "app/startup.h"
 #include "console/console.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
@@ -335,6 +338,64 @@ TEST_F(KelvaneFormTest, ShowingAttachesTheDropReceiverToThePanel) {
   EXPECT_EQ(ListOf(*form->FilesDrop()->Files()), (std::vector<std::string>{missing}));
   ASSERT_GT(form->Sortie->Lines()->Count(), 0);
   EXPECT_EQ(form->Sortie->Lines()->Get(0).rfind(missing, 0), 0u) << form->Sortie->Lines()->Get(0);
+}
+
+// Files given on the command line: a path that does not exist is reported on
+// the console and asks nothing; the others take the road of a drop on the
+// panel, in the mode of the check box.
+TEST_F(KelvaneFormTest, FilesGivenToTheProgramAreHandledAsADrop) {
+  namespace fs = std::filesystem;
+  const std::string tag = std::to_string(GetCurrentProcessId());
+  fs::path dir = fs::temp_directory_path() / ("kv_args_" + tag);
+  fs::create_directories(dir);
+  const std::string real = (dir / "lettre.txt").string();
+  std::ofstream(real) << "bonjour";
+  const std::string missing = (dir / "absent.txt").string();
+  const std::string missingSeries = "a:\\kv_absent_" + tag + ".gz.1";
+  Make();
+  form->Show();
+  PumpMessages();
+
+  // Only paths that do not exist: one console line each, no box, no drop.
+  form->OpenFiles({missing, missingSeries});
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_GE(form->Sortie->Lines()->Count(), 2);
+  EXPECT_EQ(form->Sortie->Lines()->Get(0), missing + " impossible d'ouvrir " + missing + " en lecture");
+  EXPECT_EQ(form->Sortie->Lines()->Get(1), missingSeries + " impossible d'ouvrir " + missingSeries + " en lecture");
+  EXPECT_EQ(form->FilesDrop()->Files()->Count(), 0);
+
+  // A real file among them: compressed and written as a dropped one.
+  form->Sortie->Lines()->Clear();
+  form->OpenFiles({missing, real});
+  EXPECT_EQ(ListOf(*form->FilesDrop()->Files()), (std::vector<std::string>{real}));
+  ASSERT_GE(form->Sortie->Lines()->Count(), 2);
+  EXPECT_EQ(form->Sortie->Lines()->Get(0), missing + " impossible d'ouvrir " + missing + " en lecture");
+  EXPECT_EQ(form->Sortie->Lines()->Get(1).rfind(real + " Compression Ecriture ", 0), 0u)
+      << form->Sortie->Lines()->Get(1);
+
+  // Replacement mode: a replacement drop, which starts with its question.
+  SendMessageA(form->ModeRemplacement->Handle(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(form->ModeRemplacement->Checked());
+  boxes.clear();
+  form->OpenFiles({real});
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0], "Voulez-vous remplacer la premi\xE8re ?");
+
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+TEST(CommandLine, ArgumentsBecomeFullPaths) {
+  char saved[MAX_PATH] = "";
+  GetCurrentDirectoryA(sizeof saved, saved);
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\windows"));
+  char program[] = "Kelvane.exe", relative[] = "lettre.txt", absolute[] = "D:\\docs\\plan.bin", up[] = "..\\autre.doc",
+       spaced[] = "Z:\\mes fichiers\\a b.txt";
+  char* argv[] = {program, relative, absolute, up, spaced, nullptr};
+  EXPECT_EQ(CommandLineFiles(5, argv), (std::vector<std::string>{"C:\\windows\\lettre.txt", "D:\\docs\\plan.bin",
+                                                                 "C:\\autre.doc", "Z:\\mes fichiers\\a b.txt"}));
+  EXPECT_TRUE(CommandLineFiles(1, argv).empty());
+  SetCurrentDirectoryA(saved);
 }
 
 }  // namespace
