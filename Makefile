@@ -37,8 +37,9 @@ format-check:
 
 test: format-check test-native test-win32 test-e2e
 
+# make run FLOPPY=/media/floppy: drive A: is that folder; make run FILES="a b": files given to the program.
 run: deps
-	bash tools/run.sh
+	FLOPPY="$(FLOPPY)" FILES="$(FILES)" bash tools/run.sh
 
 dist: win32
 	@if [ -f tools/make-dist.sh ]; then bash tools/make-dist.sh; else echo "dist: not available yet"; exit 1; fi

@@ -102,10 +102,7 @@ e2e_prepare_prefix() {
   fi
   wineserver -p >/dev/null 2>&1
   # The symbols of the window frames' buttons come from Marlett (package fonts-wine).
-  if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
-    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-    cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-  fi
+  bash "$E2E_ROOT/tools/wine-fonts.sh" "$WINEPREFIX"
   # Windows drawn in one virtual desktop, with their frames, as on a Windows screen.
   timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
   timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
