@@ -1,8 +1,10 @@
 // Compression front-end: method table, file handling and failure reports around the codec.
 #include "compress/compress.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "compress/gzip.h"
 #include "console/console.h"
@@ -15,6 +17,8 @@ namespace {
 
 // Room for a method name and two quoted paths of 255 characters.
 constexpr int kCommandSize = 1024;
+// Names tried for the file that an expansion writes before it is put in place.
+constexpr int kTemporaryTries = 100;
 
 bool IsGzipMethod(const char* method) { return std::strncmp(method, "gzip", 4) == 0; }
 
@@ -55,11 +59,10 @@ bool RunFormatted(const char* format, const char* first, const char* second, con
   return RunProcess(command);
 }
 
-// Opens the source and creates the destination of the built-in codec, and
-// names both in the codec's state. Expanding reports a destination that
-// cannot be created as plain text, compressing in red.
-bool OpenCodecFiles(const char* source, const char* destination, const TDateStamp* date, bool expanding,
-                    kv::FileHandle& in, kv::FileHandle& out) {
+// Opens the source and creates the destination of the compressor, and
+// names both in the codec's state.
+bool OpenCompressFiles(const char* source, const char* destination, const TDateStamp* date, kv::FileHandle& in,
+                       kv::FileHandle& out) {
   in.Reset(kv::FileOpenRead(source));
   if (!in.IsOpen()) {
     ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
@@ -67,10 +70,35 @@ bool OpenCodecFiles(const char* source, const char* destination, const TDateStam
   }
   out.Reset(kv::FileCreate(destination));
   if (!out.IsOpen()) {
-    if (expanding)
-      ConsoleOut.Print("impossible d'ouvrir %s en ecriture\n", destination);
-    else
-      ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", destination);
+    ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", destination);
+    in.Close();
+    return false;
+  }
+  if (date) kv::SetFileDosDateTime(out.Get(), date->DosDateTime);
+  SetGzipName(GzipState.InputName, source);
+  SetGzipName(GzipState.OutputName, destination);
+  return true;
+}
+
+// Opens the source of an expansion and creates, in the destination's
+// folder, the new file that receives the output: the destination's name
+// with ".~kv" and a number added, a name no file holds yet. Names both in
+// the codec's state; the codec's messages name the destination.
+bool OpenExpandFiles(const char* source, const char* destination, const TDateStamp* date, std::string& temporary,
+                     kv::FileHandle& in, kv::FileHandle& out) {
+  in.Reset(kv::FileOpenRead(source));
+  if (!in.IsOpen()) {
+    ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
+    return false;
+  }
+  for (int n = 0; n < kTemporaryTries && !out.IsOpen(); ++n) {
+    temporary = std::string(destination) + ".~kv" + std::to_string(n);
+    errno = 0;
+    out.Reset(kv::FileCreateNew(temporary.c_str()));
+    if (!out.IsOpen() && errno != EEXIST) break;
+  }
+  if (!out.IsOpen()) {
+    ConsoleOut.Print("impossible d'ouvrir %s en ecriture\n", destination);
     in.Close();
     return false;
   }
@@ -103,7 +131,7 @@ bool CompressFile(const char* method, const char* source, const char* destinatio
 
   GzipState.CompressionLevel = GzipLevelOf(method);
   kv::FileHandle in, out;
-  if (!OpenCodecFiles(source, destination, date, false, in, out)) return Finish(false, destination, date);
+  if (!OpenCompressFiles(source, destination, date, in, out)) return Finish(false, destination, date);
   GzipState.TimeStamp = 0;
   GzipState.InputCount = 0;
   return Finish(RunCodec(GzipCompress, in, out, destination), destination, date);
@@ -131,14 +159,27 @@ bool DecompressFile(const char* method, const char* source, const char* destinat
   if (!IsGzipMethod(method))
     return Finish(RunFormatted("expand \"%s\" \"%s\"", source, destination, nullptr), destination, date);
 
+  // The stream is expanded into a new file beside the destination, which
+  // takes the destination's place only once every member's CRC-32 and
+  // length have been checked: a damaged stream, a full disk or an
+  // unreadable source never harms a file already there under that name.
+  std::string temporary;
   kv::FileHandle in, out;
-  if (!OpenCodecFiles(source, destination, date, true, in, out)) return Finish(false, destination, date);
-  GzipState.InputCount = 0;
-  GzipState.OutputCount = 0;
-  // Past the fixed 10-byte header: streams with optional header fields are
-  // not read back.
-  kv::FileSeek(in.Get(), 10);
-  return Finish(RunCodec(GzipExpand, in, out, destination), destination, date);
+  bool ok = OpenExpandFiles(source, destination, date, temporary, in, out);
+  if (ok) {
+    GzipState.InputCount = 0;
+    GzipState.OutputCount = 0;
+    ok = RunCodec(GzipExpandStream, in, out, destination);
+    if (ok && !kv::RenameReplacing(temporary.c_str(), destination)) {
+      ConsoleOut.Print("impossible d'ouvrir %s en ecriture\n", destination);
+      ok = false;
+    }
+    if (!ok) kv::RemoveFile(temporary.c_str());
+  }
+  if (ok) return Finish(true, destination, date);
+  Finish(false, destination, date);
+  ConsoleOut.PrintColor(kColorRed, "rien n'a été restauré : %s est resté tel quel\n", destination);
+  return false;
 }
 
 bool RunProcess(const char* commandLine) {

@@ -78,25 +78,47 @@ int ReadChunk(int fd, unsigned char* buffer, unsigned count) {
   return n;
 }
 
-// The expander's read-ahead over its input handle.
+// The expander's read-ahead over its input handle: header bytes, DEFLATE
+// data and trailers of every member all come through it, so nothing read
+// ahead is lost between them.
 struct InputBuffer {
   int fd;
   unsigned fill = 0;
-  // Refills the whole buffer: reads of up to the free space until it is
-  // full or a read gives nothing. False (reported) when no byte came.
-  bool Refill() {
-    fill = 0;
+  unsigned pos = 0;
+  bool failed = false;  // the last read failed (not the end of the file)
+  // Keeps the unread bytes and reads behind them until the buffer is full or
+  // a read gives nothing; returns the bytes now unread. Prints nothing.
+  unsigned Load() {
+    if (pos > 0) {
+      std::memmove(g_inbuf, g_inbuf + pos, fill - pos);
+      fill -= pos;
+      pos = 0;
+    }
     errno = 0;
+    failed = false;
+    unsigned before = fill;
     while (fill < kInBufSize) {
       int n = kv::FileRead(fd, g_inbuf + fill, kInBufSize - fill);
+      if (n < 0) failed = true;
       if (n <= 0) break;
       fill += static_cast<unsigned>(n);
     }
-    GzipState.InputCount += fill;
-    if (fill == 0) {
+    if (failed && errno == 0) errno = EIO;
+    GzipState.InputCount += fill - before;
+    return fill - pos;
+  }
+  // Refills an exhausted buffer. False (reported) when no byte came.
+  bool Refill() {
+    if (Load() == 0) {
       GzipReadError();
       return false;
     }
+    return true;
+  }
+  // The next byte; false (reported) at the end of the input.
+  bool Byte(unsigned char& b) {
+    if (pos == fill && !Refill()) return false;
+    b = g_inbuf[pos++];
     return true;
   }
 };
@@ -193,9 +215,13 @@ int32_t GzipCompress(int input, int output) {
   return 0;
 }
 
-int32_t GzipExpand(int input, int output) {
+namespace {
+
+// Decodes one member's DEFLATE data from the buffer's position and checks
+// its trailer against the CRC and the length of this member's output.
+int32_t ExpandMember(InputBuffer& in, int output) {
   GzipState.Crc = 0xFFFFFFFFu;
-  InputBuffer in{input};
+  const uint32_t startCount = GzipState.OutputCount;
 
   z_stream z;
   std::memset(&z, 0, sizeof z);
@@ -203,12 +229,15 @@ int32_t GzipExpand(int input, int output) {
     GzipError("out of memory");
     return 1;
   }
+  z.next_in = g_inbuf + in.pos;
+  z.avail_in = in.fill - in.pos;
   z.next_out = g_outwin;
   z.avail_out = kOutWindowSize;
 
   int32_t result = 0;
   for (;;) {
     if (z.avail_in == 0) {
+      in.pos = in.fill;
       if (!in.Refill()) {
         result = 1;
         break;
@@ -238,34 +267,98 @@ int32_t GzipExpand(int input, int output) {
     }
   }
   // What zlib left unused in the input buffer begins the trailer.
-  unsigned leftover = z.avail_in;
-  const unsigned char* next = z.next_in;
+  if (result == 0) in.pos = static_cast<unsigned>(z.next_in - g_inbuf);
   unsigned decoded = kOutWindowSize - z.avail_out;
   inflateEnd(&z);
   if (result != 0) return result;
   if (!FlushWindow(output, decoded)) return 1;
 
   unsigned char trailer[8];
-  unsigned got = 0;
-  while (got < sizeof trailer) {
-    if (leftover == 0) {
-      if (!in.Refill()) return 1;
-      next = g_inbuf;
-      leftover = in.fill;
-    }
-    unsigned take = leftover < sizeof trailer - got ? leftover : static_cast<unsigned>(sizeof trailer - got);
-    std::memcpy(trailer + got, next, take);
-    got += take;
-    next += take;
-    leftover -= take;
-  }
+  for (unsigned char& b : trailer)
+    if (!in.Byte(b)) return 1;
   if (GetLong(trailer) != ~GzipState.Crc) {
     GzipError("invalid compressed data--crc error");
     return 1;
   }
-  if (GetLong(trailer + 4) != GzipState.OutputCount) {
+  if (GetLong(trailer + 4) != GzipState.OutputCount - startCount) {
     GzipError("invalid compressed data--length error");
     return 1;
   }
   return 0;
+}
+
+// Header flags (FLG).
+constexpr unsigned char kFlagHcrc = 0x02, kFlagExtra = 0x04, kFlagName = 0x08, kFlagComment = 0x10;
+constexpr unsigned char kFlagsReserved = 0xE0;
+
+// Reads one member header with its optional fields, up to the first byte of
+// DEFLATE data. The first member's ID and method bytes are not looked at
+// (streams were always read so); a later member has been recognised by its
+// ID bytes, and its method must be deflate.
+int32_t ReadMemberHeader(InputBuffer& in, bool first) {
+  unsigned char fixed[10];
+  for (unsigned char& b : fixed)
+    if (!in.Byte(b)) return 1;
+  uLong crc = crc32(0L, fixed, sizeof fixed);
+  const unsigned char flags = fixed[3];
+  if (!first && fixed[2] != 8) {
+    GzipError("invalid compressed data--format violated");
+    return 1;
+  }
+  if (flags & kFlagsReserved) {
+    GzipError("invalid compressed data--reserved header flags set");
+    return 1;
+  }
+  unsigned char b = 0;
+  if (flags & kFlagExtra) {
+    unsigned char len[2];
+    for (unsigned char& x : len) {
+      if (!in.Byte(x)) return 1;
+      crc = crc32(crc, &x, 1);
+    }
+    for (unsigned n = len[0] | (len[1] << 8u); n > 0; --n) {
+      if (!in.Byte(b)) return 1;
+      crc = crc32(crc, &b, 1);
+    }
+  }
+  // The stored name and the comment are skipped: the output is named by the caller.
+  for (unsigned char field : {kFlagName, kFlagComment}) {
+    if (!(flags & field)) continue;
+    do {
+      if (!in.Byte(b)) return 1;
+      crc = crc32(crc, &b, 1);
+    } while (b != 0);
+  }
+  if (flags & kFlagHcrc) {
+    unsigned char stored[2];
+    for (unsigned char& x : stored)
+      if (!in.Byte(x)) return 1;
+    if (static_cast<uLong>(stored[0] | (stored[1] << 8u)) != (crc & 0xFFFFu)) {
+      GzipError("invalid compressed data--header crc error");
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t GzipExpand(int input, int output) {
+  InputBuffer in{input};
+  return ExpandMember(in, output);
+}
+
+int32_t GzipExpandStream(int input, int output) {
+  InputBuffer in{input};
+  for (bool first = true;; first = false) {
+    if (ReadMemberHeader(in, first) != 0 || ExpandMember(in, output) != 0) return 1;
+    // Another member follows when its two ID bytes do; anything else after
+    // a member (padding, other data) is left alone.
+    if (in.fill - in.pos < 2) in.Load();
+    if (in.failed && in.fill - in.pos < 2) {
+      GzipReadError();
+      return 1;
+    }
+    if (in.fill - in.pos < 2 || g_inbuf[in.pos] != 0x1F || g_inbuf[in.pos + 1] != 0x8B) return 0;
+  }
 }

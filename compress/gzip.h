@@ -35,6 +35,14 @@ int32_t GzipCompress(int input, int output);
 // trailer are ignored. Both handles stay open.
 int32_t GzipExpand(int input, int output);
 
+// Expands a whole gzip stream that starts at the current position of
+// `input` (its first header byte): every member one after the other, each
+// header read with its optional fields (FEXTRA, FNAME, FCOMMENT skipped,
+// FHCRC checked, reserved flags refused) and each member's CRC32 and ISIZE
+// checked. Bytes after a member that do not begin another one are ignored.
+// The stored name is never used. Returns 0 or 1 like GzipExpand.
+int32_t GzipExpandStream(int input, int output);
+
 // Message hooks: each prints one line on ConsoleOut.
 void GzipError(const char* message);  // "%s: %s\n", input name and message
 void GzipReadError();                 // a failed read, or the end of the input too early

@@ -14,6 +14,9 @@ int FileOpenReadWrite(const char* path);
 int FileCreate(const char* path);
 // Creates the file or truncates it, opened for reading and writing.
 int FileCreateReadWrite(const char* path);
+// Creates the file only when no file or folder of that name exists, opened
+// for writing; -1 otherwise (errno EEXIST when the name is taken).
+int FileCreateNew(const char* path);
 // Returns the bytes read, 0 at the end of the file, -1 on failure.
 int FileRead(int fd, void* buffer, unsigned count);
 // Returns the bytes written (possibly fewer than count), -1 on failure.
@@ -27,6 +30,9 @@ int FileClose(int fd);
 bool PathExists(const char* path);
 bool IsDirectory(const char* path);
 bool RemoveFile(const char* path);
+// Gives the file `from` the name `to` in the same folder, in place of a file
+// of that name if there is one; false (nothing changed) when it cannot.
+bool RenameReplacing(const char* from, const char* to);
 bool MakeFolder(const char* path);
 bool RemoveFolder(const char* path);
 // The full path of an existing file or folder in its long form (no short

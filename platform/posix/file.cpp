@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "pathmap.h"
 
 namespace kv {
@@ -16,6 +18,9 @@ int FileCreate(const char* path) {
 }
 int FileCreateReadWrite(const char* path) {
   return ::open(MapPath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+int FileCreateNew(const char* path) {
+  return ::open(MapPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 int FileRead(int fd, void* buffer, unsigned count) { return static_cast<int>(::read(fd, buffer, count)); }
 int FileWrite(int fd, const void* buffer, unsigned count) { return static_cast<int>(::write(fd, buffer, count)); }
@@ -35,6 +40,13 @@ bool IsDirectory(const char* path) {
   return ::stat(MapPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 bool RemoveFile(const char* path) { return ::unlink(MapPath(path).c_str()) == 0; }
+bool RenameReplacing(const char* from, const char* to) {
+  std::string target = MapPath(to);
+  struct stat st;
+  // rename() would put a file in place of an empty folder: only files are replaced.
+  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  return ::rename(MapPath(from).c_str(), target.c_str()) == 0;
+}
 bool MakeFolder(const char* path) { return ::mkdir(MapPath(path).c_str(), 0777) == 0; }
 bool RemoveFolder(const char* path) { return ::rmdir(MapPath(path).c_str()) == 0; }
 std::string LongPathName(const char* path) { return path; }

@@ -23,6 +23,9 @@ int FileCreate(const char* path) {
 int FileCreateReadWrite(const char* path) {
   return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
+int FileCreateNew(const char* path) {
+  return _open(detail::MapDriveA(path, '\\').c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
 int FileRead(int fd, void* buffer, unsigned count) { return _read(fd, buffer, count); }
 int FileWrite(int fd, const void* buffer, unsigned count) { return _write(fd, buffer, count); }
 int64_t FileSeek(int fd, int64_t offset) { return _lseeki64(fd, offset, SEEK_SET); }
@@ -36,6 +39,10 @@ bool IsDirectory(const char* path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 bool RemoveFile(const char* path) { return DeleteFileA(detail::MapDriveA(path, '\\').c_str()) != 0; }
+bool RenameReplacing(const char* from, const char* to) {
+  return MoveFileExA(detail::MapDriveA(from, '\\').c_str(), detail::MapDriveA(to, '\\').c_str(),
+                     MOVEFILE_REPLACE_EXISTING) != 0;
+}
 bool MakeFolder(const char* path) { return CreateDirectoryA(detail::MapDriveA(path, '\\').c_str(), nullptr) != 0; }
 bool RemoveFolder(const char* path) { return RemoveDirectoryA(detail::MapDriveA(path, '\\').c_str()) != 0; }
 

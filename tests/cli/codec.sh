@@ -44,12 +44,29 @@ gzip -n -9 -c input.bin >other.gz
 "$kvtool" expand other.gz other.bin || fail "expand of gzip -n output"
 cmp -s other.bin input.bin || fail "gzip -n stream expanded to other bytes"
 
-# A stored file name is not skipped: the call fails with the closing line.
+# The standard tool's own header stores the name: it is skipped, and the output keeps
+# the name it was given. Several members one after the other expand as gzip -dc does.
 cp input.bin named.bin && gzip -f named.bin
-out=$("$kvtool" expand named.bin.gz named.out); rc=$?
-[ $rc -eq 1 ] || fail "expand of a named stream: exit $rc"
-[ "$(printf '%s\n' "$out" | wc -l)" -eq 3 ] || fail "expand of a named stream printed: $out"
-printf '%s\n' "$out" | tail -n 1 | grep -q "^erreur .criture named.out$" || fail "closing line: $out"
+out=$("$kvtool" expand named.bin.gz restored.out); rc=$?
+[ $rc -eq 0 ] || fail "expand of a named stream: exit $rc: $out"
+cmp -s restored.out input.bin || fail "named stream expanded to other bytes"
+[ ! -e named.bin ] || fail "the stored name was used for the output"
+printf 'une deuxième partie\n' | gzip -c >part2.gz
+cat named.bin.gz part2.gz >members.gz
+"$kvtool" expand members.gz members.out || fail "expand of two members: exit $?"
+gzip -dc members.gz | cmp -s - members.out || fail "two members expanded to other bytes than gzip -dc"
+
+# A failed expansion leaves the file already under the destination's name as it was,
+# and nothing beside it; a file that is no gzip stream leaves no empty output behind.
+printf 'ancien contenu\n' >kept.txt
+head -c 1000 /dev/urandom >notgzip.bin
+out=$("$kvtool" expand notgzip.bin kept.txt); rc=$?
+[ $rc -eq 1 ] || fail "expand of a non-gzip file: exit $rc"
+[ "$(cat kept.txt)" = "ancien contenu" ] || fail "a failed expansion changed the existing file"
+printf '%s\n' "$out" | tail -n 1 | grep -q "^rien n'a .t. restaur. : kept.txt est rest. tel quel$" || fail "closing line: $out"
+out=$("$kvtool" expand notgzip.bin fresh.out); rc=$?
+[ $rc -eq 1 ] && [ ! -e fresh.out ] || fail "a failed expansion left fresh.out behind (exit $rc)"
+[ -z "$(ls -A | grep '~kv')" ] || fail "temporary files left: $(ls -A | grep '~kv')"
 
 # Empty input: the 20-byte stream.
 : >empty.bin

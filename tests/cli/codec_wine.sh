@@ -26,6 +26,16 @@ if command -v gzip >/dev/null; then
 fi
 bash "$run" kvtool.exe expand input.gz back.bin || fail "expand exit $?"
 cmp -s back.bin input.bin || fail "round trip changed the bytes"
+# An existing destination is replaced only by a checked result, and kept on a failure.
+printf 'ancien contenu\r\n' >kept.txt
+head -c 1000 /dev/urandom >notgzip.bin
+bash "$run" kvtool.exe expand notgzip.bin kept.txt >out.txt; rc=$?
+[ $rc -eq 1 ] || fail "expand of a non-gzip file: exit $rc"
+[ "$(cat kept.txt)" = "$(printf 'ancien contenu\r')" ] || fail "a failed expansion changed the existing file"
+grep -q "^rien n'a .t. restaur. : kept.txt est rest. tel quel" out.txt || fail "no closing line: $(cat out.txt)"
+bash "$run" kvtool.exe expand input.gz kept.txt || fail "expand over an existing file: exit $?"
+cmp -s kept.txt input.bin || fail "the existing file was not replaced by the result"
+[ -z "$(ls -A | grep '~kv')" ] || fail "temporary files left: $(ls -A | grep '~kv')"
 bash "$run" kvtool.exe compress missing.bin x.gz >out.txt; rc=$?
 [ $rc -eq 1 ] || fail "missing source: exit $rc"
 grep -q "^impossible d'ouvrir missing.bin en lecture" out.txt || fail "missing source printed: $(cat out.txt)"

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,12 @@
 #include "compress/gzip.h"
 #include "platform/file.h"
 #include "platform/filedate.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 namespace {
 
@@ -23,6 +31,10 @@ using Lines = std::vector<std::string>;
 const char kCannotStart[] = "impossible de créer le process de compression";
 
 std::string WriteError(const std::string& destination) { return "erreur écriture " + destination; }
+// The red line that ends every failed expansion.
+std::string NothingRestored(const std::string& destination) {
+  return "rien n'a été restauré : " + destination + " est resté tel quel";
+}
 
 // Programs that exist on each platform, for the external-command routes.
 #ifdef _WIN32
@@ -306,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TempDir& d, std::string& src, std::string& dst) {
                   src = d.File("missing.gz");
                   dst = d.File("out.txt");
-                  return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst)};
+                  return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst), NothingRestored(dst)};
                 },
                 false},
         Failure{"expand_destination_in_missing_folder",
@@ -314,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                   src = d.File("in.gz");
                   codectest::WriteBytes(src, SoundStream(d, codectest::ToBytes("data")));
                   dst = d.File("nofolder") + "/out.txt";
-                  return Lines{"impossible d'ouvrir " + dst + " en ecriture", WriteError(dst)};
+                  return Lines{"impossible d'ouvrir " + dst + " en ecriture", WriteError(dst), NothingRestored(dst)};
                 },
                 false},
         Failure{"expand_crc_error",
@@ -325,35 +337,61 @@ INSTANTIATE_TEST_SUITE_P(
                   codectest::WriteBytes(src, s);
                   dst = d.File("out.txt");
                   return Lines{src + ": invalid compressed data--crc error", "compression erreur sur " + dst + " ",
-                               WriteError(dst)};
+                               WriteError(dst), NothingRestored(dst)};
                 },
                 false},
-        Failure{
-            "expand_truncated",
-            [](const TempDir& d, std::string& src, std::string& dst) {
-              Bytes s = SoundStream(d, codectest::TextLike(50000, 1));
-              s.resize(s.size() / 2);
-              src = d.File("cut.gz");
-              codectest::WriteBytes(src, s);
-              dst = d.File("out.txt");
-              return Lines{src + ": fin de fichier inattendue", "compression erreur sur " + dst + " ", WriteError(dst)};
-            },
-            false},
-        Failure{"expand_stored_name",
+        Failure{"expand_truncated",
                 [](const TempDir& d, std::string& src, std::string& dst) {
-                  // A header with FNAME ("fichier.txt"): the name is read as
-                  // DEFLATE data; 'f' starts a block of type 3.
-                  Bytes s = SoundStream(d, codectest::TextLike(5000, 2));
-                  Bytes named(s.begin(), s.begin() + 10);
-                  named[3] = 0x08;
-                  for (char c : std::string("fichier.txt")) named.push_back(static_cast<unsigned char>(c));
-                  named.push_back(0);
-                  named.insert(named.end(), s.begin() + 10, s.end());
-                  src = d.File("named.gz");
-                  codectest::WriteBytes(src, named);
+                  Bytes s = SoundStream(d, codectest::TextLike(50000, 1));
+                  s.resize(s.size() / 2);
+                  src = d.File("cut.gz");
+                  codectest::WriteBytes(src, s);
                   dst = d.File("out.txt");
-                  return Lines{src + ": invalid compressed data--format violated",
-                               "compression erreur sur " + dst + " ", WriteError(dst)};
+                  return Lines{src + ": fin de fichier inattendue", "compression erreur sur " + dst + " ",
+                               WriteError(dst), NothingRestored(dst)};
+                },
+                false},
+        Failure{"expand_reserved_flag",
+                [](const TempDir& d, std::string& src, std::string& dst) {
+                  // A flag that RFC 1952 reserves: the stream is refused.
+                  Bytes s = SoundStream(d, codectest::TextLike(5000, 2));
+                  s[3] = 0x20;
+                  src = d.File("reserved.gz");
+                  codectest::WriteBytes(src, s);
+                  dst = d.File("out.txt");
+                  return Lines{src + ": invalid compressed data--reserved header flags set",
+                               "compression erreur sur " + dst + " ", WriteError(dst), NothingRestored(dst)};
+                },
+                false},
+        Failure{"expand_header_crc_error",
+                [](const TempDir& d, std::string& src, std::string& dst) {
+                  // FHCRC whose two bytes do not match the header.
+                  Bytes s = SoundStream(d, codectest::TextLike(5000, 2));
+                  Bytes h(s.begin(), s.begin() + 10);
+                  h[3] = 0x02;
+                  uLong crc = crc32(0L, h.data(), 10);
+                  h.push_back(static_cast<unsigned char>((crc ^ 1) & 0xFF));
+                  h.push_back(static_cast<unsigned char>((crc >> 8) & 0xFF));
+                  h.insert(h.end(), s.begin() + 10, s.end());
+                  src = d.File("hcrc.gz");
+                  codectest::WriteBytes(src, h);
+                  dst = d.File("out.txt");
+                  return Lines{src + ": invalid compressed data--header crc error",
+                               "compression erreur sur " + dst + " ", WriteError(dst), NothingRestored(dst)};
+                },
+                false},
+        Failure{"expand_second_member_damaged",
+                [](const TempDir& d, std::string& src, std::string& dst) {
+                  // The first member is sound, the second one's CRC is not.
+                  Bytes first = SoundStream(d, codectest::TextLike(5000, 3));
+                  Bytes second = SoundStream(d, codectest::TextLike(7000, 4));
+                  second[second.size() - 8] ^= 0x40;
+                  first.insert(first.end(), second.begin(), second.end());
+                  src = d.File("two.gz");
+                  codectest::WriteBytes(src, first);
+                  dst = d.File("out.txt");
+                  return Lines{src + ": invalid compressed data--crc error", "compression erreur sur " + dst + " ",
+                               WriteError(dst), NothingRestored(dst)};
                 },
                 false}
 #ifndef _WIN32
@@ -369,6 +407,209 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
         ),
     [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Every header RFC 1952 allows, and several members.
+
+// A stream written by zlib's own gzip writer with the header fields given.
+Bytes ZlibGzip(const Bytes& data, const char* name, const char* comment, const std::string& extra, bool hcrc) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  gz_header h{};
+  h.name = reinterpret_cast<Bytef*>(const_cast<char*>(name));
+  h.comment = reinterpret_cast<Bytef*>(const_cast<char*>(comment));
+  Bytes x(extra.begin(), extra.end());
+  h.extra = extra.empty() ? nullptr : x.data();
+  h.extra_len = static_cast<uInt>(x.size());
+  h.hcrc = hcrc ? 1 : 0;
+  h.os = 3;
+  EXPECT_EQ(deflateSetHeader(&z, &h), Z_OK);
+  Bytes s(deflateBound(&z, static_cast<uLong>(data.size())) + 1024 + x.size());
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = s.data();
+  z.avail_out = static_cast<uInt>(s.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  s.resize(z.total_out);
+  deflateEnd(&z);
+  return s;
+}
+
+TEST(GzipRoute, EveryHeaderTheStandardAllowsAndSeveralMembers) {
+  const Bytes a = codectest::TextLike(90000, 11), b = codectest::RandomBytes(40000, 12);
+  Bytes ab = a;
+  ab.insert(ab.end(), b.begin(), b.end());
+  // An extra field longer than the input buffer, so that it is read across refills.
+  const std::string bigExtra(40000, 'x');
+  struct Case {
+    const char* what;
+    Bytes stream;
+    Bytes expanded;
+  } cases[] = {
+      {"name", ZlibGzip(a, "fichier.txt", nullptr, "", false), a},
+      {"comment", ZlibGzip(a, nullptr, "un commentaire", "", false), a},
+      {"extra", ZlibGzip(a, nullptr, nullptr, std::string("AB\x02\x00zz", 6), false), a},
+      {"big_extra", ZlibGzip(a, nullptr, nullptr, bigExtra, false), a},
+      {"header_crc", ZlibGzip(a, nullptr, nullptr, "", true), a},
+      {"all_fields", ZlibGzip(a, "autre.doc", "note", "XY\x00\x00", true), a},
+      {"empty_name", ZlibGzip(a, "", nullptr, "", false), a},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  Bytes two = ZlibGzip(a, "un", nullptr, "", false), second = ZlibGzip(b, "deux", "c", "", true);
+  two.insert(two.end(), second.begin(), second.end());
+  all.push_back({"two_members", two, ab});
+  Bytes padded = two;
+  padded.insert(padded.end(), 300, 0);  // padding after the last member is left alone
+  all.push_back({"members_then_padding", padded, ab});
+  Bytes empties = ZlibGzip(Bytes(), "vide", nullptr, "", false), tail = ZlibGzip(a, nullptr, nullptr, "", false);
+  empties.insert(empties.end(), tail.begin(), tail.end());
+  all.push_back({"empty_member_first", empties, a});
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string gz = dir.File("in.gz"), out = dir.File("restored.bin");
+    codectest::WriteBytes(gz, c.stream);
+    ConsoleLines console;
+    EXPECT_TRUE(DecompressFile("gzip", gz.c_str(), out.c_str(), nullptr));
+    EXPECT_TRUE(console.Lines().empty()) << console.Lines()[0];
+    EXPECT_TRUE(codectest::ReadBytes(out) == c.expanded);
+    // The output keeps the name it was given, never the one stored in the stream.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"in.gz", "restored.bin"}));
+  }
+}
+
+TEST(GzipRoute, CompressingStillWritesTheTenByteHeader) {
+  TempDir dir;
+  std::string src = dir.File("abc.txt"), gz = dir.File("abc.gz");
+  codectest::WriteBytes(src, codectest::ToBytes("abc"));
+  ConsoleLines console;
+  ASSERT_TRUE(CompressFile("gzip", src.c_str(), gz.c_str(), nullptr));
+  EXPECT_TRUE(codectest::ReadBytes(gz) == (Bytes{0x1F, 0x8B, 8,    0,    0,    0,    0,    0, 0, 3, 0x4B, 0x4C,
+                                                 0x4A, 0x06, 0x00, 0xC2, 0x41, 0x24, 0x35, 3, 0, 0, 0}));
+}
+
+// ---------------------------------------------------------------------------
+// A failed expansion never harms the file already under the destination's name.
+
+std::vector<std::string> FolderNames(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(GzipRoute, FailedExpansionKeepsTheOldFileAndLeavesNothingBeside) {
+  const Bytes old = codectest::ToBytes("la version d'hier, à garder\n");
+  struct Case {
+    const char* what;
+    std::function<Bytes(const TempDir&)> stream;
+  } cases[] = {
+      {"crc_error",
+       [](const TempDir& d) {
+         Bytes s = SoundStream(d, codectest::TextLike(200000, 21));
+         s[s.size() - 5] ^= 1;
+         return s;
+       }},
+      {"length_error",
+       [](const TempDir& d) {
+         Bytes s = SoundStream(d, codectest::TextLike(200000, 22));
+         s[s.size() - 1] ^= 1;
+         return s;
+       }},
+      {"cut_in_the_middle",
+       [](const TempDir& d) {
+         Bytes s = SoundStream(d, codectest::RandomBytes(200000, 23));
+         s.resize(s.size() / 2);
+         return s;
+       }},
+      {"not_gzip", [](const TempDir&) { return codectest::RandomBytes(5000, 24); }},
+      {"empty_file", [](const TempDir&) { return Bytes(); }},
+  };
+  for (const Case& c : cases) {
+    for (bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (existing ? " over an existing file" : " with no file there"));
+      TempDir dir, scratch;
+      std::string gz = dir.File("in.gz"), out = dir.File("lettre.txt");
+      codectest::WriteBytes(gz, c.stream(scratch));
+      if (existing) codectest::WriteBytes(out, old);
+      ConsoleLines console;
+      EXPECT_FALSE(DecompressFile("gzip", gz.c_str(), out.c_str(), nullptr));
+      ASSERT_FALSE(console.Lines().empty());
+      EXPECT_EQ(console.Lines().back(), NothingRestored(out));
+      if (existing)
+        EXPECT_TRUE(codectest::ReadBytes(out) == old);
+      else
+        EXPECT_FALSE(kv::PathExists(out.c_str()));
+      EXPECT_EQ(FolderNames(dir),
+                existing ? (std::vector<std::string>{"in.gz", "lettre.txt"}) : std::vector<std::string>{"in.gz"});
+    }
+  }
+}
+
+TEST(GzipRoute, SoundExpansionReplacesTheOldFileAndLeavesNothingBeside) {
+  TempDir dir, scratch;
+  Bytes data = codectest::TextLike(300000, 25);
+  std::string gz = dir.File("in.gz"), out = dir.File("lettre.txt");
+  codectest::WriteBytes(gz, SoundStream(scratch, data));
+  codectest::WriteBytes(out, codectest::RandomBytes(900000, 26));  // longer than the result
+  // A name the temporary file would take first is already used: another one is found.
+  codectest::WriteBytes(out + ".~kv0", codectest::ToBytes("someone else's"));
+  ConsoleLines console;
+  ASSERT_TRUE(DecompressFile("gzip", gz.c_str(), out.c_str(), nullptr));
+  EXPECT_TRUE(codectest::ReadBytes(out) == data);
+  EXPECT_TRUE(codectest::ReadBytes(out + ".~kv0") == codectest::ToBytes("someone else's"));
+  EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"in.gz", "lettre.txt", "lettre.txt.~kv0"}));
+}
+
+TEST(GzipRoute, DestinationThatIsAFolderIsNotReplaced) {
+  TempDir dir, scratch;
+  std::string gz = dir.File("in.gz"), out = dir.File("dossier");
+  codectest::WriteBytes(gz, SoundStream(scratch, codectest::TextLike(1000, 27)));
+  kv::MakeFolder(out.c_str());
+  ConsoleLines console;
+  EXPECT_FALSE(DecompressFile("gzip", gz.c_str(), out.c_str(), nullptr));
+  EXPECT_EQ(console.Lines(),
+            (Lines{"impossible d'ouvrir " + out + " en ecriture", WriteError(out), NothingRestored(out)}));
+  EXPECT_TRUE(kv::IsDirectory(out.c_str()));
+  EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"dossier", "in.gz"}));
+}
+
+#ifndef _WIN32
+TEST(GzipRoute, DestinationDiskFillingUpKeepsTheOldFile) {
+  // A file size limit plays a destination disk that fills up part way
+  // through the expansion; only the soft limit is lowered, and put back.
+  TempDir dir, scratch;
+  const Bytes old = codectest::ToBytes("hier");
+  Bytes data = codectest::RandomBytes(400000, 28);
+  std::string gz = dir.File("in.gz"), out = dir.File("lettre.txt");
+  codectest::WriteBytes(gz, SoundStream(scratch, data));
+  codectest::WriteBytes(out, old);
+  const rlim_t kLimit = 300000;  // the stream fits, the result does not
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = kLimit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  bool ok;
+  Lines lines;
+  {
+    ConsoleLines console;
+    ok = DecompressFile("gzip", gz.c_str(), out.c_str(), nullptr);
+    lines = console.Lines();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(lines,
+            (Lines{out + " : erreur", "compression erreur sur " + out + " ", WriteError(out), NothingRestored(out)}));
+  EXPECT_TRUE(codectest::ReadBytes(out) == old);
+  EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"in.gz", "lettre.txt"}));
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // The date stamp.
