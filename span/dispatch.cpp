@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "platform/environment.h"
 #include "platform/file.h"
+#include "platform/filehold.h"
 #include "span/span.h"
 #include "span/spanning.h"
 
@@ -65,17 +66,33 @@ bool WriteSpannedArchive(const std::string& source, const std::string& targetNam
   int pieceNumber = 1;
   int32_t offset = 0;
   while (offset < total) {
-    if (WriteSpanPiece(archive.Get(), targetName.c_str(), diskNumber, pieceNumber, offset) == kPieceGivenUp)
+    if (WriteSpanPiece(archive.Get(), targetName.c_str(), diskNumber, pieceNumber, offset) == kPieceGivenUp) {
+      CloseOpenLine("annulé");
       return false;
+    }
     ++pieceNumber;
     ++diskNumber;
-    if (offset < total && !AskForDisk(diskNumber, "Prochaine disquette")) return false;
+    if (offset < total && !AskForDisk(diskNumber, "Prochaine disquette")) {
+      CloseOpenLine("annulé");
+      return false;
+    }
   }
   ConsoleOut.Print("ok\n");
   return true;
 }
 
 void FilesDropped(TStrings& files, bool replacementMode, const char* destination, const char* workArchive) {
+  // One flow at a time over the work archive, whichever window or program
+  // runs the other: two flows in one work archive would each write over the
+  // other's archive. The second is refused, not kept waiting.
+  kv::FileHold hold;
+  if (hold.Take(workArchive) == kv::FileHold::kTakenElsewhere) {
+    ConsoleOut.PrintColor(kColorRed,
+                          "%s sert déjà à une autre opération de Kelvane (dans une autre fenêtre ou un autre "
+                          "programme) : rien n'est fait, recommencez quand elle sera finie\n",
+                          workArchive);
+    return;
+  }
   if (replacementMode) {
     if (files.Count() > 0) ReplaceDefectiveDisk(files.Get(0), workArchive);
     return;

@@ -21,6 +21,7 @@ void ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     return;
   }
   int pieceNumber = 1;
+  int64_t setTotal = -1, covered = 0;
   for (;;) {
     char name[kSpanNameSize];
     int n = std::snprintf(name, sizeof name, "%s.%d", base.c_str(), pieceNumber);
@@ -32,6 +33,7 @@ void ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     kv::FileHandle piece(kv::FileOpenRead(name));
     if (!piece.IsOpen()) {
       if (AskForPiece(name, "Fichier non trouvé")) continue;
+      CloseOpenLine("annulé");
       return;
     }
     int64_t total = 0, offset = 0;
@@ -45,6 +47,27 @@ void ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
       ConsoleOut.Print("impossible de lire le fichier %s\n", name);
       return;
     }
+    // Every byte of the archive must come from some piece: a slice that
+    // starts behind what the pieces before it gave leaves a hole, which
+    // would otherwise be read as zeros.
+    switch (JoinOfPiece(setTotal, covered, total, offset)) {
+      case SpanJoin::kJoins:
+        break;
+      case SpanJoin::kGap:
+        piece.Close();
+        ConsoleOut.PrintColor(kColorRed,
+                              "il manque une partie de l'archive : %s (disquette %d de la série) commence à l'octet "
+                              "%lld, les morceaux précédents s'arrêtent à l'octet %lld ; rien n'a été restauré\n",
+                              name, pieceNumber, static_cast<long long>(offset), static_cast<long long>(covered));
+        return;
+      case SpanJoin::kOtherArchive:
+        piece.Close();
+        ConsoleOut.PrintColor(kColorRed,
+                              "%s (disquette %d de la série) n'est pas de la même archive : longueur totale %lld au "
+                              "lieu de %lld ; rien n'a été restauré\n",
+                              name, pieceNumber, static_cast<long long>(total), static_cast<long long>(setTotal));
+        return;
+    }
     int copied = kCopyWriteFailed;
     if (kv::FileSeek(work.Get(), offset) == offset) copied = CopyBlock(piece.Get(), work.Get(), slice, offset);
     piece.Close();
@@ -56,14 +79,19 @@ void ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
       ConsoleOut.Print("erreur d'écriture\n");
       return;
     }
-    if (offset + slice >= total) break;
+    setTotal = total;
+    if (offset + slice > covered) covered = offset + slice;
+    if (covered >= total) break;
     ++pieceNumber;
     n = std::snprintf(name, sizeof name, "%s.%d", base.c_str(), pieceNumber);
     if (n < 0 || n >= kSpanNameSize) {
       FitsNameBuffer(base + "." + std::to_string(pieceNumber));
       return;
     }
-    if (!AskForPiece(name, "Prochain fichier")) return;
+    if (!AskForPiece(name, "Prochain fichier")) {
+      CloseOpenLine("annulé");
+      return;
+    }
   }
   work.Close();
   // The base name without its drive prefix ("a:\") and without ".gz".

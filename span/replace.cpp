@@ -22,7 +22,16 @@ static bool PieceNumberOf(const char* suffix, int& number) {
   return true;
 }
 
+static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchive);
+
+// Whatever ends the replacement (a Cancel, a piece not found, a floppy that
+// cannot be written), the console line it opened is closed.
 void ReplaceDefectiveDisk(const std::string& droppedPath, const char* workArchive) {
+  ReplaceOneDisk(droppedPath, workArchive);
+  CloseOpenLine("annulé");
+}
+
+static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchive) {
   std::string targetName, source;
   if (!PrepareArchive(droppedPath, workArchive, targetName, source)) return;
   int answer = kv::ShowMessageBox("Voulez-vous remplacer la première ?", "Remplacement de disquette défectueuse",

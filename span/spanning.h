@@ -49,6 +49,22 @@ int CopyBlock(int source, int destination, int64_t count, int64_t destinationPos
 // length, then the slice offset. False when either read is short.
 bool ReadSpanHeader(int fd, int64_t& total, int64_t& offset);
 
+// How a piece's header stands to the pieces read before it. `setTotal` is
+// the total length that the first piece gave (-1 for the first piece
+// itself), `covered` the number of bytes of the archive, from its start,
+// that the earlier pieces gave (0 before the first one); `total` and
+// `offset` are the piece's own header. kJoins: the slice starts at or
+// before `covered` (an overlap is the same bytes written again); kGap: it
+// starts after it, so some bytes of the archive are on no piece read;
+// kOtherArchive: the piece gives another total length, it belongs to
+// another archive.
+enum class SpanJoin { kJoins, kGap, kOtherArchive };
+SpanJoin JoinOfPiece(int64_t setTotal, int64_t covered, int64_t total, int64_t offset);
+
+// Ends the console line when it was left open (a flow ended by Cancel or by
+// a failure that printed no line of its own): `word` and a line feed.
+void CloseOpenLine(const char* word);
+
 // The floppy prompts: true for OK, false for Cancel.
 bool AskForDisk(int diskNumber, const char* reason);
 bool AskForPiece(const char* pieceName, const char* reason);

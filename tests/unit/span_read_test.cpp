@@ -1,6 +1,9 @@
 // Reading span pieces back from simulated floppies: the reader, the read button and the dispatcher's read side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "span/spanning.h"
 #include "tests/support/span_rig.h"
 
@@ -91,8 +94,9 @@ TEST(ReadSeries, CancelAtEitherPromptEndsTheReading) {
     bool secondPieceThere;
     const char* prompt;
     const char* console;
-  } cases[] = {{true, "Prochain fichier ,insérer la disquette contenant a:\\x.gz.2", "a:\\x.gz Lecture .1 "},
-               {false, "Fichier non trouvé ,insérer la disquette contenant a:\\x.gz.2", "a:\\x.gz Lecture .1 .2 "}};
+  } cases[] = {
+      {true, "Prochain fichier ,insérer la disquette contenant a:\\x.gz.2", "a:\\x.gz Lecture .1 annulé\n"},
+      {false, "Fichier non trouvé ,insérer la disquette contenant a:\\x.gz.2", "a:\\x.gz Lecture .1 .2 annulé\n"}};
   for (const Case& c : cases) {
     SpanRig rig;
     std::string gz = Gzip(rig, kvtest::MakeBytes(20000, 23, false));
@@ -276,6 +280,185 @@ TEST(ReadSeries, NamesTooLongForTheBuffersAreRefused) {
   FilesDropped(files, false, longDest.c_str(), rig.work.c_str());
   EXPECT_NE(rig.AllText().find("chemin trop long"), std::string::npos);
   EXPECT_EQ(rig.AllText().find("Décompression"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// A set with a hole, or with a piece of another archive, is refused at that
+// piece; overlaps of the same bytes are read.
+
+TEST(ReadSeries, HoleBetweenPiecesIsRefusedAtThatPiece) {
+  SpanRig rig;
+  std::string gz = Gzip(rig, kvtest::MakeBytes(30000, 61, false));
+  const int64_t total = static_cast<int64_t>(gz.size());
+  int one = rig.shelf.AddBlank(100000), two = rig.shelf.AddBlank(100000), three = rig.shelf.AddBlank(100000);
+  // Piece 2 gave 8000 bytes from 10000 on; piece 3 starts at 20000: bytes 18000 to 19999 are on no floppy.
+  kvtest::WriteBytes(rig.shelf.PathOn(one, "x.gz.1"), Piece(total, 0, gz.substr(0, 10000)));
+  kvtest::WriteBytes(rig.shelf.PathOn(two, "x.gz.2"), Piece(total, 10000, gz.substr(10000, 8000)));
+  kvtest::WriteBytes(rig.shelf.PathOn(three, "x.gz.3"), Piece(total, 20000, gz.substr(20000)));
+  std::string old = "le fichier d'avant";
+  kvtest::WriteBytes(kvtest::JoinPath(rig.dest, "x"), old);
+  rig.shelf.Insert(one);
+  auto before = rig.Snapshot();
+  rig.Drop({"a:\\x.gz.1"});
+  EXPECT_EQ(rig.AllText(),
+            "a:\\x.gz Lecture .1 .2 .3 il manque une partie de l'archive : a:\\x.gz.3 (disquette 3 de la série) "
+            "commence à l'octet 20000, les morceaux précédents s'arrêtent à l'octet 18000 ; rien n'a été restauré\n");
+  EXPECT_EQ(rig.user.Texts().back(), "Prochain fichier ,insérer la disquette contenant a:\\x.gz.3");
+  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), old);
+  EXPECT_EQ(rig.Snapshot(), before);
+  EXPECT_LE(kvtest::FileSize(rig.work), 18000);
+}
+
+TEST(ReadSeries, PiecesThatDoNotJoinAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> pieces;  // x.gz.1, x.gz.2, ... all on one floppy
+    const char* console;
+  } cases[] = {
+      // One crafted piece 1 whose slice lies near 2 GiB: nothing is copied, no huge work archive.
+      {"first_piece_not_at_zero",
+       {Piece(2147483647, 2147483000, std::string(647, 'z'))},
+       "a:\\x.gz Lecture .1 il manque une partie de l'archive : a:\\x.gz.1 (disquette 1 de la série) commence à "
+       "l'octet 2147483000, les morceaux précédents s'arrêtent à l'octet 0 ; rien n'a été restauré\n"},
+      {"hole_after_piece_one",
+       {Piece(3000, 0, std::string(1000, 'a')), Piece(3000, 1001, std::string(1999, 'b'))},
+       "a:\\x.gz Lecture .1 .2 il manque une partie de l'archive : a:\\x.gz.2 (disquette 2 de la série) commence à "
+       "l'octet 1001, les morceaux précédents s'arrêtent à l'octet 1000 ; rien n'a été restauré\n"},
+      {"empty_piece_then_hole",
+       {Piece(3000, 0, ""), Piece(3000, 5, std::string(2995, 'b'))},
+       "a:\\x.gz Lecture .1 .2 il manque une partie de l'archive : a:\\x.gz.2 (disquette 2 de la série) commence à "
+       "l'octet 5, les morceaux précédents s'arrêtent à l'octet 0 ; rien n'a été restauré\n"},
+      {"piece_of_another_archive",
+       {Piece(3000, 0, std::string(1000, 'a')), Piece(4000, 1000, std::string(2000, 'b'))},
+       "a:\\x.gz Lecture .1 .2 a:\\x.gz.2 (disquette 2 de la série) n'est pas de la même archive : longueur totale "
+       "4000 au lieu de 3000 ; rien n'a été restauré\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpanRig rig;
+    int f = rig.InsertBlank();
+    for (size_t i = 0; i < c.pieces.size(); ++i)
+      kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz." + std::to_string(i + 1)), c.pieces[i]);
+    rig.Drop({"a:\\x.gz.1"});
+    EXPECT_EQ(rig.AllText(), c.console);
+    EXPECT_LE(kvtest::FileSize(rig.work), 3000);
+    EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "x")));
+  }
+}
+
+TEST(ReadSeries, OverlapsOfTheSameBytesAreRead) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<size_t, size_t>> slices;  // offset, length of each piece
+  } cases[] = {
+      {"second_starts_inside_the_first", {{0, 12000}, {9000, 0}}},
+      {"replacement_carries_more", {{0, 8000}, {8000, 9000}, {15000, 0}}},
+      {"third_inside_what_was_read", {{0, 8000}, {8000, 9000}, {10000, 3000}, {13000, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpanRig rig;
+    std::string data = kvtest::MakeBytes(40000, 62, false);
+    std::string gz = Gzip(rig, data);
+    int f = rig.InsertBlank();
+    for (size_t i = 0; i < c.slices.size(); ++i) {
+      size_t at = c.slices[i].first, len = c.slices[i].second ? c.slices[i].second : gz.size() - at;
+      kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz." + std::to_string(i + 1)),
+                         Piece(static_cast<int64_t>(gz.size()), static_cast<int64_t>(at), gz.substr(at, len)));
+    }
+    rig.Drop({"a:\\x.gz.1"});
+    EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), data);
+    EXPECT_NE(rig.AllText().find("Décompression ok\n"), std::string::npos) << rig.AllText();
+  }
+}
+
+TEST(PieceJoin, Table) {
+  struct Case {
+    int64_t setTotal, covered, total, offset;
+    SpanJoin join;
+  } cases[] = {
+      {-1, 0, 100, 0, SpanJoin::kJoins},          {-1, 0, 100, 1, SpanJoin::kGap},
+      {100, 40, 100, 40, SpanJoin::kJoins},       {100, 40, 100, 10, SpanJoin::kJoins},
+      {100, 40, 100, 41, SpanJoin::kGap},         {100, 40, 101, 40, SpanJoin::kOtherArchive},
+      {100, 40, 99, 60, SpanJoin::kOtherArchive},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(JoinOfPiece(c.setTotal, c.covered, c.total, c.offset), c.join)
+        << c.setTotal << " " << c.covered << " " << c.total << " " << c.offset;
+}
+
+// ---------------------------------------------------------------------------
+// A failed read never harms a file already in the destination folder.
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ReadSeries, DamagedSetKeepsTheFileAlreadyRestored) {
+  struct Case {
+    const char* what;
+    bool series;       // a series of two pieces, else a whole ".gz"
+    size_t damagedAt;  // position in the stream of the byte changed
+  } cases[] = {{"series_crc", true, 0}, {"series_trailer", true, 1}, {"whole_gz", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpanRig rig;
+    std::string data = kvtest::MakeBytes(60000, 63, false);
+    std::string gz = Gzip(rig, data);
+    // A byte of the stored data (or of the trailer) changed on the floppy.
+    size_t at = c.damagedAt ? gz.size() - 3 : gz.size() / 2;
+    gz[at] = static_cast<char>(gz[at] ^ 0x10);
+    int f = rig.InsertBlank();
+    if (c.series)
+      PutSeries(rig, "x.gz", gz, {f, f}, {gz.size() / 3});
+    else
+      kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz"), gz);
+    const std::string old = "version d'hier";
+    std::string restored = kvtest::JoinPath(rig.dest, "x");
+    kvtest::WriteBytes(restored, old);
+    rig.ReadButton();
+    EXPECT_EQ(kvtest::ReadBytes(restored), old);
+    EXPECT_EQ(NamesIn(rig.dest), std::vector<std::string>{"x"});
+    std::string text = rig.AllText();
+    EXPECT_EQ(text.find("ok\n"), std::string::npos) << text;
+    ASSERT_FALSE(rig.Lines().empty());
+    EXPECT_EQ(rig.Lines().back(), "rien n'a été restauré : " + rig.dest + "\\x est resté tel quel");
+    EXPECT_FALSE(ConsoleOut.LineOpen());
+  }
+}
+
+TEST(ReadSeries, SoundSetReplacesTheFileAlreadyThere) {
+  SpanRig rig;
+  std::string data = kvtest::MakeBytes(50000, 64, true);
+  std::string gz = Gzip(rig, data);
+  int f = rig.InsertBlank();
+  PutSeries(rig, "x.gz", gz, {f, f}, {gz.size() / 2});
+  std::string restored = kvtest::JoinPath(rig.dest, "x");
+  kvtest::WriteBytes(restored, std::string(200000, 'o'));
+  rig.Drop({"a:\\x.gz.1"});
+  EXPECT_EQ(kvtest::ReadBytes(restored), data);
+  EXPECT_EQ(NamesIn(rig.dest), std::vector<std::string>{"x"});
+}
+
+// ---------------------------------------------------------------------------
+// Every line is closed: after a Cancel the next operation starts on its own line.
+
+TEST(ConsoleLines, CancelledWriteThenTheSeriesOnItsOwnLine) {
+  SpanRig rig;
+  std::string data = kvtest::MakeBytes(3000, 65, true);
+  std::string gz = Gzip(rig, data);
+  int f = rig.InsertBlank(12000);
+  kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(static_cast<int64_t>(gz.size()), 0, gz));
+  std::string big = rig.Source("big.gz", std::string(20000, 'B'));
+  rig.user.At(1, kv::kIdCancel);  // "Prochaine disquette" after big.gz.1
+  rig.Drop({"a:\\x.gz.1", big});
+  EXPECT_EQ(rig.Lines(),
+            (std::vector<std::string>{big + " Ecriture .1 annulé", "a:\\x.gz Lecture .1 Décompression ok"}));
+  EXPECT_FALSE(ConsoleOut.LineOpen());
 }
 
 }  // namespace

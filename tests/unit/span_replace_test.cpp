@@ -129,7 +129,8 @@ TEST_P(ReplaceRefused, ShowsTheErrorAndWritesNothing) {
   ExpectErrorBox(rig.user.Boxes()[2], c.box);
   EXPECT_EQ(rig.Snapshot(), before);
   EXPECT_TRUE(rig.user.Blanks().empty());
-  EXPECT_EQ(rig.AllText(), gz + " ");
+  // The line the replacement opened is closed.
+  EXPECT_EQ(rig.AllText(), gz + " annulé\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,7 +170,7 @@ TEST(Replace, CancelAtEachQuestionWritesNothing) {
     rig.Drop({path}, true);
     EXPECT_EQ(rig.user.Boxes().size(), c.boxes);
     EXPECT_EQ(rig.Snapshot(), before);
-    EXPECT_EQ(rig.AllText(), path + " Compression ");
+    EXPECT_EQ(rig.AllText(), path + " Compression annulé\n");
   }
 }
 
@@ -192,7 +193,7 @@ TEST(Replace, CancelAtTheRetryPromptLeavesTheLineWithoutOk) {
   rig.user.At(3, kv::kIdCancel);
   rig.Drop({path}, true);
   EXPECT_EQ(rig.user.Texts().back(), "Taille insuffisante de la disquette ,insérer la disquette 1");
-  EXPECT_EQ(rig.AllText(), path + " Compression Ecriture ");
+  EXPECT_EQ(rig.AllText(), path + " Compression Ecriture annulé\n");
   EXPECT_TRUE(rig.Snapshot().empty());
 }
 

@@ -145,7 +145,7 @@ TEST(WriteArchive, CancelAtNextFloppyLeavesPieceOneAndStopsTheDrop) {
   rig.Drop({big, next});
   EXPECT_EQ(rig.shelf.Files(f), std::vector<std::string>{"big.gz.1"});
   EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{"Prochaine disquette ,insérer la disquette 2"});
-  EXPECT_EQ(rig.AllText(), big + " Ecriture .1 ");
+  EXPECT_EQ(rig.AllText(), big + " Ecriture .1 annulé\n");
   EXPECT_EQ(rig.shelf.Holding("next.gz"), -1);
 }
 
@@ -157,7 +157,7 @@ TEST(WriteArchive, CancelAtARetryPromptStopsTheDrop) {
   rig.user.At(1, kv::kIdCancel);
   rig.Drop({a, b});
   EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{"Taille insuffisante de la disquette ,insérer la disquette 1"});
-  EXPECT_EQ(rig.AllText(), a + " Ecriture ");
+  EXPECT_EQ(rig.AllText(), a + " Ecriture annulé\n");
   EXPECT_TRUE(rig.Snapshot().empty());
 }
 
