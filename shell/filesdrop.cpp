@@ -1,6 +1,7 @@
 // The file drop receiver on the real WM_DROPFILES path, and the folder picker on the shell's folder dialog.
 #include "shell/filesdrop.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <cstdlib>
@@ -38,33 +39,32 @@ void TFilesDrop::SetEnabled(bool enabled) {
 }
 
 void TFilesDrop::InitControl() {
-  handle_ = dropControl_->Handle();
-  newWndProc_ = MakeObjectInstance([this](TMessage& m) { WndProc(m); });
-  if (!newWndProc_ || !handle_) {
-    // No instance could be made: the window keeps its own procedure and takes no drops.
-    FreeObjectInstance(newWndProc_);
-    newWndProc_ = nullptr;
-    handle_ = nullptr;
-    return;
-  }
-  oldWndProc_ = reinterpret_cast<WNDPROC>(GetWindowLongA(handle_, GWL_WNDPROC));
-  SetWindowLongA(handle_, GWL_WNDPROC, reinterpret_cast<LONG>(newWndProc_));
+  HWND h = dropControl_->Handle();
+  // A window that cannot be subclassed keeps its own procedure and takes no drops.
+  if (h && SetWindowSubclass(h, DropProc, reinterpret_cast<UINT_PTR>(this), reinterpret_cast<DWORD_PTR>(this)))
+    handle_ = h;
 }
 
 void TFilesDrop::DestroyControl() {
   if (!handle_) return;
-  SetWindowLongA(handle_, GWL_WNDPROC, reinterpret_cast<LONG>(oldWndProc_));
-  FreeObjectInstance(newWndProc_);
-  newWndProc_ = nullptr;
+  RemoveWindowSubclass(handle_, DropProc, reinterpret_cast<UINT_PTR>(this));
 }
 
-void TFilesDrop::WndProc(TMessage& Message) {
-  if (Message.Msg == WM_DROPFILES) {
-    DropFiles(reinterpret_cast<HDROP>(Message.WParam));
-    Message.Result = 0;
-    return;
+LRESULT CALLBACK TFilesDrop::DropProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR ref) {
+  auto* self = reinterpret_cast<TFilesDrop*>(ref);
+  switch (msg) {
+    case WM_DROPFILES:
+      self->DropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    case WM_NCDESTROY:
+      // The window goes before the receiver: nothing is left to unhook later.
+      RemoveWindowSubclass(h, DropProc, id);
+      self->handle_ = nullptr;
+      break;
+    default:
+      break;
   }
-  Message.Result = CallWindowProcA(oldWndProc_, handle_, Message.Msg, Message.WParam, Message.LParam);
+  return DefSubclassProc(h, msg, wParam, lParam);
 }
 
 void TFilesDrop::DropFiles(HDROP drop) {

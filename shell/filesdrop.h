@@ -9,8 +9,9 @@
 #include "vcl/win32/classes.h"
 #include "vcl/win32/controls.h"
 
-// Takes over the window procedure of the control named by DropControl, tells
-// the shell that the window accepts dropped files, and on each drop fills
+// Subclasses the window of the control named by DropControl (the common
+// controls' subclassing, itself as reference data), tells the shell that the
+// window accepts dropped files, and on each drop fills
 // Files with the full paths (in the order the drop gives them) before it
 // raises OnDrop with itself as sender. Reports nothing; failures of the
 // window calls are ignored.
@@ -25,6 +26,9 @@ class TFilesDrop : public TComponent {
   bool EnableDrop() const { return enableDrop_; }
   TWinControl* DropControl() const { return dropControl_; }
   POINT DropPoint() const { return dropPoint_; }
+  // The window the receiver is hooked on: null when detached, or once that
+  // window is destroyed.
+  HWND Window() const { return handle_; }
 
   // Attaches to `control` (enabling drops), or detaches with null. The
   // control already attached: nothing changes.
@@ -37,15 +41,13 @@ class TFilesDrop : public TComponent {
  private:
   void InitControl();
   void DestroyControl();
-  void WndProc(TMessage& Message);
+  static LRESULT CALLBACK DropProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR ref);
   void DropFiles(HDROP drop);
 
   TStringList* files_;
   int fileCount_ = 0;
   bool enableDrop_ = false;
   HWND handle_ = nullptr;
-  WNDPROC oldWndProc_ = nullptr;
-  WNDPROC newWndProc_ = nullptr;
   POINT dropPoint_{0, 0};
   TWinControl* dropControl_ = nullptr;
 };

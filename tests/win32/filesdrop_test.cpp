@@ -181,6 +181,41 @@ TEST_F(FilesDropTest, DestroyingTheReceiverDetachesIt) {
   EXPECT_FALSE(AcceptsFiles(panel->Handle()));
 }
 
+TEST_F(FilesDropTest, TheWindowGoingFirstUnhooksTheReceiver) {
+  drop->SetParentControl(panel);
+  EXPECT_EQ(drop->Window(), panel->Handle());
+  delete panel;  // its window goes while the receiver is attached
+  panel = nullptr;
+  EXPECT_EQ(drop->Window(), nullptr);
+  // Disabling, detaching and deleting afterwards touch no window.
+  drop->SetEnabled(false);
+  drop->SetParentControl(nullptr);
+  delete drop;
+  drop = nullptr;
+}
+
+TEST_F(FilesDropTest, ASubclassedControlKeepsItsOwnHandlingUnderTheReceiver) {
+  // A memo's window is of the system's class, already subclassed by its control.
+  auto* memo = new TMemo(form);
+  int changes = 0;
+  memo->OnChange = [&](TObject*) { ++changes; };
+  drop->SetParentControl(memo);
+  EXPECT_EQ(drop->Window(), memo->Handle());
+  EXPECT_TRUE(AcceptsFiles(memo->Handle()));
+  EXPECT_EQ(SendMessageA(memo->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({"C:\\m"}, POINT{2, 3})), 0),
+            0);
+  EXPECT_EQ(ListOf(*drop->Files()), (std::vector<std::string>{"C:\\m"}));
+  memo->Lines()->Add("ligne");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(memo->Lines()->Get(0), "ligne");
+  // Detached, the memo still raises its own events.
+  drop->SetParentControl(nullptr);
+  EXPECT_EQ(drop->Window(), nullptr);
+  memo->Lines()->Add("encore");
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(TWinControl::FromHandle(memo->Handle()), memo);
+}
+
 // ---- Folder picker ----
 
 std::string TempFolder() {

@@ -1,11 +1,13 @@
 // The widget layer's controls on real windows: ownership, combo box search, check box clicks and visibility,
-// alignment, menus, Enter and Escape, window-procedure instances, the registry accessor.
+// alignment, menus, Enter and Escape, the one window procedure and its subclassing, the registry accessor.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/registry.h"
+#include "shell/filesdrop.h"
 #include "vcl/win32/vcl.h"
 #include "window_helpers.h"
 
@@ -325,44 +327,147 @@ TEST_F(ControlsTest, HintsGoToTheFormsTooltip) {
   EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
 }
 
-// A window procedure of its own, to see what a subclassing instance passes on.
+// A window class the widget layer does not own, to see what a control's subclass passes on.
 LRESULT CALLBACK Original(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_APP + 1) return static_cast<LRESULT>(w * 3 + l);
   return DefWindowProcA(h, msg, w, l);
 }
 
-TEST(ObjectInstance, RoutesMessagesToTheMethodAndOnToTheOldProcedure) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = Original;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "KelvaneInstanceProbe";
-  RegisterClassA(&wc);
-  HWND h = CreateWindowA("KelvaneInstanceProbe", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
-  ASSERT_TRUE(h);
-  WNDPROC old = reinterpret_cast<WNDPROC>(GetWindowLongA(h, GWL_WNDPROC));
+const char* ForeignClass() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Original;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "KelvaneForeignProbe";
+    registered = RegisterClassA(&wc) != 0;
+  }
+  return "KelvaneForeignProbe";
+}
+
+// A control over a window of that class: it answers WM_APP + 2 and WM_APP + 3 itself.
+class ForeignControl : public TWinControl {
+ public:
+  ForeignControl(TWinControl* parent, int id, std::vector<UINT>& seen)
+      : TWinControl(parent, parent), id_(id), seen_(seen) {
+    CreateHandle(ForeignClass(), WS_VISIBLE, 0, false);
+  }
+
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_APP + 1 || msg == WM_APP + 2) seen_.push_back(msg);
+    if (msg == WM_APP + 2) return 77;
+    if (msg == WM_APP + 3) return id_ + static_cast<LRESULT>(wParam);
+    return TWinControl::WndProc(msg, wParam, lParam);
+  }
+
+ private:
+  int id_;
+  std::vector<UINT>& seen_;
+};
+
+TEST_F(ControlsTest, AForeignWindowReachesItsObjectAndItsOwnProcedure) {
   std::vector<UINT> seen;
-  std::vector<WNDPROC> instances;
-  // Many instances at once: each keeps its own target.
-  for (int i = 0; i < 300; ++i)
-    instances.push_back(MakeObjectInstance([i](TMessage& m) { m.Result = i + static_cast<LRESULT>(m.WParam); }));
-  WNDPROC mine = MakeObjectInstance([&](TMessage& m) {
-    seen.push_back(m.Msg);
-    if (m.Msg == WM_APP + 2) {
-      m.Result = 77;
-      return;
-    }
-    m.Result = CallWindowProcA(old, h, m.Msg, m.WParam, m.LParam);
-  });
-  SetWindowLongA(h, GWL_WNDPROC, reinterpret_cast<LONG>(mine));
-  EXPECT_EQ(SendMessageA(h, WM_APP + 1, 4, 5), 17);
-  EXPECT_EQ(SendMessageA(h, WM_APP + 2, 0, 0), 77);
-  EXPECT_EQ(CallWindowProcA(instances[250], nullptr, 0, 1000, 0), 1250);
+  auto* probe = new ForeignControl(form, 0, seen);
+  ASSERT_TRUE(probe->Handle());
+  EXPECT_EQ(TWinControl::FromHandle(probe->Handle()), probe);
+  EXPECT_EQ(SendMessageA(probe->Handle(), WM_APP + 1, 4, 5), 17);
+  EXPECT_EQ(SendMessageA(probe->Handle(), WM_APP + 2, 0, 0), 77);
   EXPECT_EQ(seen, (std::vector<UINT>{WM_APP + 1, WM_APP + 2}));
-  SetWindowLongA(h, GWL_WNDPROC, reinterpret_cast<LONG>(old));
-  FreeObjectInstance(mine);
-  for (WNDPROC p : instances) FreeObjectInstance(p);
-  EXPECT_EQ(SendMessageA(h, WM_APP + 1, 1, 1), 4);
-  DestroyWindow(h);
+  // Many at once: each window reaches its own object.
+  std::vector<ForeignControl*> many;
+  for (int i = 0; i < 300; ++i) many.push_back(new ForeignControl(form, i, seen));
+  EXPECT_EQ(SendMessageA(many[250]->Handle(), WM_APP + 3, 1000, 0), 1250);
+  EXPECT_EQ(SendMessageA(many[7]->Handle(), WM_APP + 3, 1000, 0), 1007);
+  for (ForeignControl* c : many) delete c;
+  EXPECT_EQ(SendMessageA(probe->Handle(), WM_APP + 3, 1000, 0), 1000);
+  delete probe;
+}
+
+TEST_F(ControlsTest, AWindowDestroyedBehindItsControlsBackIsLetGo) {
+  std::vector<UINT> seen;
+  struct Case {
+    const char* what;
+    TWinControl* control;
+  } cases[] = {
+      {"foreign class", new ForeignControl(form, 0, seen)},
+      {"system class", new TEdit(form)},
+      {"own class", new TPanel(form)},
+  };
+  for (const Case& c : cases) {
+    HWND h = c.control->Handle();
+    ASSERT_TRUE(h) << c.what;
+    DestroyWindow(h);
+    EXPECT_EQ(c.control->Handle(), nullptr) << c.what;
+    EXPECT_EQ(TWinControl::FromHandle(h), nullptr) << c.what;
+    delete c.control;  // no window left to destroy
+  }
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(ControlsTest, ARebuiltMemoLeavesItsOldWindowAlone) {
+  auto* memo = new TMemo(form);
+  int changes = 0;
+  memo->OnChange = [&](TObject*) { ++changes; };
+  HWND old = memo->Handle();
+  memo->SetWordWrap(false);  // a new window in place of the old one
+  ASSERT_NE(memo->Handle(), old);
+  EXPECT_FALSE(IsWindow(old));
+  EXPECT_EQ(TWinControl::FromHandle(memo->Handle()), memo);
+  memo->Lines()->Add("abc");  // the control's own change notice reaches the object once
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(memo->Text(), "abc\r\n");
+  delete memo;
+}
+
+// Every committed region of the process whose pages may be both written and run.
+std::vector<std::string> WritableExecutableRegions() {
+  std::vector<std::string> found;
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  auto* p = static_cast<char*>(si.lpMinimumApplicationAddress);
+  auto* end = static_cast<char*>(si.lpMaximumApplicationAddress);
+  while (p < end) {
+    MEMORY_BASIC_INFORMATION mbi{};
+    if (VirtualQuery(p, &mbi, sizeof mbi) != sizeof mbi) break;
+    const DWORD rwx = PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    if (mbi.State == MEM_COMMIT && (mbi.Protect & rwx)) {
+      char module[MAX_PATH] = "";
+      GetModuleFileNameA(static_cast<HMODULE>(mbi.AllocationBase), module, sizeof module);
+      char line[MAX_PATH + 64];
+      std::snprintf(line, sizeof line, "%p+%lx %lx %s", mbi.BaseAddress, static_cast<unsigned long>(mbi.RegionSize),
+                    static_cast<unsigned long>(mbi.Protect), module);
+      found.push_back(line);
+    }
+    p = static_cast<char*>(mbi.BaseAddress) + mbi.RegionSize;
+  }
+  return found;
+}
+
+TEST_F(ControlsTest, NoPageOfTheProcessIsWritableAndExecutable) {
+  // Every kind of control and a drop receiver, shown and sent messages.
+  auto* panel = new TPanel(form);
+  new TButton(panel);
+  new TCheckBox(panel);
+  new TRadioButton(panel);
+  new TEdit(panel);
+  auto* memo = new TMemo(panel);
+  memo->SetWordWrap(false);
+  new TComboBox(panel);
+  auto* label = new TLabel(panel);
+  label->SetCaption("texte");
+  new TGroupBox(panel);
+  new TImage(panel);
+  new TSpeedButton(panel);
+  std::vector<UINT> seen;
+  new ForeignControl(panel, 1, seen);
+  auto* drop = new TFilesDrop(form);
+  drop->SetParentControl(panel);
+  SendMessageA(panel->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({"C:\\un"}, POINT{1, 1})), 0);
+  EXPECT_EQ(drop->FileCount(), 1);
+  PumpMessages();
+  std::vector<std::string> regions = WritableExecutableRegions();
+  EXPECT_TRUE(regions.empty()) << ::testing::PrintToString(regions);
 }
 
 TEST(Registry, TypedValuesUnderTheCurrentUser) {

@@ -1,4 +1,4 @@
-// Components and their ownership, notify events, window messages and window-procedure instances.
+// Components and their ownership, notify events.
 #pragma once
 #include <windows.h>
 
@@ -32,20 +32,3 @@ class TComponent : public TObject {
   TComponent* owner_;
   std::vector<TComponent*> components_;
 };
-
-// One window message as a message method sees it.
-struct TMessage {
-  UINT Msg;
-  WPARAM WParam;
-  LPARAM LParam;
-  LRESULT Result;
-};
-
-// A message method of an object: it reads the message and sets Result.
-using TWndMethod = std::function<void(TMessage& Message)>;
-
-// Makes a window procedure that calls `method` with each message it gets; the
-// procedure can be installed on any window (subclassing). Release it with
-// FreeObjectInstance once no window uses it any more.
-WNDPROC MakeObjectInstance(TWndMethod method);
-void FreeObjectInstance(WNDPROC instance);

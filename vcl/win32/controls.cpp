@@ -11,6 +11,8 @@
 
 namespace {
 const char kProp[] = "KelvaneControl";
+// The one subclass of a control on its window.
+constexpr UINT_PTR kSubclassId = 1;
 
 int NextControlId() {
   static int next = 100;
@@ -20,27 +22,50 @@ int NextControlId() {
 }
 }  // namespace
 
-LRESULT CALLBACK StdWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  TWinControl* c = TWinControl::FromHandle(h);
-  if (!c) {
-    if (msg == WM_NCCREATE) {
-      c = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-      if (c) {
-        c->handle_ = h;
-        SetPropA(h, kProp, c);
-      }
+LRESULT CALLBACK TWinControl::StdWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TWinControl* c = FromHandle(h);
+  if (!c && msg == WM_NCCREATE) {
+    c = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    if (c) {
+      c->handle_ = h;
+      SetPropA(h, kProp, c);
     }
-    if (!c) return DefWindowProcA(h, msg, wParam, lParam);
   }
+  if (!c) return DefWindowProcA(h, msg, wParam, lParam);
+  return c->Dispatch(msg, wParam, lParam);
+}
+
+LRESULT CALLBACK TWinControl::SubclassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
+                                           DWORD_PTR ref) {
+  auto* c = reinterpret_cast<TWinControl*>(ref);
+  if (h != c->handle_) return DefSubclassProc(h, msg, wParam, lParam);
+  return c->Dispatch(msg, wParam, lParam);
+}
+
+LRESULT TWinControl::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCDESTROY) {
-    WNDPROC old = c->oldProc_ ? c->oldProc_ : DefWindowProcA;
+    HWND h = handle_;
+    if (subclassed_) Unhook(h);
     RemovePropA(h, kProp);
-    c->handle_ = nullptr;
-    c->toolAdded_ = false;
-    return CallWindowProcA(old, h, msg, wParam, lParam);
+    handle_ = nullptr;
+    toolAdded_ = false;
+    return subclassed_ ? DefSubclassProc(h, msg, wParam, lParam) : DefWindowProcA(h, msg, wParam, lParam);
   }
-  if (c->destroying_) return c->DefaultProc(msg, wParam, lParam);
-  return c->WndProc(msg, wParam, lParam);
+  if (destroying_) return DefaultProc(msg, wParam, lParam);
+  return WndProc(msg, wParam, lParam);
+}
+
+bool TWinControl::Hook(HWND h) {
+  if (!SetWindowSubclass(h, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) return false;
+  handle_ = h;
+  subclassed_ = true;
+  SetPropA(h, kProp, this);
+  return true;
+}
+
+void TWinControl::Unhook(HWND h) {
+  RemoveWindowSubclass(h, SubclassProc, kSubclassId);
+  RemovePropA(h, kProp);
 }
 
 TWinControl::TWinControl(TComponent* owner, TWinControl* parent) : TComponent(owner), parent_(parent) {
@@ -101,14 +126,13 @@ bool TWinControl::CreateHandle(const char* className, DWORD style, DWORD exStyle
     style |= WS_CHILD | WS_CLIPSIBLINGS;
     id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(NextControlId()));
   }
-  if (ownClass) oldProc_ = DefWindowProcA;
+  subclassed_ = false;
   HWND h = CreateWindowExA(exStyle, className, "", style, left_, top_, width_, WindowHeight(height_), parentWnd, id,
                            GetModuleHandleA(nullptr), ownClass ? this : nullptr);
   if (!h) return false;
-  if (!ownClass) {
-    handle_ = h;
-    SetPropA(h, kProp, this);
-    oldProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StdWndProc)));
+  if (!ownClass && !Hook(h)) {
+    DestroyWindow(h);
+    return false;
   }
   ApplyFont();
   return true;
@@ -127,14 +151,12 @@ void TWinControl::ReplaceHandle(DWORD style, DWORD exStyle) {
     UpdateTool();
     hint_ = keep;
   }
-  RemovePropA(old, kProp);
-  SetWindowLongPtrA(old, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc_));
+  // The old window goes on alone: its messages no longer reach this object.
+  Unhook(old);
   handle_ = nullptr;
   if (!CreateHandle(cls, style, exStyle, false)) {
     // Keep the old window rather than none.
-    handle_ = old;
-    SetPropA(old, kProp, this);
-    oldProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(old, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StdWndProc)));
+    Hook(old);
     return;
   }
   SetWindowPos(handle_, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -145,7 +167,8 @@ void TWinControl::ReplaceHandle(DWORD style, DWORD exStyle) {
 }
 
 LRESULT TWinControl::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  return CallWindowProcA(oldProc_ ? oldProc_ : DefWindowProcA, handle_, msg, wParam, lParam);
+  if (subclassed_) return DefSubclassProc(handle_, msg, wParam, lParam);
+  return DefWindowProcA(handle_, msg, wParam, lParam);
 }
 
 LRESULT TWinControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {

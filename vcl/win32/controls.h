@@ -14,6 +14,10 @@ class TForm;
 // A control with its own window. The window is made by the constructor of
 // each kind of control, as a child of the parent's window (a form has none);
 // the object finds itself again from the window through a window property.
+// Every message of the window reaches WndProc: windows of the widget layer's
+// own classes through the class procedure (the object stored at
+// WM_NCCREATE), windows of the system's classes through the common
+// controls' subclassing, with the object as reference data.
 // Controls are owned by their parent (or, for a form, by the owner given).
 class TWinControl : public TComponent {
  public:
@@ -87,7 +91,7 @@ class TWinControl : public TComponent {
 
  protected:
   // Makes the window: `ownClass` windows take StdWndProc as class procedure,
-  // windows of the system's classes are subclassed.
+  // windows of the system's classes are subclassed (SubclassProc).
   bool CreateHandle(const char* className, DWORD style, DWORD exStyle, bool ownClass, HWND ownerWindow = nullptr);
   // Puts a new window in place of the current one (same place, font, state).
   void ReplaceHandle(DWORD style, DWORD exStyle);
@@ -118,14 +122,20 @@ class TWinControl : public TComponent {
   bool transparent_ = false;
 
  private:
-  friend LRESULT CALLBACK StdWndProc(HWND, UINT, WPARAM, LPARAM);
+  static LRESULT CALLBACK StdWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK SubclassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR ref);
+  // Hands a message of the window to WndProc; at WM_NCDESTROY the object lets the window go.
+  LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
+  // Subclasses a window of a system's class, or lets it go.
+  bool Hook(HWND h);
+  void Unhook(HWND h);
   void ApplyFont();
   void MarkDestroying();
   void UpdateTool();
 
   HWND handle_ = nullptr;
   TWinControl* parent_;
-  WNDPROC oldProc_ = nullptr;
+  bool subclassed_ = false;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   TAlign align_ = alNone;
   TGdiObject hfont_;
