@@ -1,6 +1,7 @@
 // The main thread's queue of calls from other threads.
 #include "util/synchronize.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -19,7 +20,10 @@ std::deque<std::function<void()>>& Queue() {
   static std::deque<std::function<void()>> q;
   return q;
 }
+std::atomic<MainThreadWakeup> g_wakeup{nullptr};
 }  // namespace
+
+void SetMainThreadWakeup(MainThreadWakeup wake) { g_wakeup.store(wake); }
 
 void QueueForMainThread(std::function<void()> call) {
   {
@@ -27,6 +31,7 @@ void QueueForMainThread(std::function<void()> call) {
     Queue().push_back(std::move(call));
   }
   QueueSignal().notify_one();
+  if (MainThreadWakeup wake = g_wakeup.load()) wake();
 }
 
 bool CheckSynchronize(int timeoutMs) {

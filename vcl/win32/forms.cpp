@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -156,15 +157,13 @@ int TForm::ShowModal() {
       modalResult_ = mrCancel;
       break;
     }
-    MSG msg;
-    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == 0 || got == -1) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
+    int exitCode = 0;
+    if (!Application->HandleMessage(&exitCode)) {
+      // The program ends: the outer loop sees the quit message too.
+      PostQuitMessage(exitCode);
       modalResult_ = mrCancel;
       break;
     }
-    TApplication::Dispatch(msg);
-    CheckSynchronize(0);
   }
   for (HWND h : disabled)
     if (IsWindow(h)) EnableWindow(h, TRUE);
@@ -243,9 +242,17 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 static TApplication g_application;
 TApplication* Application = &g_application;
 
+namespace {
+// Posted to the application's window when a call is queued for the main thread.
+constexpr UINT kWakeMessage = WM_APP + 0x3F00;
+std::atomic<HWND> g_wakeWindow{nullptr};
+}  // namespace
+
 TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() {
+  SetMainThreadWakeup(nullptr);
+  g_wakeWindow.store(nullptr);
   DestroyForms();
   if (handle_) DestroyWindow(handle_);
   if (oleStarted_) OleUninitialize();
@@ -264,7 +271,7 @@ HWND TApplication::Handle() {
     if (!registered) {
       WNDCLASSEXA wc{};
       wc.cbSize = sizeof wc;
-      wc.lpfnWndProc = DefWindowProcA;
+      wc.lpfnWndProc = WndProc;
       wc.hInstance = GetModuleHandleA(nullptr);
       wc.lpszClassName = "KelvaneApplication";
       wc.hIcon = LoadIconA(wc.hInstance, MAKEINTRESOURCEA(1));
@@ -273,8 +280,30 @@ HWND TApplication::Handle() {
     }
     handle_ = CreateWindowExA(0, "KelvaneApplication", title_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                               GetModuleHandleA(nullptr), nullptr);
+    if (handle_) {
+      g_wakeWindow.store(handle_);
+      SetMainThreadWakeup(Wake);
+      // Calls queued before the window was there.
+      Wake();
+    }
   }
   return handle_;
+}
+
+void TApplication::Wake() {
+  if (HWND h = g_wakeWindow.load()) PostMessageA(h, kWakeMessage, 0, 0);
+}
+
+LRESULT CALLBACK TApplication::WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kWakeMessage) {
+    CheckSynchronize(0);
+    return 0;
+  }
+  if (msg == WM_NCDESTROY && g_wakeWindow.load() == h) {
+    SetMainThreadWakeup(nullptr);
+    g_wakeWindow.store(nullptr);
+  }
+  return DefWindowProcA(h, msg, wParam, lParam);
 }
 
 void TApplication::SetTitle(const std::string& title) {
@@ -301,13 +330,23 @@ void TApplication::ProcessMessages() {
   CheckSynchronize(0);
 }
 
+bool TApplication::HandleMessage(int* exitCode) {
+  Handle();  // the window that queued calls wake
+  MSG msg;
+  BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+  if (got == 0 || got == -1) {
+    terminated_ = true;
+    if (exitCode) *exitCode = got == 0 ? static_cast<int>(msg.wParam) : 0;
+    return false;
+  }
+  Dispatch(msg);
+  return true;
+}
+
 void TApplication::Run() {
   if (!mainForm_) return;
   mainForm_->Show();
-  while (!terminated_) {
-    ProcessMessages();
-    if (terminated_) break;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+  while (!terminated_ && HandleMessage()) {
   }
 }
 

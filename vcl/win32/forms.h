@@ -106,9 +106,15 @@ class TApplication : public TComponent {
   void SetMainForm(TForm* form) { mainForm_ = form; }
 
   // Shows the main form and runs the message loop until the program ends
-  // (at once when there is no main form). Calls queued for the main thread
-  // run between messages.
+  // (at once when there is no main form).
   void Run();
+  // Sleeps until a message comes, then handles it: the one loop step of Run
+  // and of ShowModal. A call queued for the main thread (QueueForMainThread)
+  // posts a message to the application's window that wakes the loop, and
+  // runs when that message is handled, by this loop or by any other (a
+  // message box's). False once WM_QUIT came: the program ends, with
+  // `*exitCode` its code.
+  bool HandleMessage(int* exitCode = nullptr);
   // Handles the messages waiting now, then returns.
   void ProcessMessages();
   void Terminate();
@@ -129,6 +135,8 @@ class TApplication : public TComponent {
   static void Dispatch(MSG& msg);
 
  private:
+  static LRESULT CALLBACK WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+  static void Wake();
   std::string helpFile_;
   std::string title_;
   HWND handle_ = nullptr;
