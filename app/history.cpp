@@ -19,18 +19,24 @@ void Load(TRegistry& registry, TStrings& items) {
       if (registry.GetDataType(name.c_str()) != rdString) continue;
       bool ok = false;
       std::string entry = registry.ReadString(name.c_str(), &ok);
-      if (ok) items.Add(entry);
+      if (ok && !IsBlank(entry)) items.Add(entry);
     }
   }
   registry.CloseKey();
 }
 
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+
 void Save(TRegistry& registry, const TStrings& items) {
   if (!registry.OpenKey(kKey, true)) return;
-  int count = items.Count();
-  if (count > kMaxEntries) count = kMaxEntries;
-  registry.WriteInteger(kCountName, count);
-  for (int i = 0; i < count; ++i) registry.WriteString(EntryName(i).c_str(), items.Get(i));
+  // Each folder once, at its most recent place.
+  TStringList kept;
+  for (int i = 0, n = items.Count(); i < n && kept.Count() < kMaxEntries; ++i) {
+    std::string item = items.Get(i);
+    if (!IsBlank(item) && kept.IndexOf(item) < 0) kept.Add(item);
+  }
+  registry.WriteInteger(kCountName, kept.Count());
+  for (int i = 0; i < kept.Count(); ++i) registry.WriteString(EntryName(i).c_str(), kept.Get(i));
   registry.CloseKey();
 }
 

@@ -17,11 +17,16 @@ std::string EntryName(int index);
 // Appends the stored entries to `items`, most recent first. The key is opened
 // with creation. Nothing is read when the count is missing or not an integer.
 // A count above 9 reads 9 entries; a negative count none; an entry that is
-// missing or not a string is skipped.
+// missing, not a string or blank is skipped.
 void Load(TRegistry& registry, TStrings& items);
 
+// True when `text` names no folder: empty, or only blanks.
+bool IsBlank(const std::string& text);
+
 // Stores at most the first 9 of `items` and their number; entries of an
-// earlier, longer history are left in place. Nothing when the key cannot be opened.
+// earlier, longer history are left in place. A blank item, and an item that
+// names the same folder as one before it in other letter case (or the same
+// case), is not stored. Nothing when the key cannot be opened.
 void Save(TRegistry& registry, const TStrings& items);
 
 // Puts `text` at the head of `items`: inserted when IndexOf does not find it,

@@ -29,6 +29,9 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   AideAPropos = Help1->Add("&A propos...");
   SetMenu(MainMenu1);
   SetClientSize(527, 307);
+  // Never so small that the band's controls are cut: the band whole, with
+  // its group box and check box, and a few lines of Sortie.
+  SetMinClientSize(369, 210);
   SetPosition(poDesktopCenter);
 
   VoletSup = new TPanel(this);
@@ -156,6 +159,7 @@ void TKelvaneForm::LireKelvaneClick(TObject* /*Sender*/) {
 
 void TKelvaneForm::UpdateHistory() {
   std::string text = Emplacement->Text();
+  if (history::IsBlank(text)) return;  // no folder: nothing to remember
   history::MoveToHead(*Emplacement->Items(), text);
   if (Emplacement->Text() != text) Emplacement->SetText(text);
 }
@@ -163,12 +167,10 @@ void TKelvaneForm::UpdateHistory() {
 void TKelvaneForm::EmplacementExit(TObject* /*Sender*/) { UpdateHistory(); }
 
 void TKelvaneForm::ButtonParcourirClick(TObject* /*Sender*/) {
-  // A confirmed item without a folder path leaves the buffer as it was:
-  // the destination then stays what it was.
-  char path[300];
-  std::string current = Emplacement->Text();
-  std::snprintf(path, sizeof path, "%s", current.c_str());
-  if (BrowseForFolder(this, "Sélectionner le dossier où ranger les fichiers lus", path, nullptr)) {
+  // A confirmed item that is no file-system folder ("My Computer") gives no
+  // path: the destination then stays what it was.
+  char path[300] = "";
+  if (BrowseForFolder(this, "Sélectionner le dossier où ranger les fichiers lus", path, nullptr) && path[0]) {
     Emplacement->SetText(path);
     UpdateHistory();
   }

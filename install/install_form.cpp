@@ -160,7 +160,7 @@ void TFormInstall::BuildControls() {
 
   ProgramIcon = new TImage(this);
   ProgramIcon->SetBounds(8, 8, 113, 137);
-  ProgramIcon->Picture().LoadFromResourceId(module, KV_IDB_KELVANE);
+  ProgramIcon->Picture().LoadFromResourceId(module, KV_IDB_INSTALL);
   ProgramIcon->SetStretch(true);
   ProgramIcon->PictureChanged();
 
@@ -175,12 +175,12 @@ void TFormInstall::BuildControls() {
   Copyright = MakeLabel(this, 56, 104, 54, 14, "");
   Copyright->SetFont("Arial", -11, fsBold);
   Copyright->SetFontColor(clMaroon);
-  Copyright->SetTransparent(true);
+  Copyright->SetColor(KV_ABOUT_BAND_COLOR);
 
   Societe = MakeLabel(this, 56, 120, 41, 14, "");
   Societe->SetFont("Arial", -11, fsBold);
   Societe->SetFontColor(clMaroon);
-  Societe->SetTransparent(true);
+  Societe->SetColor(KV_ABOUT_BAND_COLOR);
 
   TradeMark = MakeLabel(this, 8, 144, 52, 14, "");
   TradeMark->SetFont("Times New Roman", -11);
@@ -260,6 +260,11 @@ void TFormInstall::BuildControls() {
   ButtonInstaller->SetCaption("Installer");
   ButtonInstaller->SetDefault(true);
   ButtonInstaller->OnClick = [this](TObject* s) { ButtonInstallerClick(s); };
+
+  // The maker's lines lie over the picture's plain lower band, in its colour
+  // (a child window cannot let a sibling's picture show through), in front of it.
+  Copyright->BringToFront();
+  Societe->BringToFront();
 }
 
 void TFormInstall::ReadLastInstallation() {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the program's icon and pictures (kelvane.ico, kelvane.bmp, about.bmp).
+"""Draws the program's icon and pictures (kelvane.ico, kelvane.bmp, about.bmp, install.bmp).
 
 Run from anywhere: python3 res/make-pictures.py. Only the standard library is
 used; shapes are drawn four times larger and averaged down for smooth edges.
@@ -187,6 +187,20 @@ def about_picture():
     return cv
 
 
+def install_picture():
+    """The installer window's picture, 113 x 137: a document and its floppy above
+    the same plain band as the About picture, on which the window writes the
+    maker's lines (they lie from y = 96 down)."""
+    cv = Canvas(113, 137)
+    top, bottom = (236, 228, 204, 255), (206, 190, 156, 255)
+    cv.rect(0, 0, 113, 93, lambda x, y: lerp(top, bottom, y / 93.0))
+    cv.rect(0, 93, 113, 137, ABOUT_BAND)
+    cv.rect(0, 92, 113, 93.5, (150, 120, 80, 255))
+    document(cv, 8, 24, 28, 38)
+    floppy(cv, 46, 18, 58)
+    return cv
+
+
 def icon_picture(size):
     cv = Canvas(size, size)
     m = size / 32.0
@@ -250,6 +264,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     write_bmp(os.path.join(here, "kelvane.bmp"), main_picture().pixels())
     write_bmp(os.path.join(here, "about.bmp"), about_picture().pixels())
+    write_bmp(os.path.join(here, "install.bmp"), install_picture().pixels())
     write_ico(os.path.join(here, "kelvane.ico"), [icon_picture(32).pixels(), icon_picture(16).pixels()])
 
 

@@ -8,8 +8,12 @@
 #define KV_IDB_KELVANE 101
 /* The About box's picture: 105 x 129. */
 #define KV_IDB_ABOUT 102
+/* The installer window's picture: 113 x 137, with the same plain band as the About
+   picture below y = 93. */
+#define KV_IDB_INSTALL 103
 /* Colour (0x00BBGGRR) of the plain band at the bottom of the About picture, below
-   y = 92, on which the About box writes the maker's texts. */
+   y = 92, on which the About box writes the maker's texts (and the installer window
+   on its own picture). */
 #define KV_ABOUT_BAND_COLOR 0xDCEEF4
 
 #endif

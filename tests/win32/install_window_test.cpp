@@ -21,6 +21,7 @@
 #include "install/shortcuts.h"
 #include "install_test_support.h"
 #include "platform/registry.h"
+#include "res/resource.h"
 #include "version/version.h"
 #include "window_helpers.h"
 
@@ -195,6 +196,24 @@ TEST_F(InstallerWindow, ShowsTheIdentityThePresentationAndTheControls) {
   }
   EXPECT_TRUE(w.ButtonInstaller->Default());
   EXPECT_TRUE(w.ButtonCancel->Cancel());
+}
+
+TEST_F(InstallerWindow, TheMakersLinesLieInFrontOfThePicture) {
+  WriteIni(Section({}) + Section({}));
+  Make();
+  TestWindow& w = *window_;
+  TVersion v;
+  EXPECT_EQ(w.Societe->Caption(), v.CompanyName);
+  EXPECT_FALSE(w.Societe->Caption().empty());
+  for (TWinControl* label : {static_cast<TWinControl*>(w.Societe), static_cast<TWinControl*>(w.Copyright)}) {
+    SCOPED_TRACE(WindowTextOf(label->Handle()));
+    // Over the picture, and the window that a point of it shows is the label's.
+    EXPECT_GE(label->Left(), w.ProgramIcon->Left());
+    EXPECT_LE(label->Top() + label->Height(), w.ProgramIcon->Top() + w.ProgramIcon->Height());
+    POINT middle = {label->Left() + label->Width() / 2, label->Top() + label->Height() / 2};
+    EXPECT_EQ(ChildWindowFromPointEx(w.Handle(), middle, CWP_SKIPINVISIBLE), label->Handle());
+    EXPECT_EQ(label->Color(), static_cast<TColor>(KV_ABOUT_BAND_COLOR));
+  }
 }
 
 TEST_F(InstallerWindow, TheLanguageSwitchChangesEveryLanguageText) {

@@ -1,6 +1,11 @@
 // The main window under Wine: its controls, the destination history in the real registry, the mode switch,
 // the work archive path and a drop that reaches the floppy work.
+#include <windows.h>
+
+#include <commctrl.h>
 #include <gtest/gtest.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -396,6 +401,185 @@ TEST(CommandLine, ArgumentsBecomeFullPaths) {
                                                                  "C:\\autre.doc", "Z:\\mes fichiers\\a b.txt"}));
   EXPECT_TRUE(CommandLineFiles(1, argv).empty());
   SetCurrentDirectoryA(saved);
+}
+
+TEST_F(KelvaneFormTest, BlankTextsAndOtherLetterCasesAreNeverStored) {
+  {
+    // A history written by an earlier version: blank entries, one folder in two cases.
+    kv::RegKey key;
+    ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kKey, true));
+    key.WriteInteger("TailleHistorique", 5);
+    key.WriteString("Emplacement0", "");
+    key.WriteString("Emplacement1", "D:\\Docs");
+    key.WriteString("Emplacement2", "  ");
+    key.WriteString("Emplacement3", "d:\\docs");
+    key.WriteString("Emplacement4", "C:\\Windows\\Temp");
+  }
+  Make();
+  form->Show();
+  PumpMessages();
+  TStrings& items = *form->Emplacement->Items();
+  EXPECT_EQ(ListOf(items),
+            (std::vector<std::string>{"c:\\windows\\temp", "D:\\Docs", "d:\\docs", "C:\\Windows\\Temp"}));
+  // Leaving the box empty, or blank, adds nothing.
+  for (const char* typed : {"", "   "}) {
+    SCOPED_TRACE(std::string("[") + typed + "]");
+    form->Emplacement->SetText(typed);
+    form->UpdateHistory();
+    EXPECT_EQ(ListOf(items).size(), 4u);
+    EXPECT_EQ(form->Emplacement->Text(), typed);
+  }
+  form->Emplacement->SetText("E:\\Neuf");
+  form->UpdateHistory();
+  form->Emplacement->SetText("");
+  form->UpdateHistory();
+  Close();
+  // Each folder once, where it came first, and no blank entry.
+  Stored s = ReadStored();
+  EXPECT_EQ(s.count, 3);
+  ASSERT_GE(s.entries.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(s.entries.begin(), s.entries.begin() + 3),
+            (std::vector<std::string>{"E:\\Neuf", "c:\\windows\\temp", "D:\\Docs"}));
+}
+
+// Presses Tab (Shift+Tab with `shift`) in the control that has the focus, as
+// the message loop hands it to the form.
+void PressTab(bool shift) {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  BYTE saved = keys[VK_SHIFT];
+  keys[VK_SHIFT] = shift ? 0x80 : 0;
+  SetKeyboardState(keys);
+  MSG msg{GetFocus(), WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
+  TApplication::Dispatch(msg);
+  PumpMessages();
+  keys[VK_SHIFT] = saved;
+  SetKeyboardState(keys);
+}
+
+TEST_F(KelvaneFormTest, TabAndShiftTabLeaveTheMemos) {
+  Make();
+  form->Show();
+  PumpMessages();
+  struct Case {
+    TMemo* memo;
+    bool shift;
+    TWinControl* next;
+  } cases[] = {
+      {form->Sortie, false, form->ButtonParcourir},
+      {form->Sortie, true, form->ModeRemplacement},
+      {form->MemoKelvane, false, form->ButtonParcourir},
+      {form->MemoKelvane, true, form->Sortie},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.memo == form->Sortie ? "Sortie" : "MemoKelvane") + (c.shift ? " Shift+Tab" : " Tab"));
+    c.memo->SetFocus();
+    PumpMessages();
+    if (GetFocus() != c.memo->Handle()) GTEST_SKIP() << "another program's window holds the activation";
+    PressTab(c.shift);
+    if (!GetFocus()) GTEST_SKIP() << "another program's window took the activation";
+    EXPECT_EQ(GetFocus(), c.next->Handle()) << WindowTextOf(GetFocus());
+  }
+  // The memos themselves still take what they are sent (no Tab is typed: they are read-only).
+  EXPECT_TRUE(form->Sortie->ReadOnly());
+}
+
+// Confirms, in the folder dialog that opens on this thread, the shell's
+// "My Computer", which is no file-system folder.
+struct ChooseMyComputer {
+  static inline bool chosen = false;
+  static inline HHOOK hook = nullptr;
+  static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPRETSTRUCT* m = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && m->message == WM_INITDIALOG) {
+      HWND tree = FindWindowExA(m->hwnd, nullptr, WC_TREEVIEWA, nullptr);
+      if (tree) Choose(m->hwnd, tree);
+    }
+    return CallNextHookEx(hook, code, wParam, lParam);
+  }
+  static void Choose(HWND dialog, HWND tree) {
+    char wanted[MAX_PATH] = "";
+    LPITEMIDLIST drives = nullptr;
+    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives))) {
+      SHFILEINFOA info{};
+      if (SHGetFileInfoA(reinterpret_cast<LPCSTR>(drives), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME))
+        lstrcpynA(wanted, info.szDisplayName, sizeof wanted);
+      CoTaskMemFree(drives);
+    }
+    auto root = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+    for (auto item = reinterpret_cast<HTREEITEM>(
+             SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+         item && wanted[0]; item = reinterpret_cast<HTREEITEM>(
+                                SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+      char text[MAX_PATH] = "";
+      TVITEMA tv{};
+      tv.mask = TVIF_TEXT;
+      tv.hItem = item;
+      tv.pszText = text;
+      tv.cchTextMax = sizeof text;
+      SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+      if (lstrcmpA(text, wanted) == 0) {
+        SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+        chosen = true;
+        break;
+      }
+    }
+    // Found or not, the dialog ends at once: OK on the item, or Cancel.
+    PostMessageA(dialog, WM_COMMAND, chosen ? IDOK : IDCANCEL, 0);
+  }
+  ChooseMyComputer() {
+    chosen = false;
+    hook = SetWindowsHookExA(WH_CALLWNDPROCRET, Proc, nullptr, GetCurrentThreadId());
+  }
+  ~ChooseMyComputer() { UnhookWindowsHookEx(hook); }
+};
+
+TEST_F(KelvaneFormTest, ConfirmingAnItemThatIsNoFolderKeepsTheDestination) {
+  Make();
+  form->Show();
+  PumpMessages();
+  form->Emplacement->SetText("d:\\docs");
+  form->UpdateHistory();
+  const std::vector<std::string> before = ListOf(*form->Emplacement->Items());
+  {
+    ChooseMyComputer choose;
+    ASSERT_NE(choose.hook, nullptr);
+    form->ButtonParcourirClick(form->ButtonParcourir);
+    ASSERT_TRUE(choose.chosen) << "no \"My Computer\" in the folder dialog";
+  }
+  EXPECT_EQ(form->Emplacement->Text(), "d:\\docs");
+  EXPECT_EQ(ListOf(*form->Emplacement->Items()), before);
+}
+
+TEST_F(KelvaneFormTest, TheWindowCannotBeMadeSmallerThanItsBand) {
+  Make();
+  form->Show();
+  PumpMessages();
+  MINMAXINFO info{};
+  SendMessageA(form->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  RECT w, c;
+  GetWindowRect(form->Handle(), &w);
+  GetClientRect(form->Handle(), &c);
+  int minClientWidth = info.ptMinTrackSize.x - ((w.right - w.left) - c.right);
+  int minClientHeight = info.ptMinTrackSize.y - ((w.bottom - w.top) - c.bottom);
+  // Every control of the band is whole, and Sortie keeps some lines.
+  for (TWinControl* band :
+       {static_cast<TWinControl*>(form->EmplacementBox), static_cast<TWinControl*>(form->ModeRemplacement)}) {
+    EXPECT_GE(minClientWidth, band->Left() + band->Width());
+  }
+  EXPECT_GE(minClientWidth, form->VoletKelvane->Width());
+  EXPECT_GT(minClientHeight, form->VoletSup->Height() + 40);
+  // The designed size is above it.
+  EXPECT_LE(minClientWidth, 527);
+  EXPECT_LE(minClientHeight, 307);
+  // Sized by the user to the smallest: the band as designed.
+  SetWindowPos(form->Handle(), nullptr, 0, 0, info.ptMinTrackSize.x, info.ptMinTrackSize.y,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpMessages();
+  EXPECT_EQ(form->VoletSup->Height(), 153);
+  EXPECT_GE(form->VoletSup->Width(), form->EmplacementBox->Left() + form->EmplacementBox->Width());
+  EXPECT_GT(form->Sortie->Height(), 40);
 }
 
 }  // namespace

@@ -71,6 +71,11 @@ void TForm::SetClientSize(int width, int height) {
   FitClient();
 }
 
+void TForm::SetMinClientSize(int width, int height) {
+  minClientWidth_ = width;
+  minClientHeight_ = height;
+}
+
 void TForm::Place() {
   if (position_ == poDesigned) return;
   RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -231,6 +236,18 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_HELP:
       if (helpContext_ && Application) Application->HelpContext(helpContext_);
       return TRUE;
+    case WM_GETMINMAXINFO:
+      if (minClientWidth_ > 0 || minClientHeight_ > 0) {
+        // The frame as it is now (a menu bar may wrap) around the smallest client area.
+        RECT w, c;
+        GetWindowRect(Handle(), &w);
+        GetClientRect(Handle(), &c);
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = minClientWidth_ + (w.right - w.left) - c.right;
+        info->ptMinTrackSize.y = minClientHeight_ + (w.bottom - w.top) - c.bottom;
+        return 0;
+      }
+      break;
     default:
       break;
   }

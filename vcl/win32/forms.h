@@ -26,6 +26,8 @@ class TForm : public TWinControl {
   ~TForm() override;
 
   void SetClientSize(int width, int height);
+  // The smallest client area the user can size the form to (0 by 0: no limit).
+  void SetMinClientSize(int width, int height);
   void SetPosition(TPosition position);
   void SetBorderStyle(TFormBorderStyle style);
   void SetMenu(TMainMenu* menu);
@@ -72,6 +74,7 @@ class TForm : public TWinControl {
   int helpContext_ = 0;
   int modalResult_ = 0;
   int clientWidth_ = 0, clientHeight_ = 0;
+  int minClientWidth_ = 0, minClientHeight_ = 0;
   TButton* defaultButton_ = nullptr;
   TButton* cancelButton_ = nullptr;
   TWinControl* activeControl_ = nullptr;

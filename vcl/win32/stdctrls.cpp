@@ -169,6 +169,17 @@ void TMemo::Command(WORD code) {
   if (code == EN_CHANGE && OnChange) OnChange(this);
 }
 
+LRESULT TMemo::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_GETDLGCODE) return TWinControl::WndProc(msg, wParam, lParam);
+  // A multi-line edit asks for every key, Tab included, and a read-only one
+  // then does nothing with it: the focus would stay in the memo for good.
+  LRESULT code = TWinControl::WndProc(msg, wParam, lParam) & ~DLGC_WANTTAB;
+  const MSG* key = reinterpret_cast<const MSG*>(lParam);
+  if (key && (key->message == WM_KEYDOWN || key->message == WM_CHAR) && key->wParam == VK_TAB)
+    code &= ~DLGC_WANTMESSAGE;
+  return code;
+}
+
 // ---- TMemoStrings ----
 // Without word wrap the edit control's own lines are the text's lines, and
 // the line messages answer directly. With word wrap the control counts

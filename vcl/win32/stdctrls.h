@@ -118,6 +118,8 @@ class TMemo : public TWinControl {
 
  protected:
   void Command(WORD code) override;
+  // A memo does not want the Tab key: Tab and Shift+Tab move the focus on.
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void Rebuild();
