@@ -8,6 +8,7 @@
 
 #include "compress/gzip.h"
 #include "console/console.h"
+#include "console/progress.h"
 #include "platform/file.h"
 #include "platform/filedate.h"
 #include "platform/lzexpand.h"
@@ -134,6 +135,7 @@ bool CompressFile(const char* method, const char* source, const char* destinatio
   if (!OpenCompressFiles(source, destination, date, in, out)) return Finish(false, destination, date);
   GzipState.TimeStamp = 0;
   GzipState.InputCount = 0;
+  ProgressOut.Begin(kv::FileLength(in.Get()), "Compression");
   return Finish(RunCodec(GzipCompress, in, out, destination), destination, date);
 }
 
@@ -169,6 +171,7 @@ bool DecompressFile(const char* method, const char* source, const char* destinat
   if (ok) {
     GzipState.InputCount = 0;
     GzipState.OutputCount = 0;
+    ProgressOut.Begin(kv::FileLength(in.Get()), "Décompression");
     ok = RunCodec(GzipExpandStream, in, out, destination);
     if (ok && !kv::RenameReplacing(temporary.c_str(), destination)) {
       ConsoleOut.Print("impossible d'ouvrir %s en ecriture\n", destination);

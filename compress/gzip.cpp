@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/progress.h"
 #include "platform/file.h"
 
 TGzipState GzipState;
@@ -75,6 +76,7 @@ int ReadChunk(int fd, unsigned char* buffer, unsigned count) {
   if (n == 0) return 0;
   GzipState.InputCount += static_cast<uint32_t>(n);
   AddCrc(buffer, static_cast<unsigned>(n));
+  ProgressOut.Add(n);
   return n;
 }
 
@@ -105,6 +107,7 @@ struct InputBuffer {
     }
     if (failed && errno == 0) errno = EIO;
     GzipState.InputCount += fill - before;
+    ProgressOut.Add(fill - before);
     return fill - pos;
   }
   // Refills an exhausted buffer. False (reported) when no byte came.

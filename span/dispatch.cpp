@@ -3,6 +3,7 @@
 
 #include "compress/compress.h"
 #include "console/console.h"
+#include "console/progress.h"
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/filehold.h"
@@ -95,6 +96,7 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
   }
   if (replacementMode) {
     if (files.Count() > 0) ReplaceDefectiveDisk(files.Get(0), workArchive);
+    ProgressOut.End();
     return;
   }
   int diskNumber = 1;
@@ -118,4 +120,5 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
     if (!WriteSpannedArchive(source, target, diskNumber)) break;
   }
   if (!series.empty()) ReadSpannedArchive(series, destination, workArchive);
+  ProgressOut.End();
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "console/console.h"
+#include "console/progress.h"
 #include "platform/diskfree.h"
 #include "platform/file.h"
 #include "platform/msgbox.h"
@@ -60,6 +61,7 @@ int CopyBlock(int source, int destination, int64_t count, int64_t destinationPos
     int put = kv::FileWrite(destination, buffer.get(), static_cast<unsigned>(got));
     if (put < got) return kCopyWriteFailed;
     count -= got;
+    ProgressOut.Add(got);
   }
   return kCopyDone;
 }
@@ -123,6 +125,7 @@ int WriteSpanPiece(int archive, const char* targetName, int diskNumber, int piec
           reason = "Erreur d'écriture";
         } else {
           int copied = kCopyReadFailed;
+          ProgressOut.Begin(slice, "Disquette %d : écriture", diskNumber);
           if (kv::FileSeek(archive, offset) == offset)
             copied = CopyBlock(archive, piece.Get(), slice, suffixed ? 8 : 0);
           piece.Close();

@@ -4,6 +4,7 @@
 
 #include "compress/compress.h"
 #include "console/console.h"
+#include "console/progress.h"
 #include "platform/dirsearch.h"
 #include "platform/file.h"
 #include "platform/msgbox.h"
@@ -69,6 +70,8 @@ void ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
         return;
     }
     int copied = kCopyWriteFailed;
+    ProgressOut.Continue(total, "Lecture");
+    ProgressOut.Set(offset);
     if (kv::FileSeek(work.Get(), offset) == offset) copied = CopyBlock(piece.Get(), work.Get(), slice, offset);
     piece.Close();
     if (copied == kCopyReadFailed) {

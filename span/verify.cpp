@@ -9,6 +9,7 @@
 #include "compress/compress.h"
 #include "compress/gzcheck.h"
 #include "console/console.h"
+#include "console/progress.h"
 #include "platform/dirsearch.h"
 #include "platform/file.h"
 #include "platform/msgbox.h"
@@ -165,6 +166,7 @@ void SetCheck::ReadSlice(Piece& p, int fd) {
     }
     at += got;
     left -= got;
+    ProgressOut.Set(at);
   }
 }
 
@@ -207,6 +209,8 @@ void SetCheck::CheckPiece(Piece& p, kv::FileHandle& fd) {
       return;
     }
   }
+  ProgressOut.Continue(total_, "Vérification");
+  ProgressOut.Set(p.offset);
   ReadSlice(p, fd.Get());
   if (p.verdict == kReadable && p.offset + p.slice >= total_) complete_ = true;
 }
@@ -438,6 +442,7 @@ int VerifySet(const std::string& firstPiece, const char* original, const char* w
     result = check.Run(original, scratch.c_str());
   }
   kv::RemoveFile(scratch.c_str());
+  ProgressOut.End();
   return result;
 }
 

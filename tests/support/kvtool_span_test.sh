@@ -55,6 +55,14 @@ out=$("${kv[@]}" replace --shelf "$work/shelf" --capacity 1457664 --disk 3 "$wor
 check "replace after the last floppy exits 1" '[ $rc -eq 1 ]'
 check "replace after the last floppy says so" 'grep -q "^BOX Erreur | Pas de disquette suivante -> OK$" <<<"$out"'
 
+# The progress line: on standard error when it is a terminal (a pseudo-terminal made by script), nothing otherwise.
+"${kv[@]}" verify --shelf "$work/shelf" >/dev/null 2>"$work/err"
+check "no progress on stderr when it is a file" '[ ! -s "$work/err" ]'
+if [ ${#kv[@]} -eq 1 ] && command -v script >/dev/null; then
+  script -qec "$(printf '%q ' "${kv[@]}" verify --shelf "$work/shelf") >/dev/null" "$work/tty" >/dev/null 2>&1
+  check "progress line on a terminal" 'grep -aq $'"'"'\rV.rification  *[0-9]* %'"'"' "$work/tty"'
+  check "progress line blanked at the end" 'grep -aq $'"'"'\r   *\r'"'"' "$work/tty"'
+fi
 "${kv[@]}" write --shelf "$work/shelf" >/dev/null 2>&1; rc=$?
 check "bad usage exits 2" '[ $rc -eq 2 ]'
 "${kv[@]}" replace --shelf "$work/shelf" --capacity x --disk 1 "$work/plan.bin" >/dev/null 2>&1; rc=$?

@@ -11,6 +11,10 @@ enum class Charset { Cp1252, Utf8 };
 // Windows-1252.
 Charset SystemCharset();
 
+// True when standard error is a terminal (a console on Windows): only then
+// does kvtool show its progress line there.
+bool StderrIsTerminal();
+
 // Windows-1252 bytes as UTF-8 (the five unassigned bytes become U+FFFD).
 std::string Cp1252ToUtf8(const std::string& text);
 

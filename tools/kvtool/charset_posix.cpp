@@ -1,5 +1,6 @@
 // kvtool's output character set on Linux: the locale's (LC_ALL, LC_CTYPE, LANG).
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstring>
@@ -15,5 +16,7 @@ Charset SystemCharset() {
   std::setlocale(LC_CTYPE, "C");  // the program's own formatting stays byte-for-byte
   return utf8 ? Charset::Utf8 : Charset::Cp1252;
 }
+
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 }  // namespace kvtool

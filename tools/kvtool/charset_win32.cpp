@@ -11,4 +11,9 @@ Charset SystemCharset() {
   return cp == CP_UTF8 ? Charset::Utf8 : Charset::Cp1252;
 }
 
+bool StderrIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 }  // namespace kvtool

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "tools/kvtool/charset.h"
 #include "tools/kvtool/kvtool.h"
+#include "tools/kvtool/progress_line.h"
 
 namespace kvtool {
 
@@ -18,6 +19,7 @@ std::vector<CommandEntry>& Commands() {
 }
 
 Charset g_charset = Charset::Cp1252;
+ProgressLine* g_progress = nullptr;  // the progress line, when standard error is a terminal
 
 constexpr const char kUsageHead[] =
     "usage: kvtool [--charset C] COMMAND [OPTION...] ARGUMENT...\n"
@@ -114,6 +116,7 @@ class StdoutLines : public TStrings {
     if (last_.size() > shown_) shown_ = last_.size();
   }
   static void Write(const std::string& text) {
+    if (g_progress) g_progress->Hide();
     std::string out = ForTerminal(text);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
@@ -204,8 +207,16 @@ int main(int argc, char** argv) {
     StdoutLines lines;
     g_lines = &lines;
     ConsoleOut.Bind(&lines);
+    ProgressLine progress;
+    if (StderrIsTerminal()) {
+      ProgressOut.Bind(&progress);
+      g_progress = &progress;
+    }
     std::vector<std::string> args(words.begin() + 1, words.end());
     int status = c.run(args);
+    progress.ClearProgress();
+    ProgressOut.Bind(nullptr);
+    g_progress = nullptr;
     lines.EndLast();
     ConsoleOut.Bind(nullptr);
     g_lines = nullptr;
