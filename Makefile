@@ -5,8 +5,15 @@ WIN32 := build/win32
 CMAKE_NATIVE := cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON
 CMAKE_BENCH := cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release
 CMAKE_WIN32 := cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+# The fuzz build is configured on a CP1252 copy of the sources (see cmake/fuzz.cmake).
+FUZZ := build/fuzz
+CMAKE_FUZZ := cmake -S $(FUZZ)/src -B $(FUZZ)/cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_FUZZ=ON -DKELVANE_SOURCES_CP1252=ON
+# Seconds of each fuzz target in make fuzz (make test gives each 20).
+FUZZ_SECONDS ?= 180
 
-.PHONY: all deps format-check native win32 test test-native test-win32 test-e2e run dist bench clean
+.PHONY: all deps format-check native win32 test test-native test-win32 test-e2e run dist bench clean \
+  fuzz-build fuzz test-fuzz fuzz-seeds
 
 all: native win32
 
@@ -32,10 +39,26 @@ test-win32: win32
 test-e2e: win32
 	@if [ -x tests/e2e/run.sh ]; then bash tests/e2e/run.sh; else echo "e2e: no end-to-end tests yet"; fi
 
+fuzz-build: deps
+	bash tools/fuzz-sources.sh . $(FUZZ)/src
+	$(CMAKE_FUZZ) >/dev/null
+	cmake --build $(FUZZ)/cmake -j $(JOBS)
+
+fuzz: fuzz-build
+	bash tools/fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
+
+test-fuzz: fuzz-build
+	bash tools/fuzz.sh $(FUZZ) 20
+
+# Writes the seed corpora kept in tests/fuzz/corpus anew, with the program's own compressor and writer.
+fuzz-seeds: fuzz-build
+	rm -rf tests/fuzz/corpus
+	$(FUZZ)/cmake/tests/fuzz/fuzz_make_seeds $(FUZZ)/src tests/fuzz/corpus
+
 format-check:
 	bash tools/check-format.sh
 
-test: format-check test-native test-win32 test-e2e
+test: format-check test-native test-fuzz test-win32 test-e2e
 
 # make run FLOPPY=/media/floppy: drive A: is that folder; make run FILES="a b": files given to the program.
 run: deps

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that both builds, the tests and the benchmarks need; skips what is there.
+# Installs the Debian packages that the builds (win32, native, fuzz), the tests and the benchmarks need;
+# skips what is there.
 set -euo pipefail
 
 PACKAGES=(
@@ -7,6 +8,7 @@ PACKAGES=(
   g++-mingw-w64-i686 libz-mingw-w64-dev binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth xdotool x11-utils imagemagick
   fp-utils zip unzip fonts-wine clang-format
+  clang libclang-rt-dev llvm  # the fuzz build: clang with libFuzzer and the sanitizers, llvm-symbolizer
 )
 
 missing=()

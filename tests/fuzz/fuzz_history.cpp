@@ -1,0 +1,114 @@
+// Fuzz target of the destination history: any count, any types and any texts in the registry key, read,
+// stored and read again over the in-memory registry.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/history.h"
+#include "platform/registry.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "util/strings.h"
+#include "vcl/win32/registry.h"
+
+namespace {
+
+const char* const kOwnItem = "c:\\windows\\temp";
+
+// True when `part` can be had from `whole` by leaving items out.
+bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  size_t j = 0;
+  for (size_t i = 0; i < whole.size() && j < part.size(); ++i)
+    if (whole[i] == part[j]) ++j;
+  return j == part.size();
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The list after the form's own item.
+std::vector<std::string> Loaded(const TStringList& items) {
+  return std::vector<std::string>(items.Items().begin() + 1, items.Items().end());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  kv::RegDeleteTree(kv::RegRoot::kCurrentUser, history::kKey);
+  TRegistry registry;
+  if (!registry.OpenKey(history::kKey, true)) kvfuzz::Fail("the key cannot be made");
+
+  // The count: missing, an integer (mostly near the limit) or a string.
+  int countKind = in.ConsumeIntegralInRange(0, 2);
+  int32_t count = 0;
+  if (countKind == 1) {
+    count = in.ConsumeBool() ? in.ConsumeIntegralInRange<int32_t>(-2, 12) : in.ConsumeIntegral<int32_t>();
+    registry.WriteInteger(history::kCountName, count);
+  } else if (countKind == 2) {
+    registry.WriteString(history::kCountName, in.ConsumeRandomLengthString(12));
+  }
+  // The entries 0 to 9: missing, a string (a registry string ends at its
+  // first zero byte) or an integer.
+  std::vector<std::string> stored(10);
+  std::vector<bool> isString(10, false);
+  for (int i = 0; i < 10; ++i) {
+    int kind = in.ConsumeIntegralInRange(0, 2);
+    std::string name = history::EntryName(i);
+    if (kind == 1) {
+      std::string text = in.ConsumeRandomLengthString(300);
+      stored[i] = text.c_str();
+      isString[i] = true;
+      registry.WriteString(name.c_str(), text);
+    } else if (kind == 2) {
+      registry.WriteInteger(name.c_str(), in.ConsumeIntegral<int32_t>());
+    }
+  }
+  registry.CloseKey();
+
+  TStringList items;
+  items.Add(kOwnItem);
+  history::Load(registry, items);
+  kvfuzz::Check(items.Count() >= 1 && items.Get(0) == kOwnItem, "the form's own item was changed");
+  std::vector<std::string> loaded = Loaded(items);
+  kvfuzz::Check(loaded.size() <= static_cast<size_t>(history::kMaxEntries), "more than 9 entries were read");
+  if (countKind != 1 || count <= 0) kvfuzz::Check(loaded.empty(), "entries were read without a count");
+  // Only string entries below the count, in their order.
+  std::vector<std::string> readable;
+  for (int i = 0; i < history::kMaxEntries && i < count; ++i)
+    if (isString[i]) readable.push_back(stored[i]);
+  kvfuzz::Check(IsSubsequence(loaded, readable), "an entry was read that is not a stored string below the count");
+
+  // A folder typed into the box goes to the head, once.
+  std::string typed = in.ConsumeRandomLengthString(300).c_str();
+  if (!typed.empty()) {
+    int before = items.Count();
+    bool known = false;
+    for (const std::string& item : items.Items()) known = known || SameText(item, typed);
+    history::MoveToHead(items, typed);
+    kvfuzz::Check(SameText(items.Get(0), typed), "the typed folder is not at the head");
+    kvfuzz::Check(items.Count() == before + (known ? 0 : 1), "the typed folder was added twice or lost an item");
+  }
+
+  // Stored at exit, read at the next start: at most the first 9, in order.
+  std::vector<std::string> all = items.Items();
+  history::Save(registry, items);
+  if (!registry.OpenKey(history::kKey, false)) kvfuzz::Fail("the key is gone");
+  bool ok = false;
+  int32_t storedCount = registry.ReadInteger(history::kCountName, -1, &ok);
+  registry.CloseKey();
+  kvfuzz::Check(ok && storedCount >= 0 && storedCount <= history::kMaxEntries && storedCount <= items.Count(),
+                "the stored count is out of range");
+  TStringList next;
+  next.Add(kOwnItem);
+  history::Load(registry, next);
+  std::vector<std::string> first(all.begin(), all.begin() + std::min<size_t>(all.size(), history::kMaxEntries));
+  kvfuzz::Check(IsSubsequence(Loaded(next), first), "the next start reads other entries than were stored");
+  return 0;
+}

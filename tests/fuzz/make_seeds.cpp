@@ -1,0 +1,198 @@
+// Writes the seed corpora of the fuzz targets: gzip streams of the program's own compressor, a real set of
+// three span pieces written by its own writer, the distribution's install.ini, console messages.
+//   fuzz_make_seeds SOURCE-TREE CORPUS-FOLDER
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "compress/compress.h"
+#include "console/console.h"
+#include "sim/files.h"
+#include "sim/floppy.h"
+#include "span/span.h"
+#include "util/strings.h"
+
+namespace {
+
+std::string g_out;
+int g_written = 0;
+
+void Seed(const std::string& target, const std::string& name, const std::string& bytes) {
+  std::string folder = g_out + "/" + target;
+  kvtest::MakeDirs(folder);
+  if (!kvtest::WriteBytes(folder + "/" + name, bytes)) {
+    std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name.c_str());
+    std::exit(1);
+  }
+  ++g_written;
+}
+
+// `data` compressed by the program's compressor with a "gzip" method.
+std::string Gzip(kvtest::TempFolder& tmp, const std::string& data, const char* method = "gzip") {
+  std::string raw = tmp / "raw", gz = tmp / "raw.gz";
+  kvtest::WriteBytes(raw, data);
+  if (!CompressFile(method, raw.c_str(), gz.c_str(), nullptr)) {
+    std::fprintf(stderr, "the compressor failed\n");
+    std::exit(1);
+  }
+  return kvtest::ReadBytes(gz);
+}
+
+void GzipSeeds(kvtest::TempFolder& tmp) {
+  const std::string text = kvtest::MakeBytes(6000, 3, true);
+  const std::string letter = Gzip(tmp, text);
+  Seed("fuzz_gzip_expand", "empty.gz", Gzip(tmp, ""));
+  Seed("fuzz_gzip_expand", "abc.gz", Gzip(tmp, "abc"));
+  Seed("fuzz_gzip_expand", "text-6.gz", letter);
+  Seed("fuzz_gzip_expand", "text-1.gz", Gzip(tmp, text, "gzip -1"));
+  Seed("fuzz_gzip_expand", "text-9.gz", Gzip(tmp, text, "gzip -9"));
+  // Past the expander's 32768-byte read-ahead: the trailer comes with a refill.
+  Seed("fuzz_gzip_expand", "noise-40k.gz", Gzip(tmp, kvtest::MakeBytes(40000, 4, false)));
+  Seed("fuzz_gzip_expand", "two-members.gz", Gzip(tmp, "first\n") + Gzip(tmp, "second\n"));
+  Seed("fuzz_gzip_expand", "cut.gz", letter.substr(0, letter.size() / 2));
+  std::string crc = letter;
+  crc[crc.size() - 8] ^= 1;
+  Seed("fuzz_gzip_expand", "crc.gz", crc);
+  // The header fields another writer sets: a stored name and a comment.
+  std::string named =
+      letter.substr(0, 10) + "lettre.txt" + std::string(1, '\0') + "note" + std::string(1, '\0') + letter.substr(10);
+  named[3] = 0x18;
+  Seed("fuzz_gzip_expand", "name-comment.gz", named);
+}
+
+std::string Piece(const std::string& path) { return kvtest::ReadBytes(path); }
+
+void SpanSeeds(kvtest::TempFolder& tmp) {
+  // A real set: a 2900-byte file that does not compress, dropped as a ".gz"
+  // and written by the program onto floppies that each take 1192 bytes of
+  // slice: three pieces.
+  std::string gz = Gzip(tmp, kvtest::MakeBytes(2900, 5, false));
+  std::string sources = tmp / "src";
+  kvtest::MakeDirs(sources);
+  std::string dropped = kvtest::JoinPath(sources, "lettre.txt.gz");
+  kvtest::WriteBytes(dropped, gz);
+  kvtest::FloppyShelf shelf(tmp / "shelf");
+  kvtest::ScriptedUser user(shelf, 1200);
+  TStringList memo;
+  ConsoleOut.Bind(&memo);
+  shelf.Insert(shelf.AddBlank(1200));
+  TStringList files;
+  files.Add(dropped);
+  std::string work = tmp / "kelvane.gz";
+  FilesDropped(files, false, (tmp / "dest").c_str(), work.c_str());
+  ConsoleOut.Bind(nullptr);
+  std::vector<std::string> pieces;
+  for (int n = 1; n <= 3; ++n) {
+    std::string name = "lettre.txt.gz." + std::to_string(n);
+    int floppy = shelf.Holding(name);
+    if (floppy < 0) {
+      std::fprintf(stderr, "the writer made no piece %d\n", n);
+      std::exit(1);
+    }
+    pieces.push_back(Piece(shelf.PathOn(floppy, name)));
+  }
+  if (shelf.Holding("lettre.txt.gz.4") >= 0) {
+    std::fprintf(stderr, "the writer made more than three pieces\n");
+    std::exit(1);
+  }
+  const std::string sep = "#KVPIECE#";
+  const std::string set = pieces[0] + sep + pieces[1] + sep + pieces[2];
+  struct {
+    int mode;
+    const char* name;
+  } modes[] = {{0x00, "read-button"}, {0x01, "drop-first"}, {0x02, "replace-first"}, {0x0B, "replace-after-2"},
+               {0x04, "one-floppy"},  {0xA0, "bak-suffix"}, {0xC1, "in-a-folder"},   {0xE0, "upper-case"}};
+  for (const auto& m : modes) Seed("fuzz_span", m.name, std::string(1, static_cast<char>(m.mode)) + set);
+  // A whole archive on one floppy, read by the button.
+  Seed("fuzz_span", "whole-archive", std::string(1, static_cast<char>(0x80)) + gz);
+}
+
+std::string Le32(int32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+  return s;
+}
+
+std::string Section(const std::vector<std::string>& lines) {
+  std::string s = Le32(static_cast<int32_t>(lines.size()));
+  for (const std::string& line : lines) s += line + "\n";
+  return s;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::string text = kvtest::ReadBytes(path), line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+void InstallIniSeeds(const std::string& tree) {
+  // The distribution's description file, from the texts it is made of (in
+  // the fuzz build's tree they are already Windows-1252).
+  std::string dist = tree + "/install/dist/";
+  std::string real = Section(Lines(dist + "presentation_fr.txt")) + Section(Lines(dist + "presentation_en.txt")) +
+                     Section({"kelvane.exe", "install.ini"}) + Section(Lines(dist + "menu.txt")) +
+                     Section(Lines(dist + "startup.txt"));
+  Seed("fuzz_install_ini", "dist.ini", real);
+  Seed("fuzz_install_ini", "shortcuts.ini",
+       Section({"Bonjour"}) + Section({"Hello"}) + Section({"kelvane.exe", ""}) +
+           Section({"Kelvane=Kelvane.exe", "Lire la disquette=Kelvane.exe  -lire a:", "sans egal", "",
+                    "vide=", "espaces=Kelvane.exe   ", "sub\\keep=x", "..\\keep=x"}) +
+           Section({"Kelvane=Kelvane.exe -demarrage"}));
+  Seed("fuzz_install_ini", "long-line.ini",
+       Section({std::string(400, 'x'), "court"}) + Section({}) + Section({}) + Section({std::string(298, 'k') + "=a"}) +
+           Section({}));
+  Seed("fuzz_install_ini", "short-count.ini", Le32(5) + "un\ndeux\n" + Le32(-1));
+}
+
+void HistorySeeds() {
+  // Structured by the target's reader of its bytes: the texts come first,
+  // the numbers from the end.
+  Seed("fuzz_history", "folders",
+       std::string("c:\\docs\\\\d:\\archives\\\\C:\\DOCS\\\\e:\\\\") + std::string(24, '\1'));
+  Seed("fuzz_history", "long", std::string(600, 'a') + std::string(40, '\2'));
+  Seed("fuzz_history", "mixed", std::string("x\\y\\z\\") + "\x05\x01\x02\x00\x01\x02\x00\x01\x09\x00\x01");
+}
+
+void ConsoleSeeds() {
+  auto msg = [](int control, const std::string& text) {
+    return std::string(1, static_cast<char>(control)) + text + '\0';
+  };
+  Seed("fuzz_console", "write-line",
+       std::string(1, '\1') + msg(0, "Ecriture ") + msg(3 | (1 << 3), "") + msg(3 | (2 << 3), "") + msg(0, "ok\n"));
+  Seed("fuzz_console", "feeds",
+       std::string(1, '\1') + msg(0, "a\n\nb") + msg(0, "\n") + msg(0, "") + msg(0, "\rmot") + msg(1, "x\ry\n"));
+  Seed("fuzz_console", "long", std::string(1, '\1') + msg(5, std::string(300, 'L')) + msg(6 | (30 << 3), "fin"));
+  Seed("fuzz_console", "full-memo",
+       std::string(1, '\x08') + msg(0, "une ligne\n") + msg(0, "deux\ntrois\n") + msg(2, "a:\\lettre.txt.gz") +
+           msg(7, "perdu\n") + msg(0, "\rquatre\n"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE-TREE CORPUS-FOLDER\n");
+    return 2;
+  }
+  g_out = argv[2];
+  kvtest::TempFolder tmp;
+  GzipSeeds(tmp);
+  SpanSeeds(tmp);
+  InstallIniSeeds(argv[1]);
+  HistorySeeds();
+  ConsoleSeeds();
+  std::printf("fuzz seeds: %d files in %s\n", g_written, g_out.c_str());
+  return 0;
+}

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for a set time, all at once, each from its seeds in
+# tests/fuzz/corpus and from what earlier runs found (build/fuzz/corpus), and
+# prints a summary with the executions of each. A target that finds a crash,
+# a hang, a leak or a sanitizer report leaves the input in build/fuzz/crashes
+# and the command that replays it is printed; the script then fails.
+#   tools/fuzz.sh FUZZ-BUILD-FOLDER SECONDS [TARGET...]
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+seconds=$2
+shift 2
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_gzip_expand fuzz_span fuzz_install_ini fuzz_history fuzz_console)
+
+bin=$build/cmake/tests/fuzz
+crashes=$build/crashes
+logs=$build/logs
+mkdir -p "$crashes" "$logs"
+
+symbolizer=$(command -v llvm-symbolizer || ls /usr/lib/llvm-*/bin/llvm-symbolizer 2>/dev/null | tail -n 1 || true)
+[ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=$symbolizer
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:malloc_context_size=8:max_malloc_fill_size=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+# Inputs larger than libFuzzer's default for the targets whose real inputs are:
+# a stream past the expander's 32768-byte read-ahead, a set of span pieces.
+max_len() {
+  case $1 in
+    fuzz_gzip_expand) echo 65536 ;;
+    fuzz_span) echo 16384 ;;
+    *) echo 4096 ;;
+  esac
+}
+
+pids=()
+for t in "${targets[@]}"; do
+  [ -x "$bin/$t" ] || { echo "fuzz: $bin/$t is not built (make fuzz-build)"; exit 1; }
+  corpus=$build/corpus/$t
+  mkdir -p "$corpus"
+  dict=()
+  [ -f "$root/tests/fuzz/$t.dict" ] && dict=(-dict="$root/tests/fuzz/$t.dict")
+  # The first corpus folder takes what the run finds; the seeds stay as they are.
+  "$bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
+    -print_final_stats=1 -artifact_prefix="$crashes/$t-" "${dict[@]}" \
+    "$corpus" "$root/tests/fuzz/corpus/$t" >"$logs/$t.log" 2>&1 &
+  pids+=($!)
+done
+
+failed=0
+reports=()
+passed=0
+printf '\n%-18s %12s %10s %8s  %s\n' target executions exec/s corpus result
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  wait "${pids[$i]}"
+  rc=$?
+  log=$logs/$t.log
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  files=$(find "$build/corpus/$t" -type f | wc -l)
+  if [ $rc -eq 0 ]; then
+    printf '%-18s %12s %10s %8s  %s\n' "$t" "${runs:-?}" "${rate:-?}" "$files" ok
+    passed=$((passed + 1))
+  else
+    artifact=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
+    printf '%-18s %12s %10s %8s  %s\n' "$t" "${runs:-?}" "${rate:-?}" "$files" "FAILED (exit $rc)"
+    failed=$((failed + 1))
+    reports+=("$t" "$log" "$artifact")
+  fi
+done
+
+if [ $failed -gt 0 ]; then
+  for ((i = 0; i < ${#reports[@]}; i += 3)); do
+    t=${reports[$i]}
+    log=${reports[$((i + 1))]}
+    artifact=${reports[$((i + 2))]}
+    echo
+    echo "---- $t: the end of $log"
+    grep -E -m 1 -A 30 'finding:|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log" | head -n 40
+    if [ -n "$artifact" ]; then
+      echo "reproducer: $artifact"
+      echo "replay:     $bin/$t $artifact"
+    fi
+  done
+fi
+echo
+echo "fuzz: $passed passed, $failed failed"
+[ $failed -eq 0 ]
