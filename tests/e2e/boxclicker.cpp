@@ -11,6 +11,8 @@
 //                                        chooses the item of that menu ("&Aide" "&A propos..."):
 //                                        its command, or else the keys of the '&' letters
 //   boxclicker texts <caption>           prints the class, id and text of every child window
+//   boxclicker settext <caption> <text> <new>
+//                                        gives the edit field that holds <text> the text <new>
 //   boxclicker close <caption>           asks the window to close
 //   boxclicker rect <caption>            prints the window's place on the screen as WxH+X+Y
 //   boxclicker gone <caption> <seconds>  waits until no visible window has that caption
@@ -229,6 +231,19 @@ int ChooseMenu(const char* caption, const char* topItem, const char* item) {
   return 0;
 }
 
+int SetEditText(const char* caption, const char* current, const char* text) {
+  HWND top = FindTopWindow(caption);
+  if (!top) return 1;
+  for (HWND h : Children(top)) {
+    if (ClassOf(h) == "Edit" && WindowText(h) == current) {
+      DWORD_PTR done = 0;
+      SendMessageTimeoutA(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &done);
+      return WindowText(h) == text ? 0 : 1;
+    }
+  }
+  return 1;
+}
+
 int PrintTexts(const char* caption) {
   HWND top = FindTopWindow(caption);
   if (!top) return 1;
@@ -291,6 +306,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && !std::strcmp(argv[1], "click")) return ClickButton(argv[2], argv[3]);
   if (argc == 5 && !std::strcmp(argv[1], "menu")) return ChooseMenu(argv[2], argv[3], argv[4]);
   if (argc == 3 && !std::strcmp(argv[1], "texts")) return PrintTexts(argv[2]);
+  if (argc == 5 && !std::strcmp(argv[1], "settext")) return SetEditText(argv[2], argv[3], argv[4]);
   if (argc == 3 && !std::strcmp(argv[1], "close")) return CloseWindow(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "rect")) return PrintRect(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "count")) return PrintCount(argv[2]);

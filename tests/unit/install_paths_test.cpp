@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "install/paths.h"
+#include "platform/environment.h"
 
 namespace {
 
@@ -97,6 +98,27 @@ TEST(FolderGuards, WithoutSystemFoldersOnlyTheShapeCounts) {
   EXPECT_FALSE(IsOwnFolder("", {}));
   // An empty entry protects nothing, and nothing is above it.
   EXPECT_TRUE(IsOwnFolder("C:\\Kelvane", {"", "\\"}));
+}
+
+TEST(FolderGuards, TheFoldersOfThisSystemAreNeverTheProgramsOwn) {
+  const std::vector<std::string> system = SystemFolders();
+  for (const std::string& folder : system) {
+    if (folder.back() == '*') continue;
+    SCOPED_TRACE(folder);
+    EXPECT_FALSE(IsOwnFolder(folder.c_str(), system));
+    EXPECT_FALSE(IsOwnFolder((folder + "\\").c_str(), system));
+  }
+  std::string windows, profile;
+  if (kv::GetEnvironment("SystemRoot", windows) && !windows.empty()) {
+    // A Windows system: its folder and the user's profile are among them, and so is every profile.
+    ASSERT_TRUE(kv::GetEnvironment("USERPROFILE", profile));
+    EXPECT_FALSE(IsOwnFolder(windows.c_str(), system));
+    EXPECT_FALSE(IsOwnFolder(profile.c_str(), system));
+    const std::string other = profile.substr(0, profile.find_last_of('\\')) + "\\quelqu'un d'autre";
+    EXPECT_FALSE(IsOwnFolder(other.c_str(), system)) << other;
+    EXPECT_TRUE(IsOwnFolder((windows + "\\Kelvane").c_str(), system));
+    EXPECT_TRUE(IsOwnFolder((profile + "\\Kelvane").c_str(), system));
+  }
 }
 
 TEST(FolderGuards, NamesInsideTheFolder) {

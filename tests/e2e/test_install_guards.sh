@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# End to end: the installer never touches what is not its own, in a fresh Wine prefix.
+#  - an empty Menu field at installation: refused in red, nothing written (no key, no
+#    shortcut at a drive root);
+#  - the company label shows on the installer window's picture (a screenshot);
+#  - a product key edited to Program=C:\windows, then the uninstaller: refused in red,
+#    every file of C:\windows still there byte for byte;
+#  - a file of the user left in the install folder survives the real uninstallation,
+#    which says so.
+# Screenshots go to build/artifacts/. KELVANE_E2E_GUARDS_NAME and KELVANE_E2E_GUARDS_PREFIX
+# give a run its own work folder and prefix (the prefix is made afresh on every run).
+set -u
+export KELVANE_E2E_PREFIX=${KELVANE_E2E_GUARDS_PREFIX:-$(cd "$(dirname "$0")/../.." && pwd)/build/wineprefix-e2e-guards}
+export KELVANE_E2E_FRESH=1
+source "$(dirname "$0")/lib.sh"
+e2e_init "${KELVANE_E2E_GUARDS_NAME:-install-guards}"
+
+DIST=$E2E_WORK/dist
+KELVANE_BUILD=$E2E_BUILD KELVANE_DIST=$DIST bash "$E2E_ROOT/tools/make-dist.sh" >"$E2E_WORK/make-dist.log" 2>&1 ||
+  e2e_fail "make-dist failed: $(cat "$E2E_WORK/make-dist.log")"
+[ -f "$DIST/Kelvane.exe" ] && [ -f "$DIST/install.ini" ] || e2e_fail "dist/ is incomplete"
+
+timeout 60 wine reg add 'HKCU\Control Panel\International' /v sLanguage /d FRA /f >/dev/null 2>&1
+reg32() { timeout 60 wine reg query "$1" /reg:32 2>/dev/null | tr -d '\r'; }
+reg32_exists() { timeout 60 wine reg query "$1" /reg:32 >/dev/null 2>&1; }
+PRODUCT_KEY='HKLM\Software\Varnix\Kelvane'
+UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VarnixKelvane'
+C=$WINEPREFIX/drive_c
+
+# Pixels of exactly one colour in a picture.
+count_colour() { convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null; }
+# Takes screenshots of the window until one shows at least <min> pixels of <colour>.
+screenshot_with() {
+  local name=$1 caption=$2 colour=$3 min=$4 n=0
+  for _ in $(seq 1 50); do
+    e2e_screenshot "$name" "$caption" >/dev/null
+    n=$(count_colour "$E2E_ARTIFACTS/$name.png" "$colour")
+    [ "${n:-0}" -ge "$min" ] && { e2e_log "screenshot $name: $n pixels of $colour"; return 0; }
+    sleep 0.2
+  done
+  e2e_fail "the screenshot $name shows $n pixels of $colour (at least $min expected)"
+}
+
+e2e_start_clicker
+cd "$DIST"
+
+# ---- an empty Menu field: refused before anything is written
+E2E_MAIN_CAPTION=Installation
+e2e_start install-empty-menu Kelvane.exe -install
+e2e_wait_window Installation 60
+e2e_handle_boxes false 'Bienvenue dans l.installation de Kelvane' 30 Installation
+# The company label "VARNIX" in maroon on the picture's band.
+screenshot_with install-company-label Installation '#800000' 20
+MENU=$(e2e_texts Installation | grep -E '\\Kelvane$' | grep -v 'Program Files' | head -n 1)
+[ -n "$MENU" ] || e2e_fail "no Menu field in the installer window"
+e2e_clicker settext Installation "$MENU" "" || e2e_fail "could not empty the Menu field"
+e2e_clicker click Installation Installer || e2e_fail "no Installer button"
+e2e_handle_boxes false 'impossible de créer le raccourcis' 60 Installation
+texts=$(e2e_texts Installation)
+echo "$texts" >"$E2E_WORK/empty-menu-texts.txt"
+echo "$texts" | grep -q 'Installation terminée' && e2e_fail "an empty Menu field was installed"
+screenshot_with install-empty-menu-refused Installation '#FF0000' 2000
+for root in "$C" "$WINEPREFIX/dosdevices/z:" ; do
+  [ ! -e "$root/Kelvane.lnk" ] || e2e_fail "a shortcut was written at the root $root"
+done
+[ ! -e "$C/Program Files (x86)/Kelvane" ] && [ ! -e "$C/Program Files/Kelvane" ] || e2e_fail "the install folder was made"
+reg32_exists "$PRODUCT_KEY" && e2e_fail "the product key was written"
+reg32_exists "$UNINSTALL_KEY" && e2e_fail "the uninstall key was written"
+e2e_clicker click Installation Quitter || e2e_fail "no Quitter button"
+timeout 30 wine "$E2E_CLICKER" gone Installation 20 || e2e_fail "the installer window did not close"
+
+# ---- a normal installation
+e2e_start install Kelvane.exe -install
+e2e_wait_window Installation 60
+e2e_handle_boxes false 'Bienvenue dans l.installation de Kelvane' 30 Installation
+e2e_clicker click Installation Installer || e2e_fail "no Installer button"
+e2e_handle_boxes false 'Installation terminée' 60 Installation
+e2e_clicker click Installation Quitter || e2e_fail "no Quitter button"
+timeout 30 wine "$E2E_CLICKER" gone Installation 20 || e2e_fail "the installer window did not close"
+cd "$E2E_ROOT"
+INSTALL_DIR=
+for d in "$C/Program Files (x86)/Kelvane" "$C/Program Files/Kelvane"; do
+  [ -f "$d/Kelvane.exe" ] && INSTALL_DIR=$d && break
+done
+[ -n "$INSTALL_DIR" ] || e2e_fail "Kelvane.exe not installed under Program Files"
+PROGRAM=$(reg32 "$PRODUCT_KEY" | sed -n 's/^ *Program *REG_SZ *//p')
+[ -n "$PROGRAM" ] || e2e_fail "no Program value in the product key"
+COMMAND=$(reg32 "$UNINSTALL_KEY" | sed -n 's/^ *UninstallString *REG_SZ *//p')
+[[ "$COMMAND" =~ ^\"(.*\\Kelvane\.exe)\"\ -uninstall$ ]] || e2e_fail "UninstallString: $COMMAND"
+UNINSTALL_EXE=${BASH_REMATCH[1]}
+# A file of the user beside the program's.
+printf 'mes notes, à garder\r\n' >"$E2E_WORK/mes notes.txt"
+cp "$E2E_WORK/mes notes.txt" "$INSTALL_DIR/mes notes.txt"
+
+# ---- the product key edited to the Windows folder: the uninstaller refuses
+(cd "$C/windows" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$E2E_WORK/windows-before.txt"
+[ -s "$E2E_WORK/windows-before.txt" ] || e2e_fail "no file listed in C:\\windows"
+timeout 60 wine reg add "$PRODUCT_KEY" /v Program /d 'C:\windows' /f /reg:32 >/dev/null 2>&1 ||
+  e2e_fail "could not edit the product key"
+E2E_MAIN_CAPTION=Desinstallation
+e2e_start uninstall-windows "$UNINSTALL_EXE" -uninstall
+e2e_wait_window Desinstallation 60
+e2e_handle_boxes false 'Vous allez desinstaller Kelvane' 30 Desinstallation
+e2e_clicker click Desinstallation Desinstaller || e2e_fail "no Desinstaller button"
+e2e_handle_boxes false 'impossible de détruire C:\\windows' 60 Desinstallation
+texts=$(e2e_texts Desinstallation)
+echo "$texts" >"$E2E_WORK/uninstall-windows-texts.txt"
+echo "$texts" | grep -q 'Desinstallation Terminée' && e2e_fail "the uninstallation of C:\\windows went on"
+screenshot_with uninstall-windows-refused Desinstallation '#FF0000' 2000
+e2e_clicker click Desinstallation Quitter || e2e_fail "no Quitter button"
+timeout 30 wine "$E2E_CLICKER" gone Desinstallation 20 || e2e_fail "the uninstaller window did not close"
+(cd "$C/windows" && sha256sum --quiet -c "$E2E_WORK/windows-before.txt") >"$E2E_WORK/windows-check.txt" 2>&1 ||
+  e2e_fail "files of C:\\windows changed or went: $(head -n 20 "$E2E_WORK/windows-check.txt")"
+[ -f "$INSTALL_DIR/Kelvane.exe" ] || e2e_fail "the refused uninstallation deleted the program"
+reg32_exists "$UNINSTALL_KEY" || e2e_fail "the refused uninstallation removed the uninstall key"
+
+# ---- the key mended: the real uninstallation keeps the user's file
+timeout 60 wine reg add "$PRODUCT_KEY" /v Program /d "$PROGRAM" /f /reg:32 >/dev/null 2>&1 ||
+  e2e_fail "could not mend the product key"
+e2e_start uninstall "$UNINSTALL_EXE" -uninstall
+e2e_wait_window Desinstallation 60
+e2e_handle_boxes false 'Vous allez desinstaller Kelvane' 30 Desinstallation
+e2e_clicker click Desinstallation Desinstaller || e2e_fail "no Desinstaller button"
+e2e_handle_boxes false 'Desinstallation Terminée' 60 Desinstallation
+texts=$(e2e_texts Desinstallation)
+echo "$texts" >"$E2E_WORK/uninstall-texts.txt"
+echo "$texts" | grep -q 'Kelvane.exe$' || e2e_fail "no line for the removed Kelvane.exe"
+echo "$texts" | grep -q 'conservé .*mes notes.txt (pas installé)' || e2e_fail "no line for the kept file of the user"
+screenshot_with uninstall-keeps-user-file Desinstallation '#00FF00' 2000
+cmp -s "$INSTALL_DIR/mes notes.txt" "$E2E_WORK/mes notes.txt" ||
+  e2e_fail "the user's file did not survive the uninstallation"
+for f in Kelvane.exe install.ini; do
+  [ ! -e "$INSTALL_DIR/$f" ] || e2e_fail "$f is still in the install folder"
+done
+reg32_exists "$PRODUCT_KEY" && e2e_fail "the product key is still there"
+e2e_clicker click Desinstallation Quitter || e2e_fail "no Quitter button"
+timeout 30 wine "$E2E_CLICKER" gone Desinstallation 20 || e2e_fail "the uninstaller window did not close"
+e2e_log "refusals and kept files as they should be; screenshots in $E2E_ARTIFACTS"
