@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kvfuzz::Check(items.Count() == before + (known ? 0 : 1), "the typed folder was added twice or lost an item");
   }
 
-  // Stored at exit, read at the next start: at most the first 9, in order.
+  // Stored at exit, read at the next start: at most 9 of the items, in
+  // their order (a folder that comes twice is kept once).
   std::vector<std::string> all = items.Items();
   history::Save(registry, items);
   if (!registry.OpenKey(history::kKey, false)) kvfuzz::Fail("the key is gone");
@@ -108,7 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TStringList next;
   next.Add(kOwnItem);
   history::Load(registry, next);
-  std::vector<std::string> first(all.begin(), all.begin() + std::min<size_t>(all.size(), history::kMaxEntries));
-  kvfuzz::Check(IsSubsequence(Loaded(next), first), "the next start reads other entries than were stored");
+  std::vector<std::string> again = Loaded(next);
+  kvfuzz::Check(again.size() <= static_cast<size_t>(history::kMaxEntries), "more than 9 entries at the next start");
+  kvfuzz::Check(IsSubsequence(again, all), "the next start reads other entries than were stored");
+  for (size_t i = 0; i < again.size(); ++i)
+    for (size_t j = i + 1; j < again.size(); ++j)
+      kvfuzz::Check(!SameText(again[i], again[j]), "a folder was stored twice", again[i]);
   return 0;
 }
