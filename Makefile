@@ -12,13 +12,17 @@ CMAKE_FUZZ := cmake -S $(FUZZ)/src -B $(FUZZ)/cmake -DCMAKE_BUILD_TYPE=RelWithDe
 # Seconds of each fuzz target in make fuzz (make test gives each 20).
 FUZZ_SECONDS ?= 180
 
-.PHONY: all deps format-check native win32 test test-native test-win32 test-e2e run dist bench clean \
+.PHONY: all deps deps-test format-check native win32 test test-native test-win32 test-e2e run dist bench clean \
   fuzz-build fuzz test-fuzz fuzz-seeds
 
 all: native win32
 
 deps:
 	bash tools/setup-deps.sh
+
+# The packages of the builds, and those only the tests use.
+deps-test:
+	bash tools/setup-deps.sh --test
 
 native: deps
 	$(CMAKE_NATIVE) >/dev/null
@@ -58,7 +62,7 @@ fuzz-seeds: fuzz-build
 format-check:
 	bash tools/check-format.sh
 
-test: format-check test-native test-fuzz test-win32 test-e2e
+test: deps-test format-check test-native test-fuzz test-win32 test-e2e
 
 # make run FLOPPY=/media/floppy: drive A: is that folder; make run FILES="a b": files given to the program.
 run: deps

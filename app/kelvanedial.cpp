@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/helppages.h"
 #include "app/history.h"
 #include "console/console.h"
 #include "res/resource.h"
@@ -183,7 +184,12 @@ void TKelvaneForm::ModeRemplacementClick(TObject* /*Sender*/) {
   LireKelvane->SetEnabled(!replacing);
 }
 
-void TKelvaneForm::AideIndexClick(TObject* /*Sender*/) { Application->HelpCommand(kHelpContext, 0); }
+void TKelvaneForm::AideIndexClick(TObject* /*Sender*/) {
+  // A help window without an HTML engine shows blank pages: the same pages
+  // then open in the system's browser.
+  if (!HelpWindowCanRender() && OpenHelpInBrowser(Handle())) return;
+  Application->HelpCommand(kHelpContext, 0);
+}
 
 void TKelvaneForm::AideAProposClick(TObject* /*Sender*/) {
   if (AboutBox) AboutBox->Show();

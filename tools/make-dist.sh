@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the distribution folder dist/ from the win32 build: the program under
-# its product name, its description file install.ini, the help file, and the
-# same three packed as dist/kelvane-<version>.zip.
+# its product name (stripped of its symbols), its description file install.ini,
+# the help file with its HTML pages beside it (for a system whose help window
+# cannot render them, the program opens them in the browser), and the same
+# files packed as dist/kelvane-<version>.zip.
 #   KELVANE_BUILD  win32 build folder (default build/win32)
 #   KELVANE_DIST   output folder (default dist)
 set -eu
@@ -41,12 +43,22 @@ fi
 rm -rf "$dist"
 mkdir -p "$dist"
 cp "$exe" "$dist/$product.exe"
+strip=$(command -v i686-w64-mingw32-strip || true)
+[ -n "$strip" ] || fail "i686-w64-mingw32-strip not found (package binutils-mingw-w64-i686)"
+"$strip" --strip-all "$dist/$product.exe" || fail "could not strip $dist/$product.exe"
 files=$(mktemp)
 trap 'rm -f "$files"' EXIT
 printf '%s\n' "$product.exe" install.ini >"$files"
 if [ -n "$chm" ]; then
   cp "$chm" "$dist/kelvane.chm"
   echo kelvane.chm >>"$files"
+  # The pages of the help file, as compiled into it (Windows-1252), from its project's file list.
+  pages=$(dirname "$chm")/src
+  for page in $(sed -n '/^\[FILES\]/,/^\[/{/^\[/d;/^[[:space:]]*$/d;p}' "$root/help/kelvane.hhp" | tr -d '\r'); do
+    [ -f "$pages/$page" ] || fail "help page $page not found in $pages"
+    cp "$pages/$page" "$dist/$page"
+    echo "$page" >>"$files"
+  done
 else
   echo "make-dist: kelvane.chm not found under $build/help: the distribution has no help file" >&2
 fi

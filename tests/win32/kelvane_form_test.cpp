@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/helppages.h"
 #include "app/history.h"
 #include "app/kelvanedial.h"
 #include "app/startup.h"
@@ -580,6 +581,26 @@ TEST_F(KelvaneFormTest, TheWindowCannotBeMadeSmallerThanItsBand) {
   EXPECT_EQ(form->VoletSup->Height(), 153);
   EXPECT_GE(form->VoletSup->Width(), form->EmplacementBox->Left() + form->EmplacementBox->Width());
   EXPECT_GT(form->Sortie->Height(), 40);
+}
+
+// "Index" without an HTML engine: the start page is looked for beside the program.
+TEST(HelpPages, TheStartPageIsTheOneBesideTheProgram) {
+  char own[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, own, sizeof own);
+  std::string page(own);
+  page = page.substr(0, page.find_last_of('\\') + 1) + "index.htm";
+  DeleteFileA(page.c_str());
+  EXPECT_EQ(HelpStartPage(), "");
+  EXPECT_FALSE(OpenHelpInBrowser(nullptr));  // no page: the help window is used
+  std::ofstream(page) << "<html><title>Aide</title></html>";
+  EXPECT_EQ(HelpStartPage(), page);
+  DeleteFileA(page.c_str());
+  // An engine that cannot be loaded cannot render.
+  HMODULE engine = LoadLibraryA("mshtml.dll");
+  if (!engine)
+    EXPECT_FALSE(HelpWindowCanRender());
+  else
+    FreeLibrary(engine);
 }
 
 }  // namespace
