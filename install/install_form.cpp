@@ -26,32 +26,26 @@ constexpr int kEndOfText = 268435455;
 
 // A 16 x 16 folder drawn on the button face, for the two browse buttons.
 HBITMAP FolderGlyph() {
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
-  ReleaseDC(nullptr, screen);
-  if (!dc || !bitmap) {
-    if (dc) DeleteDC(dc);
-    if (bitmap) DeleteObject(bitmap);
-    return nullptr;
+  TGdiObject bitmap;
+  {
+    TWindowDC screen(nullptr);
+    bitmap.Reset(CreateCompatibleBitmap(screen.Handle(), 16, 16));
   }
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  RECT all = {0, 0, 16, 16};
-  FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
-  HBRUSH yellow = CreateSolidBrush(RGB(255, 214, 92));
-  HPEN outline = CreatePen(PS_SOLID, 1, RGB(128, 96, 0));
-  HGDIOBJ oldBrush = SelectObject(dc, yellow);
-  HGDIOBJ oldPen = SelectObject(dc, outline);
-  POINT tab[] = {{1, 4}, {2, 2}, {6, 2}, {7, 4}};
-  Polygon(dc, tab, 4);
-  Rectangle(dc, 1, 4, 15, 14);
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldPen);
-  DeleteObject(yellow);
-  DeleteObject(outline);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return bitmap;
+  TMemoryDC dc(nullptr);
+  if (!dc.Handle() || !bitmap.Get()) return nullptr;
+  {
+    TSelectObject drawn(dc.Handle(), bitmap.Get());
+    RECT all = {0, 0, 16, 16};
+    FillRect(dc.Handle(), &all, GetSysColorBrush(COLOR_BTNFACE));
+    TGdiObject yellow(CreateSolidBrush(RGB(255, 214, 92)));
+    TGdiObject outline(CreatePen(PS_SOLID, 1, RGB(128, 96, 0)));
+    TSelectObject brush(dc.Handle(), yellow.Get());
+    TSelectObject pen(dc.Handle(), outline.Get());
+    POINT tab[] = {{1, 4}, {2, 2}, {6, 2}, {7, 4}};
+    Polygon(dc.Handle(), tab, 4);
+    Rectangle(dc.Handle(), 1, 4, 15, 14);
+  }  // pen and brush put back, then deleted; the bitmap leaves the context
+  return static_cast<HBITMAP>(bitmap.Detach());
 }
 
 // Reads a string value as the installer does, into a buffer of 300 bytes: a

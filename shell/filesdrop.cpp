@@ -91,34 +91,30 @@ void TFilesDrop::DropFiles(HDROP drop) {
   if (OnDrop) OnDrop(this);
 }
 
-LPITEMIDLIST PathToIdList(const char* path) {
-  IShellFolder* desktop = nullptr;
-  if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) return nullptr;
+kv::CoTaskPtr<ITEMIDLIST> PathToIdList(const char* path) {
+  kv::CoTaskPtr<ITEMIDLIST> list;
+  kv::ComPtr<IShellFolder> desktop;
+  if (FAILED(SHGetDesktopFolder(desktop.Put())) || !desktop) return list;
   WCHAR wide[MAX_PATH];
-  if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) == 0) {
-    desktop->Release();
-    return nullptr;
-  }
-  LPITEMIDLIST list = nullptr;
+  if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) == 0) return list;
   ULONG eaten = 0;
   HWND owner = Application ? Application->Handle() : nullptr;
-  if (FAILED(desktop->ParseDisplayName(owner, nullptr, wide, &eaten, &list, nullptr))) list = nullptr;
-  desktop->Release();
+  if (FAILED(desktop->ParseDisplayName(owner, nullptr, wide, &eaten, list.Put(), nullptr))) list.Reset();
   return list;
 }
 
 bool BrowseForFolder(TWinControl* owner, const char* title, char* path, const char* root) {
+  kv::CoTaskPtr<ITEMIDLIST> rootList;
+  if (root) rootList = PathToIdList(root);
   BROWSEINFOA info{};
   char displayName[500] = "";
   info.hwndOwner = owner ? owner->Handle() : nullptr;
-  info.pidlRoot = root ? PathToIdList(root) : nullptr;
+  info.pidlRoot = rootList.Get();
   info.pszDisplayName = displayName;
   info.lpszTitle = title;
   info.ulFlags = 0;
-  LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
-  bool result = chosen != nullptr;
-  if (chosen) SHGetPathFromIDListA(chosen, path);
-  if (chosen) CoTaskMemFree(chosen);
-  if (info.pidlRoot) CoTaskMemFree(const_cast<LPITEMIDLIST>(info.pidlRoot));
-  return result;
+  kv::CoTaskPtr<ITEMIDLIST> chosen(SHBrowseForFolderA(&info));
+  if (!chosen) return false;
+  SHGetPathFromIDListA(chosen.Get(), path);
+  return true;
 }

@@ -5,6 +5,7 @@
 
 #include <shlobj.h>
 
+#include "platform/win32/com.h"
 #include "util/strings.h"
 #include "vcl/win32/classes.h"
 #include "vcl/win32/controls.h"
@@ -59,6 +60,6 @@ class TFilesDrop : public TComponent {
 // its path. False when the dialog was cancelled or closed.
 bool BrowseForFolder(TWinControl* owner, const char* title, char* path, const char* root);
 
-// The shell's item list for a folder path (the caller frees it with
-// CoTaskMemFree), or null when the path cannot be turned into one.
-LPITEMIDLIST PathToIdList(const char* path);
+// The shell's item list for a folder path, or null when the path cannot be
+// turned into one.
+kv::CoTaskPtr<ITEMIDLIST> PathToIdList(const char* path);

@@ -7,6 +7,8 @@
 #include <objidl.h>
 #include <shlobj.h>
 
+#include "platform/win32/com.h"
+
 namespace kv {
 namespace {
 
@@ -21,22 +23,21 @@ bool SaveShellLink(const char* workingFolder, const char* targetPath, const char
                    const char* description) {
   HRESULT init = CoInitialize(nullptr);
   bool saved = false;
-  IShellLinkA* link = nullptr;
-  if (SUCCEEDED(CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkA,
-                                 reinterpret_cast<void**>(&link))) &&
-      link) {
-    link->SetPath(targetPath);
-    link->SetWorkingDirectory(workingFolder);
-    if (arguments) link->SetArguments(arguments);
-    link->SetDescription(description);
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(kIidPersistFile, reinterpret_cast<void**>(&file))) && file) {
-      WCHAR wide[MAX_PATH];
-      if (MultiByteToWideChar(CP_ACP, 0, linkPath, -1, wide, MAX_PATH) > 0) saved = SUCCEEDED(file->Save(wide, TRUE));
-      file->Release();
+  {
+    ComPtr<IShellLinkA> link;
+    if (SUCCEEDED(CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkA, link.PutVoid())) &&
+        link) {
+      link->SetPath(targetPath);
+      link->SetWorkingDirectory(workingFolder);
+      if (arguments) link->SetArguments(arguments);
+      link->SetDescription(description);
+      ComPtr<IPersistFile> file;
+      if (SUCCEEDED(link->QueryInterface(kIidPersistFile, file.PutVoid())) && file) {
+        WCHAR wide[MAX_PATH];
+        if (MultiByteToWideChar(CP_ACP, 0, linkPath, -1, wide, MAX_PATH) > 0) saved = SUCCEEDED(file->Save(wide, TRUE));
+      }
     }
-    link->Release();
-  }
+  }  // the objects go before COM is left
   if (SUCCEEDED(init)) CoUninitialize();
   return saved;
 }

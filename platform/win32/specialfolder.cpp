@@ -5,17 +5,17 @@
 
 #include <shlobj.h>
 
+#include "platform/win32/com.h"
+
 namespace kv {
 
 bool SpecialFolderPath(char* buffer, size_t size, int csidl) {
   if (!buffer || size == 0) return false;
   buffer[0] = '\0';
   if (size < MAX_PATH) return false;  // SHGetPathFromIDListA writes up to MAX_PATH bytes
-  LPITEMIDLIST list = nullptr;
-  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list) return false;
-  BOOL ok = SHGetPathFromIDListA(list, buffer);
-  CoTaskMemFree(list);
-  if (!ok) {
+  CoTaskPtr<ITEMIDLIST> list;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, list.Put())) || !list) return false;
+  if (!SHGetPathFromIDListA(list.Get(), buffer)) {
     buffer[0] = '\0';
     return false;
   }

@@ -228,13 +228,12 @@ std::string TempFolder() {
 
 TEST(PathToIdList, TurnsAFolderIntoAListAndBack) {
   std::string dir = TempFolder();
-  LPITEMIDLIST list = PathToIdList(dir.c_str());
-  ASSERT_NE(list, nullptr);
+  kv::CoTaskPtr<ITEMIDLIST> list = PathToIdList(dir.c_str());
+  ASSERT_TRUE(list);
   char back[MAX_PATH] = "";
-  ASSERT_TRUE(SHGetPathFromIDListA(list, back));
+  ASSERT_TRUE(SHGetPathFromIDListA(list.Get(), back));
   EXPECT_EQ(lstrcmpiA(back, dir.c_str()), 0) << back;
-  CoTaskMemFree(list);
-  EXPECT_EQ(PathToIdList((dir + "\\absent").c_str()), nullptr);
+  EXPECT_FALSE(PathToIdList((dir + "\\absent").c_str()));
   RemoveDirectoryA(dir.c_str());
 }
 
@@ -338,12 +337,11 @@ TEST_F(BrowseTest, ARootThatCannotBeParsedOpensAtTheDesktop) {
   helper.join();
   // The desktop's own display name, whatever the language.
   char desktop[MAX_PATH] = "";
-  LPITEMIDLIST pidl = nullptr;
-  SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &pidl);
+  kv::CoTaskPtr<ITEMIDLIST> pidl;
+  SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, pidl.Put());
   SHFILEINFOA info{};
-  SHGetFileInfoA(reinterpret_cast<LPCSTR>(pidl), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME);
+  SHGetFileInfoA(reinterpret_cast<LPCSTR>(pidl.Get()), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME);
   std::snprintf(desktop, sizeof desktop, "%s", info.szDisplayName);
-  CoTaskMemFree(pidl);
   EXPECT_EQ(rootText, desktop);
 }
 

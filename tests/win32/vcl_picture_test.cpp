@@ -1,11 +1,12 @@
 // Pictures drawn stretched: a bitmap, an enhanced metafile, a JPEG through the system's picture loader,
-// a BMP file; and the image control that shows one.
+// a BMP file; the image control that shows one; the owners of brushes, contexts, selections and COM pointers.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vcl/win32/extctrls.h"
@@ -163,6 +164,89 @@ TEST(Image, ShowsItsPictureStretchedOverTheControl) {
   EXPECT_TRUE(Near(GetPixel(dc, 143, 152), 255, 0, 255));
   EXPECT_TRUE(Near(GetPixel(dc, 70, 80), 255, 0, 255));
   ReleaseDC(image->Handle(), dc);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Owners of GDI objects and COM interfaces ----
+
+TEST(Owners, ASolidBrushIsMadeOnceForAColour) {
+  TSolidBrush brush;
+  HBRUSH red = brush.Get(clRed);
+  ASSERT_TRUE(red);
+  EXPECT_EQ(brush.Get(clRed), red);
+  EXPECT_EQ(brush.Get(0x0000FF), red);  // the same colour by value
+  LOGBRUSH lb{};
+  ASSERT_EQ(GetObjectA(red, sizeof lb, &lb), static_cast<int>(sizeof lb));
+  EXPECT_EQ(lb.lbColor, RGB(255, 0, 0));
+  HBRUSH blue = brush.Get(clBlue);
+  EXPECT_NE(blue, nullptr);
+  // The brush of the old colour is gone, not left behind.
+  EXPECT_EQ(GetObjectType(red), 0u);
+  EXPECT_EQ(GetObjectType(blue), static_cast<DWORD>(OBJ_BRUSH));
+}
+
+TEST(Owners, ContextsAndSelectionsAreGivenBack) {
+  HBRUSH made = nullptr;
+  HDC kept = nullptr;
+  {
+    TMemoryDC dc(nullptr);
+    ASSERT_TRUE(dc.Handle());
+    kept = dc.Handle();
+    HGDIOBJ before = GetCurrentObject(dc.Handle(), OBJ_BRUSH);
+    {
+      TGdiObject brush(CreateSolidBrush(RGB(1, 2, 3)));
+      made = static_cast<HBRUSH>(brush.Get());
+      TSelectObject selected(dc.Handle(), brush.Get());
+      EXPECT_EQ(GetCurrentObject(dc.Handle(), OBJ_BRUSH), brush.Get());
+    }
+    // Selected back before the brush was deleted, then the brush went.
+    EXPECT_EQ(GetCurrentObject(dc.Handle(), OBJ_BRUSH), before);
+    EXPECT_EQ(GetObjectType(made), 0u);
+    EXPECT_EQ(GetObjectType(kept), static_cast<DWORD>(OBJ_MEMDC));
+  }
+  EXPECT_EQ(GetObjectType(kept), 0u);
+}
+
+// A COM object that counts its references.
+struct Counted : IUnknown {
+  int refs = 1;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
+  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--refs); }
+};
+
+TEST(Owners, AComPointerReleasesWhatItHolds) {
+  Counted a, b;
+  {
+    kv::ComPtr<IUnknown> p;
+    EXPECT_FALSE(p);
+    *p.Put() = &a;  // as a call that hands out a reference
+    EXPECT_EQ(p.Get(), &a);
+    *p.Put() = &b;  // the reference held goes first
+    EXPECT_EQ(a.refs, 0);
+    kv::ComPtr<IUnknown> moved = std::move(p);
+    EXPECT_FALSE(p);
+    EXPECT_EQ(moved.Get(), &b);
+    EXPECT_EQ(b.refs, 1);
+  }
+  EXPECT_EQ(b.refs, 0);
+}
+
+TEST(Owners, ATaskBlockIsFreedOnceAndCanBeGivenUp) {
+  kv::CoTaskPtr<char> kept(static_cast<char*>(CoTaskMemAlloc(16)));
+  ASSERT_TRUE(kept);
+  kv::CoTaskPtr<char> moved = std::move(kept);
+  EXPECT_FALSE(kept);
+  ASSERT_TRUE(moved);
+  char* raw = moved.Detach();
+  EXPECT_FALSE(moved);
+  CoTaskMemFree(raw);
 }
 
 }  // namespace

@@ -232,11 +232,7 @@ HBRUSH TWinControl::CtlColor(HDC dc) {
     return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
   }
   SetBkColor(dc, ColorToRGB(color_));
-  if (!brush_.Get() || brushColor_ != color_) {
-    brush_.Reset(CreateSolidBrush(ColorToRGB(color_)));
-    brushColor_ = color_;
-  }
-  return static_cast<HBRUSH>(brush_.Get());
+  return background_.Get(color_);
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {

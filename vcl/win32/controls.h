@@ -120,6 +120,8 @@ class TWinControl : public TComponent {
   TFont font_;
   TColor color_ = clBtnFace;
   bool transparent_ = false;
+  // The brush of the control's colour, made once (again when the colour changes).
+  TSolidBrush background_;
 
  private:
   static LRESULT CALLBACK StdWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -139,8 +141,6 @@ class TWinControl : public TComponent {
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   TAlign align_ = alNone;
   TGdiObject hfont_;
-  TGdiObject brush_;
-  TColor brushColor_ = 0xFFFFFFFF;
   std::string hint_;
   bool showHint_ = true;
   bool toolAdded_ = false;

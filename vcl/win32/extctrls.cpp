@@ -28,9 +28,7 @@ void TPanel::AdjustClientRect(RECT& r) const {
 void TPanel::Paint(HDC dc) {
   RECT r;
   GetClientRect(Handle(), &r);
-  HBRUSH b = CreateSolidBrush(ColorToRGB(color_));
-  FillRect(dc, &r, b);
-  DeleteObject(b);
+  FillRect(dc, &r, background_.Get(color_));
   UINT edge = 0;
   if (outer_ == bvRaised) edge |= BDR_RAISEDOUTER;
   if (outer_ == bvLowered) edge |= BDR_SUNKENOUTER;
@@ -39,11 +37,10 @@ void TPanel::Paint(HDC dc) {
   if (edge) DrawEdge(dc, &r, edge, BF_RECT | BF_ADJUST);
   std::string text = Caption();
   if (!text.empty()) {
-    HGDIOBJ old = SelectObject(dc, FontHandle());
+    TSelectObject font(dc, FontHandle());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(font_.Color));
     DrawTextA(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(dc, old);
   }
 }
 
@@ -52,10 +49,8 @@ LRESULT TPanel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(Handle(), &ps);
-      Paint(dc);
-      EndPaint(Handle(), &ps);
+      TPaintDC dc(Handle());
+      Paint(dc.Handle());
       return 0;
     }
     default:
@@ -81,21 +76,17 @@ LRESULT TImage::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(Handle(), &ps);
+      TPaintDC dc(Handle());
       RECT r;
       GetClientRect(Handle(), &r);
-      HBRUSH b = CreateSolidBrush(ColorToRGB(Parent() ? Parent()->Color() : color_));
-      FillRect(dc, &r, b);
-      DeleteObject(b);
+      FillRect(dc.Handle(), &r, background_.Get(Parent() ? Parent()->Color() : color_));
       if (!stretch_ && picture_.Bitmap()) {
         BITMAP bm{};
         GetObjectA(picture_.Bitmap(), sizeof bm, &bm);
         r.right = r.left + bm.bmWidth;
         r.bottom = r.top + bm.bmHeight;
       }
-      picture_.Draw(dc, r);
-      EndPaint(Handle(), &ps);
+      picture_.Draw(dc.Handle(), r);
       return 0;
     }
     default:
@@ -109,16 +100,11 @@ TSpeedButton::TSpeedButton(TWinControl* parent) : TWinControl(parent, parent) {
   CreateHandle("BUTTON", WS_VISIBLE | BS_PUSHBUTTON, 0, false);
 }
 
-TSpeedButton::~TSpeedButton() {
-  if (glyph_) DeleteObject(glyph_);
-}
-
 void TSpeedButton::SetGlyph(HBITMAP glyph) {
   LONG style = GetWindowLongA(Handle(), GWL_STYLE);
   SetWindowLongA(Handle(), GWL_STYLE, glyph ? (style | BS_BITMAP) : (style & ~BS_BITMAP));
   SendMessageA(Handle(), BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(glyph));
-  if (glyph_) DeleteObject(glyph_);
-  glyph_ = glyph;
+  glyph_.Reset(glyph);
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 

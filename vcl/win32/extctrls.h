@@ -45,7 +45,6 @@ class TImage : public TWinControl {
 class TSpeedButton : public TWinControl {
  public:
   explicit TSpeedButton(TWinControl* parent);
-  ~TSpeedButton() override;
   // Takes the bitmap over.
   void SetGlyph(HBITMAP glyph);
   bool LoadGlyph(HINSTANCE module, const char* name);
@@ -54,5 +53,5 @@ class TSpeedButton : public TWinControl {
   void Command(WORD code) override;
 
  private:
-  HBITMAP glyph_ = nullptr;
+  TGdiObject glyph_;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 COLORREF ColorToRGB(TColor color) {
@@ -29,22 +30,19 @@ HFONT TFont::Create() const {
 }
 
 void TPicture::Clear() {
-  if (bitmap_) DeleteObject(bitmap_);
-  if (emf_) DeleteEnhMetaFile(emf_);
-  if (picture_) picture_->Release();
-  bitmap_ = nullptr;
-  emf_ = nullptr;
-  picture_ = nullptr;
+  bitmap_.Reset();
+  emf_.Reset();
+  picture_.Reset();
 }
 
 void TPicture::SetBitmap(HBITMAP bitmap) {
   Clear();
-  bitmap_ = bitmap;
+  bitmap_.Reset(bitmap);
 }
 
 void TPicture::SetMetafile(HENHMETAFILE emf) {
   Clear();
-  emf_ = emf;
+  emf_.Reset(emf);
 }
 
 static bool IsEnhMetafile(const unsigned char* p, size_t n) {
@@ -66,17 +64,16 @@ bool TPicture::LoadFromMemory(const void* data, size_t size) {
   void* dst = GlobalLock(mem);
   std::memcpy(dst, p, size);
   GlobalUnlock(mem);
-  IStream* stream = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(mem, TRUE, &stream))) {
+  kv::ComPtr<IStream> stream;  // frees the memory when it goes
+  if (FAILED(CreateStreamOnHGlobal(mem, TRUE, stream.Put()))) {
     GlobalFree(mem);
     return false;
   }
-  IPicture* pic = nullptr;
-  HRESULT hr = OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture, reinterpret_cast<void**>(&pic));
-  stream->Release();
+  kv::ComPtr<IPicture> pic;
+  HRESULT hr = OleLoadPicture(stream.Get(), static_cast<LONG>(size), FALSE, IID_IPicture, pic.PutVoid());
   if (FAILED(hr) || !pic) return false;
   Clear();
-  picture_ = pic;
+  picture_ = std::move(pic);
   return true;
 }
 
@@ -116,19 +113,17 @@ bool TPicture::LoadFromFile(const char* path) {
 void TPicture::Draw(HDC dc, const RECT& r) const {
   int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return;
-  if (bitmap_) {
+  if (bitmap_.Get()) {
     BITMAP bm{};
-    GetObjectA(bitmap_, sizeof bm, &bm);
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, bitmap_);
+    GetObjectA(bitmap_.Get(), sizeof bm, &bm);
+    TMemoryDC mem(dc);
+    TSelectObject selected(mem.Handle(), bitmap_.Get());
     int oldMode = SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr);
-    StretchBlt(dc, r.left, r.top, w, h, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+    StretchBlt(dc, r.left, r.top, w, h, mem.Handle(), 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
     SetStretchBltMode(dc, oldMode);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-  } else if (emf_) {
-    PlayEnhMetaFile(dc, emf_, &r);
+  } else if (emf_.Get()) {
+    PlayEnhMetaFile(dc, emf_.Get(), &r);
   } else if (picture_) {
     OLE_XSIZE_HIMETRIC hw = 0;
     OLE_YSIZE_HIMETRIC hh = 0;

@@ -2,8 +2,12 @@
 #pragma once
 #include <windows.h>
 
+#include <ocidl.h>
+
 #include <cstdint>
 #include <string>
+
+#include "platform/win32/com.h"
 
 // 0x00BBGGRR, or a system colour: 0x80000000 | the COLOR_ index.
 using TColor = uint32_t;
@@ -39,7 +43,7 @@ struct TFont {
   HFONT Create() const;
 };
 
-// A GDI object owned by its holder.
+// A GDI object owned by its holder: null at start, deleted in the destructor.
 class TGdiObject {
  public:
   TGdiObject() = default;
@@ -52,24 +56,123 @@ class TGdiObject {
     h_ = h;
   }
   HGDIOBJ Get() const { return h_; }
+  // Gives the object up to the caller, who deletes it.
+  HGDIOBJ Detach() {
+    HGDIOBJ h = h_;
+    h_ = nullptr;
+    return h;
+  }
 
  private:
   HGDIOBJ h_ = nullptr;
 };
 
-struct IPicture;
+// A solid brush made once for a colour and kept until the colour asked for
+// changes (a system colour is looked up at each call).
+class TSolidBrush {
+ public:
+  HBRUSH Get(TColor color) {
+    COLORREF rgb = ColorToRGB(color);
+    if (!brush_.Get() || rgb != rgb_) {
+      brush_.Reset(CreateSolidBrush(rgb));
+      rgb_ = rgb;
+    }
+    return static_cast<HBRUSH>(brush_.Get());
+  }
+
+ private:
+  TGdiObject brush_;
+  COLORREF rgb_ = 0;
+};
+
+// The device context of a window's client area, released in the destructor.
+class TWindowDC {
+ public:
+  explicit TWindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+  ~TWindowDC() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  TWindowDC(const TWindowDC&) = delete;
+  TWindowDC& operator=(const TWindowDC&) = delete;
+  HDC Handle() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// The context of one WM_PAINT, from BeginPaint to EndPaint in the destructor.
+class TPaintDC {
+ public:
+  explicit TPaintDC(HWND window) : window_(window), dc_(BeginPaint(window, &ps_)) {}
+  ~TPaintDC() { EndPaint(window_, &ps_); }
+  TPaintDC(const TPaintDC&) = delete;
+  TPaintDC& operator=(const TPaintDC&) = delete;
+  HDC Handle() const { return dc_; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT ps_;
+  HDC dc_;
+};
+
+// A memory context compatible with another (null: the screen), deleted in the destructor.
+class TMemoryDC {
+ public:
+  explicit TMemoryDC(HDC compatible) : dc_(CreateCompatibleDC(compatible)) {}
+  ~TMemoryDC() {
+    if (dc_) DeleteDC(dc_);
+  }
+  TMemoryDC(const TMemoryDC&) = delete;
+  TMemoryDC& operator=(const TMemoryDC&) = delete;
+  HDC Handle() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+// An object selected into a context; the destructor selects back the one it replaced.
+class TSelectObject {
+ public:
+  TSelectObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(dc && object ? SelectObject(dc, object) : nullptr) {}
+  ~TSelectObject() {
+    if (old_) SelectObject(dc_, old_);
+  }
+  TSelectObject(const TSelectObject&) = delete;
+  TSelectObject& operator=(const TSelectObject&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// An enhanced metafile owned by its holder.
+class TMetafileHandle {
+ public:
+  TMetafileHandle() = default;
+  ~TMetafileHandle() { Reset(); }
+  TMetafileHandle(const TMetafileHandle&) = delete;
+  TMetafileHandle& operator=(const TMetafileHandle&) = delete;
+  void Reset(HENHMETAFILE h = nullptr) {
+    if (h_) DeleteEnhMetaFile(h_);
+    h_ = h;
+  }
+  HENHMETAFILE Get() const { return h_; }
+
+ private:
+  HENHMETAFILE h_ = nullptr;
+};
 
 // A picture: bitmap, enhanced metafile, or an image the system's picture
 // loader reads (JPEG, GIF, BMP file). Drawn stretched into a rectangle.
 class TPicture {
  public:
   TPicture() = default;
-  ~TPicture() { Clear(); }
   TPicture(const TPicture&) = delete;
   TPicture& operator=(const TPicture&) = delete;
 
   void Clear();
-  bool Empty() const { return !bitmap_ && !emf_ && !picture_; }
+  bool Empty() const { return !bitmap_.Get() && !emf_.Get() && !picture_; }
   // A resource of the module: a BITMAP resource, or RCDATA holding an
   // enhanced metafile, a JPEG, a GIF or a BMP file.
   bool LoadFromResource(HINSTANCE module, const char* name);
@@ -81,11 +184,11 @@ class TPicture {
   void SetBitmap(HBITMAP bitmap);
   void SetMetafile(HENHMETAFILE emf);
   void Draw(HDC dc, const RECT& r) const;
-  HBITMAP Bitmap() const { return bitmap_; }
-  HENHMETAFILE Metafile() const { return emf_; }
+  HBITMAP Bitmap() const { return static_cast<HBITMAP>(bitmap_.Get()); }
+  HENHMETAFILE Metafile() const { return emf_.Get(); }
 
  private:
-  HBITMAP bitmap_ = nullptr;
-  HENHMETAFILE emf_ = nullptr;
-  IPicture* picture_ = nullptr;
+  TGdiObject bitmap_;
+  TMetafileHandle emf_;
+  kv::ComPtr<IPicture> picture_;
 };

@@ -411,13 +411,13 @@ void TLabel::SetTransparent(bool transparent) {
 void TLabel::TextChanged() {
   if (!autoSize_ || !Handle()) return;
   std::string text = Caption();
-  HDC dc = GetDC(Handle());
-  HGDIOBJ old = SelectObject(dc, FontHandle());
   RECT r{0, 0, wordWrap_ ? Width() : 0, 0};
-  UINT flags = DT_CALCRECT | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE);
-  DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &r, flags);
-  SelectObject(dc, old);
-  ReleaseDC(Handle(), dc);
+  {
+    TWindowDC dc(Handle());
+    TSelectObject font(dc.Handle(), FontHandle());
+    UINT flags = DT_CALCRECT | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE);
+    DrawTextA(dc.Handle(), text.empty() ? " " : text.c_str(), -1, &r, flags);
+  }
   SetBounds(Left(), Top(), wordWrap_ ? Width() : r.right, r.bottom);
 }
 
@@ -444,9 +444,7 @@ LRESULT TGroupBox::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     // The frame's own class paints no background: the inside takes the box's colour.
     RECT r;
     GetClientRect(Handle(), &r);
-    HBRUSH b = CreateSolidBrush(ColorToRGB(color_));
-    FillRect(reinterpret_cast<HDC>(wParam), &r, b);
-    DeleteObject(b);
+    FillRect(reinterpret_cast<HDC>(wParam), &r, background_.Get(color_));
     return 1;
   }
   return TWinControl::WndProc(msg, wParam, lParam);
