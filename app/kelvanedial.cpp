@@ -1,13 +1,19 @@
 // The main window: its controls, the destination history, the mode switch and the handlers that start the floppy work.
 #include "app/kelvanedial.h"
 
+#include <windows.h>
+
+#include <commdlg.h>
+
 #include <cstdio>
 
 #include "app/helppages.h"
 #include "app/history.h"
 #include "console/console.h"
+#include "console/progress.h"
 #include "res/resource.h"
 #include "span/span.h"
+#include "span/verify.h"
 #include "version/about.h"
 
 TKelvaneForm* KelvaneForm = nullptr;
@@ -17,6 +23,8 @@ const char* const kDropLines[] = {"Lachez ici ", "les fichiers ", "sélectionné
 const char* const kReplaceLines[] = {"Lachez ici ", "le fichier ", "pour lequel", "vous remplacez", "une disquette"};
 const char kDropHint[] = "Pour lire ou écrire les fichiers sélectionnés";
 const char kDefaultFolder[] = "c:\\windows\\temp";
+// The status bar below Sortie.
+constexpr int kStatusBarHeight = 20;
 }  // namespace
 
 TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
@@ -25,6 +33,9 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   SetFont("MS Sans Serif", 13);
   SetHelpContext(105);
   MainMenu1 = new TMainMenu(this);
+  Disquettes1 = MainMenu1->Add("Disquettes");
+  VerifierSerie = Disquettes1->Add("Vérifier la série de A:");
+  VerifierOrigine = Disquettes1->Add("Vérifier avec le fichier d'origine…");
   Help1 = MainMenu1->Add("&Aide");
   AideIndex = Help1->Add("&Index");
   AideAPropos = Help1->Add("&A propos...");
@@ -32,7 +43,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   SetClientSize(527, 307);
   // Never so small that the band's controls are cut: the band whole, with
   // its group box and check box, and a few lines of Sortie.
-  SetMinClientSize(369, 210);
+  SetMinClientSize(369, 210 + kStatusBarHeight);
   SetPosition(poDesktopCenter);
 
   VoletSup = new TPanel(this);
@@ -99,6 +110,12 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   ModeRemplacement->SetCaption("Remplacer une disquette");
   ModeRemplacement->SetChecked(false);
 
+  // Below Sortie, the step under way and its progress bar.
+  BarreEtat = new TStatusBar(this);
+  BarreEtat->SetBounds(0, 307 - kStatusBarHeight, 527, kStatusBarHeight);
+  BarreEtat->SetAlign(alBottom);
+  Progression = new TProgressBar(BarreEtat);
+
   // The picture lies behind both memos, the replacement memo behind the other.
   MemoRemplacement->SendToBack();
   ImageKelvane->SendToBack();
@@ -111,9 +128,14 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   ModeRemplacement->OnClick = [this](TObject* s) { ModeRemplacementClick(s); };
   AideIndex->OnClick = [this](TObject* s) { AideIndexClick(s); };
   AideAPropos->OnClick = [this](TObject* s) { AideAProposClick(s); };
+  VerifierSerie->OnClick = [this](TObject* s) { VerifierSerieClick(s); };
+  VerifierOrigine->OnClick = [this](TObject* s) { VerifierOrigineClick(s); };
 
   registry_ = new TRegistry;
   ConsoleOut.Bind(Sortie->Lines());
+  statusProgress_ = new TStatusProgress(BarreEtat, Progression);
+  BarreEtat->OnResize = [this](TObject*) { statusProgress_->Place(); };
+  ProgressOut.Bind(statusProgress_);
   filesDrop_ = new TFilesDrop(this);
   history::Load(*registry_, *Emplacement->Items());
   workArchive_ = WorkArchivePath();
@@ -125,6 +147,9 @@ TKelvaneForm::~TKelvaneForm() {
   workArchive_.clear();
   // Nothing prints once the window is gone; the sink forgets the memo.
   if (ConsoleOut.Memo() == Sortie->Lines()) ConsoleOut.Bind(nullptr);
+  if (ProgressOut.View() == statusProgress_) ProgressOut.Bind(nullptr);
+  BarreEtat->OnResize = nullptr;
+  delete statusProgress_;
   if (KelvaneForm == this) KelvaneForm = nullptr;
 }
 
@@ -151,6 +176,25 @@ void TKelvaneForm::OpenFiles(const std::vector<std::string>& paths) {
     files.Add(path);
   }
   if (files.Count() > 0) FilesDropped(this);
+}
+
+void TKelvaneForm::VerifierSerieClick(TObject* /*Sender*/) { VerifyDriveA(nullptr, workArchive_.c_str()); }
+
+void TKelvaneForm::VerifierOrigineClick(TObject* /*Sender*/) {
+  char path[300] = "";
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = Handle();
+  ofn.lpstrFilter = "Tous les fichiers (*.*)\0*.*\0";
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = sizeof path;
+  ofn.lpstrTitle = "Fichier d'origine de la série";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (GetOpenFileNameA(&ofn) && path[0]) VerifyWithOriginal(path);
+}
+
+void TKelvaneForm::VerifyWithOriginal(const std::string& original) {
+  VerifyDriveA(original.c_str(), workArchive_.c_str());
 }
 
 void TKelvaneForm::LireKelvaneClick(TObject* /*Sender*/) {

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "app/statusprogress.h"
 #include "shell/filesdrop.h"
+#include "vcl/win32/comctrls.h"
 #include "vcl/win32/extctrls.h"
 #include "vcl/win32/forms.h"
 #include "vcl/win32/menus.h"
@@ -31,6 +33,12 @@ class TKelvaneForm : public TForm {
   TMenuItem* Help1;
   TMenuItem* AideIndex;
   TMenuItem* AideAPropos;
+  // Checking a set, and the progress of long work.
+  TMenuItem* Disquettes1;
+  TMenuItem* VerifierSerie;
+  TMenuItem* VerifierOrigine;
+  TStatusBar* BarreEtat;
+  TProgressBar* Progression;
 
   void FormShow(TObject* Sender);
   void ButtonParcourirClick(TObject* Sender);
@@ -40,6 +48,13 @@ class TKelvaneForm : public TForm {
   void AideIndexClick(TObject* Sender);
   void AideAProposClick(TObject* Sender);
   void FilesDropped(TObject* Sender);
+  // "Vérifier la série de A:": the sets whose first piece is on drive A:.
+  void VerifierSerieClick(TObject* Sender);
+  // "Vérifier avec le fichier d'origine…": the file is chosen in the
+  // standard file-open dialog, then VerifyWithOriginal.
+  void VerifierOrigineClick(TObject* Sender);
+  // The set written from `original`, checked against it.
+  void VerifyWithOriginal(const std::string& original);
   // Puts the text of Emplacement at the head of its items.
   void UpdateHistory();
   // Files given to the program (its command line): each path that does not
@@ -53,6 +68,7 @@ class TKelvaneForm : public TForm {
  private:
   TFilesDrop* filesDrop_;
   TRegistry* registry_;
+  TStatusProgress* statusProgress_;
   std::string workArchive_;
 };
 

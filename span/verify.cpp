@@ -12,6 +12,7 @@
 #include "console/progress.h"
 #include "platform/dirsearch.h"
 #include "platform/file.h"
+#include "platform/filehold.h"
 #include "platform/msgbox.h"
 #include "span/spanning.h"
 
@@ -131,7 +132,7 @@ void SetCheck::ReadSlice(Piece& p, int fd) {
   int64_t at = p.offset;
   int64_t left = p.slice;
   bool sound = p.verdict == kReadable;
-  if (sound && !gap_ && at > fed_) {
+  if (sound && !gap_ && JoinOfPiece(total_, fed_, total_, at) == SpanJoin::kGap) {
     // A hole: no floppy seen so far holds the bytes from fed_ on. The one
     // before it stops short, unless it has already been named.
     gap_ = true;
@@ -201,8 +202,9 @@ void SetCheck::CheckPiece(Piece& p, kv::FileHandle& fd) {
                         static_cast<long long>(total));
       return;
     }
-    if (total_ < 0) total_ = total;
-    if (total != total_) {
+    bool first = total_ < 0;
+    if (first) total_ = total;
+    if (JoinOfPiece(first ? -1 : total_, fed_, total, offset) == SpanJoin::kOtherArchive) {
       p.verdict = kBadHeader;
       p.detail =
           Format("longueur totale %lld au lieu de %lld", static_cast<long long>(total), static_cast<long long>(total_));
@@ -447,6 +449,16 @@ int VerifySet(const std::string& firstPiece, const char* original, const char* w
 }
 
 int VerifyDriveA(const char* original, const char* workArchive) {
+  // The codec and the work archive's folder serve one flow at a time, as
+  // for a drop: a check is refused while another flow runs.
+  kv::FileHold hold;
+  if (hold.Take(workArchive) == kv::FileHold::kTakenElsewhere) {
+    ConsoleOut.PrintColor(kColorRed,
+                          "%s sert déjà à une autre opération de Kelvane (dans une autre fenêtre ou un autre "
+                          "programme) : rien n'est fait, recommencez quand elle sera finie\n",
+                          workArchive);
+    return kSetDamaged;
+  }
   std::vector<std::string> names;
   if (original && *original) {
     std::string target = "a:\\" + FileNameOf(original) + (EndsWithGzNoCase(original) ? "" : ".gz");

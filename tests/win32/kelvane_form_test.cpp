@@ -20,6 +20,8 @@
 #include "console/console.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
+#include "span/verify.h"
+#include "tests/support/span_rig.h"
 #include "window_helpers.h"
 
 // <windows.h> turns the name into RegDeleteTreeA.
@@ -95,7 +97,8 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
     int fontHeight;
   } places[] = {
       {form->VoletSup, form, 0, 0, 527, 153, nullptr, 13},
-      {form->Sortie, form, 0, 153, 527, 307 - 153, "", 13},
+      {form->Sortie, form, 0, 153, 527, 307 - 153 - 20, "", 13},
+      {form->BarreEtat, form, 0, 307 - 20, 527, 20, nullptr, 13},
       {form->VoletKelvane, form->VoletSup, 1, 1, 144, 151, nullptr, 13},
       {form->MemoKelvane, form->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
       {form->MemoRemplacement, form->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
@@ -553,6 +556,125 @@ TEST_F(KelvaneFormTest, ConfirmingAnItemThatIsNoFolderKeepsTheDestination) {
   EXPECT_EQ(ListOf(*form->Emplacement->Items()), before);
 }
 
+std::string MenuText(HMENU menu, int position) {
+  char text[256] = "";
+  GetMenuStringA(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+TEST_F(KelvaneFormTest, DisquettesMenuComesBeforeAide) {
+  Make();
+  form->Show();
+  PumpMessages();
+  HMENU bar = GetMenu(form->Handle());
+  ASSERT_EQ(GetMenuItemCount(bar), 2);
+  EXPECT_EQ(MenuText(bar, 0), "Disquettes");
+  EXPECT_EQ(MenuText(bar, 1), "&Aide");
+  HMENU disks = GetSubMenu(bar, 0);
+  ASSERT_EQ(GetMenuItemCount(disks), 2);
+  EXPECT_EQ(MenuText(disks, 0), "V\xE9rifier la s\xE9rie de A:");
+  EXPECT_EQ(MenuText(disks, 1), "V\xE9rifier avec le fichier d'origine\x85");
+  EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), "&Index");
+}
+
+// The first console line that begins with `head`.
+std::string LineStarting(TKelvaneForm* form, const std::string& head) {
+  for (int i = 0; i < form->Sortie->Lines()->Count(); ++i)
+    if (form->Sortie->Lines()->Get(i).rfind(head, 0) == 0) return form->Sortie->Lines()->Get(i);
+  return "";
+}
+
+TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
+  kvtest::SpanRig rig;  // simulated floppies and a careful user
+  std::string source = rig.Source("plan.dwg", kvtest::MakeBytes(500000, 21, false));
+  rig.InsertBlank(200000);
+  rig.user.blankCapacity = 200000;
+  struct Seen {
+    std::string text;
+    std::string step;
+    bool barVisible;
+    int position;
+  };
+  std::vector<Seen> seen;
+  Make();
+  form->Show();
+  PumpMessages();
+  rig.user.onBox = [&](const kvtest::BoxRecord& b) {
+    seen.push_back({b.text, form->BarreEtat->PartText(0), form->Progression->Visible(), form->Progression->Position()});
+  };
+  form->OpenFiles({source});
+  ASSERT_EQ(seen.size(), 2u);
+  // Each prompt for the next floppy comes once the floppy before is full.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(seen[i].text);
+    EXPECT_EQ(seen[i].text, "Prochaine disquette ,ins\xE9rer la disquette " + std::to_string(i + 2));
+    EXPECT_EQ(seen[i].step, "Disquette " + std::to_string(i + 1) +
+                                " : \xE9"
+                                "criture");
+    EXPECT_TRUE(seen[i].barVisible);
+    EXPECT_EQ(seen[i].position, TStatusProgress::kSteps);
+  }
+  EXPECT_EQ(form->BarreEtat->PartText(0), "");
+  EXPECT_FALSE(form->Progression->Visible());
+  // The progress bar lies on the bar's second part, inside the window.
+  RECT part = form->BarreEtat->PartRect(1);
+  EXPECT_GE(form->Progression->Left(), part.left);
+  EXPECT_LE(form->Progression->Left() + form->Progression->Width(), part.right);
+  EXPECT_LE(form->BarreEtat->Top() + form->BarreEtat->Height(), form->ClientHeight());
+}
+
+TEST_F(KelvaneFormTest, VerifyingThroughTheMenuNamesTheDamagedFloppy) {
+  kvtest::SpanRig rig;
+  std::string source = rig.Source("plan.dwg", kvtest::MakeBytes(500000, 22, false));
+  int first = rig.InsertBlank(200000);
+  rig.user.blankCapacity = 200000;
+  Make();
+  form->Show();
+  PumpMessages();
+  form->OpenFiles({source});
+  ASSERT_EQ(rig.shelf.Count(), 3);
+  // 4 KB of the second floppy's slice overwritten.
+  std::string piece = rig.shelf.PathOn(rig.user.Blanks()[0], "plan.dwg.gz.2");
+  std::string bytes = kvtest::ReadBytes(piece);
+  for (size_t i = 0; i < 4096; ++i) bytes[100000 + i] = static_cast<char>(i);
+  kvtest::WriteBytes(piece, bytes);
+  auto before = rig.Snapshot();
+
+  form->Sortie->Lines()->Clear();
+  rig.shelf.Insert(first);
+  form->VerifyWithOriginal(source);
+  EXPECT_EQ(LineStarting(form, "disquette 1 : "), "disquette 1 : a:\\plan.dwg.gz.1 bonne");
+  EXPECT_EQ(LineStarting(form, "disquette 2 : ")
+                .rfind("disquette 2 : a:\\plan.dwg.gz.2 donn\xE9"
+                       "es endommag",
+                       0),
+            0u);
+  EXPECT_EQ(LineStarting(form, "disquette 3 : "), "disquette 3 : a:\\plan.dwg.gz.3 bonne");
+  EXPECT_EQ(LineStarting(form, "S\xE9rie ")
+                .rfind("S\xE9rie endommag\xE9"
+                       "e : remplacer la disquette 2 (",
+                       0),
+            0u);
+
+  // The menu's own check of drive A:, with the second floppy gone.
+  std::remove(piece.c_str());
+  form->Sortie->Lines()->Clear();
+  rig.shelf.Insert(first);
+  SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(form->VerifierSerie->Command(), 0), 0);
+  PumpMessages();
+  EXPECT_EQ(LineStarting(form, "disquette 2 : "),
+            "disquette 2 : a:\\plan.dwg.gz.2 pi\xE8"
+            "ce absente");
+  EXPECT_EQ(LineStarting(form, "S\xE9rie ")
+                .rfind("S\xE9rie endommag\xE9"
+                       "e : remplacer la disquette 2 (",
+                       0),
+            0u);
+  before.erase(rig.shelf.Name(rig.user.Blanks()[0]) + "/plan.dwg.gz.2");
+  EXPECT_EQ(rig.Snapshot(), before);  // nothing written on any floppy
+  EXPECT_EQ(form->BarreEtat->PartText(0), "");
+}
+
 TEST_F(KelvaneFormTest, TheWindowCannotBeMadeSmallerThanItsBand) {
   Make();
   form->Show();
@@ -581,6 +703,10 @@ TEST_F(KelvaneFormTest, TheWindowCannotBeMadeSmallerThanItsBand) {
   EXPECT_EQ(form->VoletSup->Height(), 153);
   EXPECT_GE(form->VoletSup->Width(), form->EmplacementBox->Left() + form->EmplacementBox->Width());
   EXPECT_GT(form->Sortie->Height(), 40);
+  // The status bar stays whole below Sortie.
+  EXPECT_EQ(form->BarreEtat->Height(), 20);
+  EXPECT_EQ(form->BarreEtat->Top(), form->Sortie->Top() + form->Sortie->Height());
+  EXPECT_EQ(form->BarreEtat->Top() + form->BarreEtat->Height(), form->ClientHeight());
 }
 
 // "Index" without an HTML engine: the start page is looked for beside the program.

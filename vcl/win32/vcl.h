@@ -3,6 +3,7 @@
 #include "util/strings.h"
 #include "util/synchronize.h"
 #include "vcl/win32/classes.h"
+#include "vcl/win32/comctrls.h"
 #include "vcl/win32/controls.h"
 #include "vcl/win32/extctrls.h"
 #include "vcl/win32/forms.h"
