@@ -1,5 +1,6 @@
 // What a drop does: files on drive A: are read back, others compressed and written over as many floppies as needed.
 #include <cstring>
+#include <set>
 
 #include "compress/compress.h"
 #include "console/console.h"
@@ -18,25 +19,19 @@ std::string FileNameOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-static bool EndsWith(const std::string& s, const char* tail) {
-  size_t n = std::strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-
-static bool EndsWithNoCase(const std::string& s, const char* tail) {
-  size_t n = std::strlen(tail);
-  if (s.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char a = static_cast<unsigned char>(s[s.size() - n + i]);
-    unsigned char b = static_cast<unsigned char>(tail[i]);
-    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
+static std::string LowerCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
 }
 
 static bool OnDriveA(const std::string& path) { return !path.empty() && (path[0] == 'a' || path[0] == 'A'); }
+
+// Length of a file by its path, or -1 when it cannot be opened.
+static int64_t LengthOf(const std::string& path) {
+  kv::FileHandle f(kv::FileOpenRead(path.c_str()));
+  return f.IsOpen() ? kv::FileLength(f.Get()) : -1;
+}
 
 bool PrepareArchive(const std::string& path, const char* workArchive, std::string& targetName, std::string& source) {
   bool compressed = !EndsWithNoCase(path, ".gz");
@@ -45,6 +40,12 @@ bool PrepareArchive(const std::string& path, const char* workArchive, std::strin
   // fit is refused, never cut into the name of another file.
   if (!FitsNameBuffer(targetName)) return false;
   if (compressed && !FitsNameBuffer(workArchive)) return false;
+  // So is a name whose later pieces would not fit: the refusal comes from
+  // the longest piece name the set can need, before the first floppy. A
+  // file that cannot be opened is reported by the step that opens it.
+  int64_t length = LengthOf(path);
+  if (length >= 0 && !FitsNameBuffer(LongestSpanPieceName(targetName, compressed ? GzipStreamBound(length) : length)))
+    return false;
   ConsoleOut.Print("%s ", path.c_str());
   if (!compressed) {
     source = path;
@@ -56,7 +57,8 @@ bool PrepareArchive(const std::string& path, const char* workArchive, std::strin
   return true;
 }
 
-bool WriteSpannedArchive(const std::string& source, const std::string& targetName, int& diskNumber) {
+bool WriteSpannedArchive(const std::string& source, const std::string& targetName, int& diskNumber, bool* written) {
+  if (written) *written = false;
   ConsoleOut.Print("Ecriture ");
   kv::FileHandle archive(kv::FileOpenRead(source.c_str()));
   if (!archive.IsOpen()) {
@@ -67,7 +69,13 @@ bool WriteSpannedArchive(const std::string& source, const std::string& targetNam
   int pieceNumber = 1;
   int32_t offset = 0;
   while (offset < total) {
-    if (WriteSpanPiece(archive.Get(), targetName.c_str(), diskNumber, pieceNumber, offset) == kPieceGivenUp) {
+    // Every piece carries the length measured when the file was opened.
+    int result = WriteSpanPiece(archive.Get(), targetName.c_str(), diskNumber, pieceNumber, offset, total);
+    if (result == kPieceSourceChanged) {
+      ReportSourceChanged(source);
+      return false;
+    }
+    if (result != kPieceWritten) {
       CloseOpenLine("annulé");
       return false;
     }
@@ -78,7 +86,13 @@ bool WriteSpannedArchive(const std::string& source, const std::string& targetNam
       return false;
     }
   }
+  // A file that changed after its last piece was written is caught too.
+  if (kv::FileLength(archive.Get()) != total) {
+    ReportSourceChanged(source);
+    return false;
+  }
   ConsoleOut.Print("ok\n");
+  if (written) *written = true;
   return true;
 }
 
@@ -101,23 +115,38 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
   }
   int diskNumber = 1;
   std::string series;
+  // Target names written in this drop, in lower case: the floppy does not
+  // tell names apart by case, and a second file of the same name would
+  // replace the first.
+  std::set<std::string> written;
   for (int i = 0; i < files.Count(); ++i) {
     std::string path = files.Get(i);
     std::string name = FileNameOf(path);
     if (OnDriveA(path)) {
-      if (EndsWith(path, ".gz")) {
+      // ".gz" and ".gz.1" in any letter case: a dropped rapport.GZ is
+      // written as a:\rapport.GZ.1, .2, ... and must read back.
+      if (EndsWithNoCase(path, ".gz")) {
         std::string target = std::string(destination) + "\\" + name.substr(0, name.size() - 3);
         if (!FitsNameBuffer(path) || !FitsNameBuffer(target)) continue;
         ConsoleOut.Print("%s Lecture+décompression ", path.c_str());
         if (DecompressFile("gzip", path.c_str(), target.c_str(), nullptr)) ConsoleOut.Print("ok\n");
-      } else if (EndsWith(path, ".gz.1")) {
+      } else if (EndsWithNoCase(path, ".gz.1")) {
         if (FitsNameBuffer(path)) series = path;
       }
       continue;
     }
+    std::string key = LowerCase("a:\\" + name + (EndsWithNoCase(path, ".gz") ? "" : ".gz"));
+    if (written.count(key)) {
+      ConsoleOut.PrintColor(kColorRed,
+                            "%s : un fichier du même nom a déjà été écrit dans ce dépôt, celui-ci n'est pas écrit\n",
+                            path.c_str());
+      continue;
+    }
     std::string target, source;
     if (!PrepareArchive(path, workArchive, target, source)) continue;
-    if (!WriteSpannedArchive(source, target, diskNumber)) break;
+    bool done = false;
+    if (!WriteSpannedArchive(source, target, diskNumber, &done)) break;
+    if (done) written.insert(key);
   }
   if (!series.empty()) ReadSpannedArchive(series, destination, workArchive);
   ProgressOut.End();

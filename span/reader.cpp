@@ -24,16 +24,12 @@ void ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
   int pieceNumber = 1;
   int64_t setTotal = -1, covered = 0;
   for (;;) {
-    char name[kSpanNameSize];
-    int n = std::snprintf(name, sizeof name, "%s.%d", base.c_str(), pieceNumber);
-    if (n < 0 || n >= kSpanNameSize) {
-      FitsNameBuffer(base + "." + std::to_string(pieceNumber));
-      return;
-    }
+    std::string name = SpanPieceName(base, pieceNumber);
+    if (!FitsNameBuffer(name)) return;
     ConsoleOut.Print(".%d ", pieceNumber);
-    kv::FileHandle piece(kv::FileOpenRead(name));
+    kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
     if (!piece.IsOpen()) {
-      if (AskForPiece(name, "Fichier non trouvé")) continue;
+      if (AskForPiece(name.c_str(), "Fichier non trouvé")) continue;
       CloseOpenLine("annulé");
       return;
     }
@@ -45,7 +41,7 @@ void ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     // one: nothing is copied outside the archive's range.
     if (!headerRead || total <= 0 || offset < 0 || offset >= total || slice < 0 || offset + slice > total) {
       piece.Close();
-      ConsoleOut.Print("impossible de lire le fichier %s\n", name);
+      ConsoleOut.Print("impossible de lire le fichier %s\n", name.c_str());
       return;
     }
     // Every byte of the archive must come from some piece: a slice that
@@ -59,14 +55,16 @@ void ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
         ConsoleOut.PrintColor(kColorRed,
                               "il manque une partie de l'archive : %s (disquette %d de la série) commence à l'octet "
                               "%lld, les morceaux précédents s'arrêtent à l'octet %lld ; rien n'a été restauré\n",
-                              name, pieceNumber, static_cast<long long>(offset), static_cast<long long>(covered));
+                              name.c_str(), pieceNumber, static_cast<long long>(offset),
+                              static_cast<long long>(covered));
         return;
       case SpanJoin::kOtherArchive:
         piece.Close();
         ConsoleOut.PrintColor(kColorRed,
                               "%s (disquette %d de la série) n'est pas de la même archive : longueur totale %lld au "
                               "lieu de %lld ; rien n'a été restauré\n",
-                              name, pieceNumber, static_cast<long long>(total), static_cast<long long>(setTotal));
+                              name.c_str(), pieceNumber, static_cast<long long>(total),
+                              static_cast<long long>(setTotal));
         return;
     }
     int copied = kCopyWriteFailed;
@@ -75,7 +73,7 @@ void ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     if (kv::FileSeek(work.Get(), offset) == offset) copied = CopyBlock(piece.Get(), work.Get(), slice, offset);
     piece.Close();
     if (copied == kCopyReadFailed) {
-      ConsoleOut.Print("erreur de lecture sur %s\n", name);
+      ConsoleOut.Print("erreur de lecture sur %s\n", name.c_str());
       return;
     }
     if (copied == kCopyWriteFailed) {
@@ -86,12 +84,9 @@ void ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     if (offset + slice > covered) covered = offset + slice;
     if (covered >= total) break;
     ++pieceNumber;
-    n = std::snprintf(name, sizeof name, "%s.%d", base.c_str(), pieceNumber);
-    if (n < 0 || n >= kSpanNameSize) {
-      FitsNameBuffer(base + "." + std::to_string(pieceNumber));
-      return;
-    }
-    if (!AskForPiece(name, "Prochain fichier")) {
+    name = SpanPieceName(base, pieceNumber);
+    if (!FitsNameBuffer(name)) return;
+    if (!AskForPiece(name.c_str(), "Prochain fichier")) {
       CloseOpenLine("annulé");
       return;
     }

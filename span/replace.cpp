@@ -11,17 +11,6 @@
 
 static void ErrorBox(const char* text) { kv::ShowMessageBox(text, "Erreur", kv::kMbIconError | kv::kMbOk); }
 
-// The piece number written after ".gz." in a found name: a decimal number
-// from 1 on, read as "%d" reads it. False when no such number is there.
-static bool PieceNumberOf(const char* suffix, int& number) {
-  char* end = nullptr;
-  if (!(*suffix >= '0' && *suffix <= '9')) return false;
-  long n = std::strtol(suffix, &end, 10);
-  if (end == suffix || n < 1 || n >= 2147483647L) return false;
-  number = static_cast<int>(n);
-  return true;
-}
-
 static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchive);
 
 // Whatever ends the replacement (a Cancel, a piece not found, a floppy that
@@ -38,6 +27,7 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
                                   kv::kMbIconQuestion | kv::kMbYesNoCancel);
   int pieceNumber = 1;
   int64_t offset = 0;
+  int64_t previousSlice = -1;  // bytes the preceding floppy's piece carries
   if (answer == kv::kIdNo) {
     if (kv::ShowMessageBox("Insérer la disquette précédante à celle défectueuse", "Insérer une disquette",
                            kv::kMbIconInformation | kv::kMbOkCancel) != kv::kIdOk)
@@ -49,11 +39,10 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
       ErrorBox("Fichier non trouvé");
       return;
     }
-    const char* gz = std::strstr(found.c_str(), ".gz.");
     int previous = 0;
     // A name such as lettre.txt.gz.bak carries no piece number: it is not
-    // the piece that was asked for.
-    if (!gz || !PieceNumberOf(gz + 4, previous)) {
+    // the piece that was asked for. ".GZ." is a piece name as well.
+    if (!SpanPieceNumber(found, previous)) {
       ErrorBox("Fichier non trouvé");
       return;
     }
@@ -75,6 +64,7 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
       return;
     }
     offset = sliceOffset + length - 8;
+    previousSlice = length - 8;
   } else if (answer != kv::kIdYes) {
     return;
   }
@@ -83,13 +73,30 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
     ErrorBox("Ouverture du Fichier temporaire impossible");
     return;
   }
-  if (offset >= kv::FileLength(archive.Get())) {
+  const int64_t total = kv::FileLength(archive.Get());
+  if (offset >= total) {
     ErrorBox("Pas de disquette suivante");
     return;
   }
   if (!AskForDisk(pieceNumber, "Disquette de remplacement (vide s.v.p.)")) return;
   ConsoleOut.Print("Ecriture ");
   int32_t at = static_cast<int32_t>(offset);
-  if (WriteSpanPiece(archive.Get(), targetName.c_str(), pieceNumber, pieceNumber, at) == kPieceWritten)
-    ConsoleOut.Print("ok\n");
+  int result = WriteSpanPiece(archive.Get(), targetName.c_str(), pieceNumber, pieceNumber, at, total);
+  if (result == kPieceSourceChanged) {
+    ReportSourceChanged(source);
+    return;
+  }
+  if (result != kPieceWritten) return;
+  // A slice shorter than the preceding piece's that does not reach the end
+  // of the archive very likely leaves a hole before the next floppy: the
+  // lost piece carried as much as its neighbour on a floppy of the same size.
+  int64_t slice = at - offset;
+  if (previousSlice >= 0 && slice < previousSlice && at < total) {
+    ConsoleOut.PrintColor(kColorRed,
+                          "%d octets écrits, mais la disquette précédente en portait %d : la série risque "
+                          "d'avoir un trou, recommencez avec une disquette vide plus grande\n",
+                          static_cast<int>(slice), static_cast<int>(previousSlice));
+    return;
+  }
+  ConsoleOut.Print("ok\n");
 }

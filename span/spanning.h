@@ -16,6 +16,9 @@ constexpr int64_t kMaxArchiveLength = 2147483647;
 // WriteSpanPiece results.
 constexpr int kPieceWritten = 0;
 constexpr int kPieceGivenUp = 3;
+// The archive's length is no longer the set's: the file changed while it was
+// being written, and the pieces on the floppies no longer agree.
+constexpr int kPieceSourceChanged = 4;
 
 // CopyBlock results.
 constexpr int kCopyDone = 0;
@@ -27,12 +30,32 @@ constexpr int kCopyWriteFailed = 2;
 // negative (failed) measure.
 int64_t FloppyFreeSpace();
 
+// Name of piece `pieceNumber` of the archive whose target name (or series
+// base name) is `targetName`: the target name, ".", the number in decimal.
+// The writer, the reader and the replacement all name pieces through it.
+std::string SpanPieceName(const std::string& targetName, int pieceNumber);
+
+// The piece number of a found name such as "lettre.txt.gz.3": the decimal
+// number (from 1 on) that follows the first ".gz." of the name, in any letter
+// case. False when there is none (for example "lettre.txt.gz.bak").
+bool SpanPieceNumber(const std::string& name, int& pieceNumber);
+
 // Writes one piece of the open archive onto the floppy in drive A:, from
 // `offset` on, retrying through AskForDisk(diskNumber, reason) until it is
-// written or the user cancels. Returns kPieceWritten with `offset` advanced
-// by the slice written, or kPieceGivenUp (cancelled, archive unreadable, or
-// a piece name too long for its buffer) with `offset` unchanged.
-int WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset);
+// written or the user cancels. The room on the floppy is its free space plus
+// the length of a file that bears exactly the piece's name (the piece is
+// written over it); nothing else on the floppy is touched. Every piece of a
+// set carries `setLength` as its total length (-1: the archive's length on
+// entry). Returns kPieceWritten with `offset` advanced by the slice written;
+// kPieceGivenUp (cancelled, archive unreadable, or a piece name too long for
+// its buffer) with `offset` unchanged; kPieceSourceChanged, without a prompt,
+// when the archive's length is found to differ from `setLength` before or
+// after a piece is written (a piece written meanwhile stays on the floppy).
+int WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset,
+                   int64_t setLength = -1);
+
+// The red line of a source that changed while it was being written.
+void ReportSourceChanged(const std::string& source);
 
 // Copies `count` bytes between two open files from their current positions,
 // in chunks of at most kCopyChunk bytes through one buffer obtained for the
@@ -70,8 +93,21 @@ bool AskForDisk(int diskNumber, const char* reason);
 bool AskForPiece(const char* pieceName, const char* reason);
 
 // True when `text` fits a kSpanNameSize buffer; otherwise prints the refusal
-// line for that path and returns false.
+// line for that path (saying that nothing is written) and returns false.
 bool FitsNameBuffer(const std::string& text);
+
+// The name of the last piece that an archive of `archiveLength` bytes can
+// need, on floppies that each take at least kMinPieceRoom bytes.
+std::string LongestSpanPieceName(const std::string& targetName, int64_t archiveLength);
+
+// The most bytes the gzip stream of an input of `inputLength` bytes can
+// take (deflate's worst case on data that does not compress, with the gzip
+// header and trailer).
+int64_t GzipStreamBound(int64_t inputLength);
+
+// Whole names and piece names on drive A: are recognised in any letter case:
+// true when `text` ends with `tail` (given in lower case) without regard to case.
+bool EndsWithNoCase(const std::string& text, const char* tail);
 
 // The part of a path after its last "\", else after its last "/", else the
 // whole path.
@@ -84,8 +120,11 @@ bool PrepareArchive(const std::string& path, const char* workArchive, std::strin
 
 // Writes one archive as span pieces, asking for each next floppy. True
 // (done): written, or the source cannot be opened; false (stop): the user
-// cancelled or the archive cannot be read.
-bool WriteSpannedArchive(const std::string& source, const std::string& targetName, int& diskNumber);
+// cancelled, the archive cannot be read, or it changed while it was being
+// written (reported in red, and never "ok"). `written`, when given, tells
+// whether the whole archive went onto the floppies.
+bool WriteSpannedArchive(const std::string& source, const std::string& targetName, int& diskNumber,
+                         bool* written = nullptr);
 
 // Reads the series whose first piece is `firstPiece` (a name ending in
 // ".gz.1") into the work archive and decompresses it into `destination`.

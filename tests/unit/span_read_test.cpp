@@ -192,14 +192,12 @@ TEST(ReadButton, WholeArchiveAtOnceThenTheSeriesFromPieceOne) {
   int f = rig.InsertBlank();
   kvtest::WriteBytes(rig.shelf.PathOn(f, "lettre.txt.gz"), Gzip(rig, lettre));
   PutSeries(rig, "autre.doc.gz", Gzip(rig, autre), {f, f}, {4000});
-  kvtest::WriteBytes(rig.shelf.PathOn(f, "notes.GZ"), "not read");
   rig.shelf.Block(f, "dossier.gz");  // a folder is not listed
   rig.ReadButton();
   EXPECT_EQ(rig.Lines(), (std::vector<std::string>{"a:\\lettre.txt.gz Lecture+décompression ok",
                                                    "a:\\autre.doc.gz Lecture .1 .2 Décompression ok"}));
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "lettre.txt")), lettre);
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "autre.doc")), autre);
-  EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "notes")));
 }
 
 TEST(DropFromFloppy, OnlyTheLastSeriesIsReadAfterTheWholeArchives) {
@@ -210,7 +208,7 @@ TEST(DropFromFloppy, OnlyTheLastSeriesIsReadAfterTheWholeArchives) {
   PutSeries(rig, "a.gz", Gzip(rig, a), {f}, {});
   PutSeries(rig, "b.gz", Gzip(rig, b), {f}, {});
   kvtest::WriteBytes(rig.shelf.PathOn(f, "c.gz"), Gzip(rig, c));
-  rig.Drop({"a:\\a.gz.1", "a:\\b.gz.1", "a:\\b.gz.2", "A:\\c.gz", "a:\\rapport.GZ"});
+  rig.Drop({"a:\\a.gz.1", "a:\\b.gz.1", "a:\\b.gz.2", "A:\\c.gz"});
   EXPECT_EQ(rig.Lines(),
             (std::vector<std::string>{"A:\\c.gz Lecture+décompression ok", "a:\\b.gz Lecture .1 Décompression ok"}));
   EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "a")));
