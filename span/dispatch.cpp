@@ -1,6 +1,6 @@
 // What a drop does: files on drive A: are read back, others compressed and written over as many floppies as needed.
 #include <cstring>
-#include <set>
+#include <map>
 
 #include "compress/compress.h"
 #include "console/console.h"
@@ -115,10 +115,11 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
   }
   int diskNumber = 1;
   std::string series;
-  // Target names written in this drop, in lower case: the floppy does not
-  // tell names apart by case, and a second file of the same name would
-  // replace the first.
-  std::set<std::string> written;
+  // Target names written in this drop, in lower case (the floppy does not
+  // tell names apart by case), with the path that was written under each: a
+  // second file of the same name would replace the first. The same path
+  // dropped twice writes the same bytes again.
+  std::map<std::string, std::string> written;
   for (int i = 0; i < files.Count(); ++i) {
     std::string path = files.Get(i);
     std::string name = FileNameOf(path);
@@ -136,7 +137,8 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
       continue;
     }
     std::string key = LowerCase("a:\\" + name + (EndsWithNoCase(path, ".gz") ? "" : ".gz"));
-    if (written.count(key)) {
+    auto same = written.find(key);
+    if (same != written.end() && LowerCase(same->second) != LowerCase(path)) {
       ConsoleOut.PrintColor(kColorRed,
                             "%s : un fichier du même nom a déjà été écrit dans ce dépôt, celui-ci n'est pas écrit\n",
                             path.c_str());
@@ -146,7 +148,7 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
     if (!PrepareArchive(path, workArchive, target, source)) continue;
     bool done = false;
     if (!WriteSpannedArchive(source, target, diskNumber, &done)) break;
-    if (done) written.insert(key);
+    if (done) written[key] = path;
   }
   if (!series.empty()) ReadSpannedArchive(series, destination, workArchive);
   ProgressOut.End();

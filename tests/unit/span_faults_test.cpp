@@ -422,7 +422,7 @@ TEST(CapitalNames, AWholeArchiveInCapitalsIsReadByTheButton) {
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "NOTES")), data);
 }
 
-// ---- Two dropped files of one name
+// ---- Two dropped files of one name (the same file dropped twice is written twice)
 
 TEST(SameName, TheLaterFileIsRefusedAndTheRestFollows) {
   SpanRig rig;
@@ -439,13 +439,13 @@ TEST(SameName, TheLaterFileIsRefusedAndTheRestFollows) {
   std::string asGz = in("deux", "lettre.txt.gz", kvtest::MakeBytes(3000, 99, false));
   std::string other = in("deux", "autre.txt", kvtest::MakeBytes(3000, 100, true));
   int f = rig.InsertBlank();
-  rig.Drop({first, second, capitals, asGz, other});
+  rig.Drop({first, second, capitals, asGz, other, first});
   auto refused = [](const std::string& p) {
     return p + " : un fichier du même nom a déjà été écrit dans ce dépôt, celui-ci n'est pas écrit";
   };
-  EXPECT_EQ(rig.Lines(),
-            (std::vector<std::string>{first + " Compression Ecriture ok", refused(second), refused(capitals),
-                                      refused(asGz), other + " Compression Ecriture ok"}));
+  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{first + " Compression Ecriture ok", refused(second),
+                                                   refused(capitals), refused(asGz), other + " Compression Ecriture ok",
+                                                   first + " Compression Ecriture ok"}));
   EXPECT_EQ(rig.shelf.Files(f), (std::vector<std::string>{"autre.txt.gz", "lettre.txt.gz"}));
   // What is on the floppy is the first file.
   rig.memo.Clear();
