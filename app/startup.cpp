@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/instance.h"
 #include "app/kelvanedial.h"
 #include "install/installer_check.h"
 #include "util/synchronize.h"
@@ -24,12 +25,16 @@ std::vector<std::string> CommandLineFiles(int argc, char** argv) {
 }
 
 int KelvaneStart(void (*beforeRun)(), std::vector<std::string> files) {
+  // Started again without arguments (the Start menu, a second double-click):
+  // the window already open comes to the front instead of a rival one.
+  if (__argc < 2 && ShowRunningInstance()) return 0;
   try {
     Application->Initialize();
     Application->SetHelpFile("kelvane.chm");
     Application->SetTitle("Compression sur disquette");
     if (!InstallerCheck()) {
       Application->CreateForm(KelvaneForm);
+      MarkRunningInstance();
       Application->CreateForm(AboutBox);
       // Runs in the loop, once the main window is shown.
       if (!files.empty())

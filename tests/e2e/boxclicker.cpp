@@ -17,6 +17,9 @@
 //   boxclicker rect <caption>            prints the window's place on the screen as WxH+X+Y
 //   boxclicker gone <caption> <seconds>  waits until no visible window has that caption
 //   boxclicker count <caption>           prints how many visible windows have that caption
+//   boxclicker minimize <caption>        minimises the window
+//   boxclicker state <caption>           prints "iconic" or "normal", then "front" when it is
+//                                        the foreground window, else "back"
 // Texts are written in the system code page. Exit code 0 on success, 1 when not found.
 #include <windows.h>
 
@@ -291,6 +294,22 @@ int PrintCount(const char* caption) {
   return 0;
 }
 
+int Minimize(const char* caption) {
+  HWND top = FindTopWindow(caption);
+  if (!top) return 1;
+  ShowWindow(top, SW_MINIMIZE);
+  return 0;
+}
+
+int PrintState(const char* caption) {
+  HWND top = FindTopWindow(caption);
+  if (!top) return 1;
+  HWND front = GetForegroundWindow();
+  if (front) front = GetAncestor(front, GA_ROOTOWNER);
+  std::printf("%s %s\n", IsIconic(top) ? "iconic" : "normal", front == top ? "front" : "back");
+  return 0;
+}
+
 int CloseWindow(const char* caption) {
   HWND top = FindTopWindow(caption);
   if (!top) return 1;
@@ -310,7 +329,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && !std::strcmp(argv[1], "close")) return CloseWindow(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "rect")) return PrintRect(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "count")) return PrintCount(argv[2]);
+  if (argc == 3 && !std::strcmp(argv[1], "minimize")) return Minimize(argv[2]);
+  if (argc == 3 && !std::strcmp(argv[1], "state")) return PrintState(argv[2]);
   if (argc == 4 && !std::strcmp(argv[1], "gone")) return WaitGone(argv[2], std::atoi(argv[3]));
-  std::fprintf(stderr, "usage: boxclicker watch|wait|click|menu|texts|close|rect|gone|count ...\n");
+  std::fprintf(stderr, "usage: boxclicker watch|wait|click|menu|texts|close|rect|gone|count|minimize|state ...\n");
   return 2;
 }
