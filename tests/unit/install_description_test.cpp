@@ -116,42 +116,42 @@ TEST_F(Copy, CopiesEveryByteWhateverTheSize) {
     EXPECT_TRUE(CopyOneFile(P(src).c_str(), P(dst).c_str()));
     EXPECT_EQ(ReadFile(dst), bytes);
   }
-  EXPECT_TRUE(french.Items().empty());  // success reports nothing
-  EXPECT_TRUE(english.Items().empty());
+  EXPECT_TRUE(french_.Items().empty());  // success reports nothing
+  EXPECT_TRUE(english_.Items().empty());
 }
 
 TEST_F(Copy, ReportsAFailureToOpenInBothLanguages) {
   fs::path src = root_ / "missing.exe", dst = root_ / "copy.exe";
   EXPECT_FALSE(CopyOneFile(P(src).c_str(), P(dst).c_str()));
   EXPECT_FALSE(fs::exists(dst));
-  EXPECT_EQ(french.Items(), std::vector<std::string>{"impossible d'ouvrir " + P(src) + " en lecture"});
-  EXPECT_EQ(english.Items(), std::vector<std::string>{"Unable to open for reading " + P(src)});
+  EXPECT_EQ(french_.Items(), std::vector<std::string>{"impossible d'ouvrir " + P(src) + " en lecture"});
+  EXPECT_EQ(english_.Items(), std::vector<std::string>{"Unable to open for reading " + P(src)});
 
-  french.Clear();
-  english.Clear();
+  french_.Clear();
+  english_.Clear();
   WriteFile(src, "data");
   fs::path bad = root_ / "no such folder" / "copy.exe";
   EXPECT_FALSE(CopyOneFile(P(src).c_str(), P(bad).c_str()));
-  EXPECT_EQ(french.Items(), std::vector<std::string>{"impossible d'ouvrir " + P(bad) + " en ecriture"});
-  EXPECT_EQ(english.Items(), std::vector<std::string>{"unable to opent for writting " + P(bad)});
+  EXPECT_EQ(french_.Items(), std::vector<std::string>{"impossible d'ouvrir " + P(bad) + " en ecriture"});
+  EXPECT_EQ(english_.Items(), std::vector<std::string>{"unable to opent for writting " + P(bad)});
 }
 
 TEST_F(Copy, ReportsMadeBeforeTheSinksAreBoundAreLost) {
   ConsoleOut.Bind(nullptr);
   ConsoleEnglish.Bind(nullptr);
   EXPECT_FALSE(CopyOneFile(P(root_ / "missing").c_str(), P(root_ / "x").c_str()));
-  ConsoleOut.Bind(&french);
-  ConsoleEnglish.Bind(&english);
-  EXPECT_TRUE(french.Items().empty());
-  EXPECT_TRUE(english.Items().empty());
+  ConsoleOut.Bind(&french_);
+  ConsoleEnglish.Bind(&english_);
+  EXPECT_TRUE(french_.Items().empty());
+  EXPECT_TRUE(english_.Items().empty());
 }
 
 TEST_F(Copy, ReportPairSendsEachLanguageToItsMemo) {
   ReportPlain("Copie %s ", "Copy %s ", "a.txt");
   ReportColor(kColorGreen, "ok\n", "ok\n");
   ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", "b");
-  EXPECT_EQ(french.Items(), (std::vector<std::string>{"Copie a.txt ok", "impossible de d\xE9truire b"}));
-  EXPECT_EQ(english.Items(), (std::vector<std::string>{"Copy a.txt ok", "unable to delete b"}));
+  EXPECT_EQ(french_.Items(), (std::vector<std::string>{"Copie a.txt ok", "impossible de d\xE9truire b"}));
+  EXPECT_EQ(english_.Items(), (std::vector<std::string>{"Copy a.txt ok", "unable to delete b"}));
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ inline std::string ReadFile(const fs::path& path) {
 }
 
 // A fresh folder under the system's temporary folder, removed afterwards;
-// ConsoleOut and ConsoleEnglish write into `french` and `english`.
+// ConsoleOut and ConsoleEnglish write into `french_` and `english_`.
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,8 +46,8 @@ class InstallTest : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("kvinst" + std::to_string(rd() % 100000000u));
     fs::create_directories(root_);
     saved_ = fs::current_path();
-    ConsoleOut.Bind(&french);
-    ConsoleEnglish.Bind(&english);
+    ConsoleOut.Bind(&french_);
+    ConsoleEnglish.Bind(&english_);
   }
   void TearDown() override {
     ConsoleOut.Bind(nullptr);
@@ -61,7 +61,7 @@ class InstallTest : public ::testing::Test {
   std::string P(const fs::path& p) const { return p.string(); }
   fs::path root_;
   fs::path saved_;
-  TStringList french, english;
+  TStringList french_, english_;
 };
 
 }  // namespace installtest

@@ -113,7 +113,7 @@ TEST_F(Procedures, InstallsFilesKeysAndTheUninstallCommand) {
   EXPECT_EQ(text, "\"" + w_.install + "\\" + w_.product + ".exe\" -uninstall");
 
   // The course of the installation, in order (the install folder's parent existed).
-  const std::vector<std::string>& e = english.Items();
+  const std::vector<std::string>& e = english_.Items();
   EXPECT_TRUE(Contains(e, "Folder " + Bs(w_.install) + " created"));
   EXPECT_FALSE(Contains(e, "Folder " + Bs(P(root_ / "Programs")) + " created"));
   auto at = [&](const std::string& line) { return std::find(e.begin(), e.end(), line) - e.begin(); };
@@ -122,11 +122,11 @@ TEST_F(Procedures, InstallsFilesKeysAndTheUninstallCommand) {
   EXPECT_LT(at("Copy kelvane.chm ok"), at("Create shortcuts"));
   EXPECT_LT(at("Create shortcuts"), at("records for desinstallation"));
   EXPECT_EQ(e.back(), "Installation finished");
-  EXPECT_EQ(french.Items().back(),
+  EXPECT_EQ(french_.Items().back(),
             "Installation termin\xE9"
             "e");
-  EXPECT_TRUE(Contains(french.Items(), "Copie " + Exe() + " ok"));
-  EXPECT_TRUE(Contains(french.Items(),
+  EXPECT_TRUE(Contains(french_.Items(), "Copie " + Exe() + " ok"));
+  EXPECT_TRUE(Contains(french_.Items(),
                        "Cr\xE9"
                        "ation des raccourcis"));
 }
@@ -134,16 +134,16 @@ TEST_F(Procedures, InstallsFilesKeysAndTheUninstallCommand) {
 TEST_F(Procedures, FolderChainReportsOnlyTheFoldersItMade) {
   fs::create_directories(w_.install);
   CreateFolderChain(w_.install.c_str());
-  EXPECT_TRUE(english.Items().empty());
+  EXPECT_TRUE(english_.Items().empty());
   // Forward slashes are separators too.
   std::string mixed = P(root_) + "/a/b\\c";
   CreateFolderChain(mixed.c_str());
   EXPECT_TRUE(fs::is_directory(root_ / "a" / "b" / "c"));
   std::string base = Bs(P(root_));
-  EXPECT_EQ(english.Items(),
+  EXPECT_EQ(english_.Items(),
             (std::vector<std::string>{"Folder " + base + "\\a created", "Folder " + base + "\\a\\b created",
                                       "Folder " + base + "\\a\\b\\c created"}));
-  EXPECT_EQ(french.Items()[0], "Repertoire " + base + "\\a cr\xE9\xE9");
+  EXPECT_EQ(french_.Items()[0], "Repertoire " + base + "\\a cr\xE9\xE9");
 }
 
 TEST_F(Procedures, AFailedCopyStopsTheListAndTheShortcuts) {
@@ -156,10 +156,10 @@ TEST_F(Procedures, AFailedCopyStopsTheListAndTheShortcuts) {
   EXPECT_FALSE(fs::exists(fs::path(w_.install) / "b.txt"));
   EXPECT_FALSE(fs::exists(fs::path(w_.menu) / "Kelvane.lnk"));
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
-  const std::vector<std::string>& e = english.Items();
+  const std::vector<std::string>& e = english_.Items();
   EXPECT_TRUE(Contains(e, "Copy missing.txt Unable to open for reading missing.txt"));
   EXPECT_TRUE(Contains(e, "error, protection or active program?"));
-  EXPECT_TRUE(Contains(french.Items(), "erreur, protection ou programme actif?"));
+  EXPECT_TRUE(Contains(french_.Items(), "erreur, protection ou programme actif?"));
   EXPECT_FALSE(Contains(e, "Copy b.txt ok"));
   EXPECT_TRUE(Contains(e, "Create shortcuts"));
   EXPECT_NE(e.back(), "Installation finished");
@@ -174,13 +174,13 @@ TEST_F(Procedures, NamesThatLeaveTheInstallFolderOrOverflowAreRefused) {
       {"..\\outside.txt"}, {"sub/../../outside.txt"}, {"\\outside.txt"}, {"C:outside.txt"}, {std::string(290, 'x')}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    english.Clear();
+    english_.Clear();
     w_.ini.Close();
     Dist({"outside.txt"}, Section({c.name}));
     EXPECT_FALSE(CopyFileList(w_.install.c_str(), w_.ini));
-    ASSERT_EQ(english.Items().size(), 2u);
-    EXPECT_EQ(english.Items()[0], "Copy " + c.name + " unable to opent for writting " + w_.install + "\\" + c.name);
-    EXPECT_EQ(english.Items()[1], "error, protection or active program?");
+    ASSERT_EQ(english_.Items().size(), 2u);
+    EXPECT_EQ(english_.Items()[0], "Copy " + c.name + " unable to opent for writting " + w_.install + "\\" + c.name);
+    EXPECT_EQ(english_.Items()[1], "error, protection or active program?");
   }
   EXPECT_FALSE(fs::exists(root_ / "Programs" / "outside.txt"));
 }
@@ -206,15 +206,15 @@ TEST_F(Procedures, AnEmptyFileSectionStillMakesTheShortcuts) {
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
 #else
   // No link object on this platform: the shortcut fails in red.
-  EXPECT_TRUE(Contains(english.Items(), "unable to create the shortcut " + w_.menu + "\\Kelvane.lnk"));
+  EXPECT_TRUE(Contains(english_.Items(), "unable to create the shortcut " + w_.menu + "\\Kelvane.lnk"));
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
 #endif
 }
 
 TEST_F(Procedures, WithoutTheDescriptionFileNothingIsInstalled) {
   InstallationProcedure(w_);
-  EXPECT_EQ(english.Items(), std::vector<std::string>{"Installation file not found"});
-  EXPECT_EQ(french.Items(), std::vector<std::string>{"Fichier d'installation introuvable"});
+  EXPECT_EQ(english_.Items(), std::vector<std::string>{"Installation file not found"});
+  EXPECT_EQ(french_.Items(), std::vector<std::string>{"Fichier d'installation introuvable"});
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
   EXPECT_FALSE(fs::exists(w_.install));
   EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str()));
@@ -252,8 +252,8 @@ TEST_F(Procedures, UninstallRemovesFilesShortcutsAndKeys) {
   fs::copy_file(source_ / "install.ini", root_ / "temp" / "install.ini");
   fs::current_path(root_ / "temp");
   ASSERT_TRUE(w_.ini.Open("install.ini"));
-  french.Clear();
-  english.Clear();
+  french_.Clear();
+  english_.Clear();
   w_.colors.clear();
   UninstallationProcedure(w_);
 
@@ -273,7 +273,7 @@ TEST_F(Procedures, UninstallRemovesFilesShortcutsAndKeys) {
 
   std::vector<std::string> en = {"Remove files :", "- " + w_.install + "\\" + Exe(),
                                  "- " + w_.install + "\\install.ini"};
-  const std::vector<std::string>& e = english.Items();
+  const std::vector<std::string>& e = english_.Items();
   ASSERT_GE(e.size(), 3u);
   // The search order of the files is the system's: compare them as a set.
   std::vector<std::string> removed(e.begin() + 1, e.begin() + 3);
@@ -291,14 +291,14 @@ TEST_F(Procedures, UninstallRemovesFilesShortcutsAndKeys) {
   for (const std::string& u : users) tail.push_back("-entry " + u + "\\Software\\Varnix\\");
   tail.push_back("Uninstall finished");
   EXPECT_EQ(rest, tail);
-  EXPECT_EQ(french.Items().back(),
+  EXPECT_EQ(french_.Items().back(),
             "Desinstallation Termin\xE9"
             "e");
-  EXPECT_TRUE(Contains(french.Items(),
+  EXPECT_TRUE(Contains(french_.Items(),
                        "-pr\xE9"
                        "f\xE9rences " +
                            users[0] + "\\Software\\Varnix\\"));
-  EXPECT_TRUE(Contains(french.Items(), "\xE9limination des fichiers :"));
+  EXPECT_TRUE(Contains(french_.Items(), "\xE9limination des fichiers :"));
   EXPECT_TRUE(ConsoleOut.LineOpen());  // the last message has no line feed
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
 }
@@ -327,13 +327,13 @@ TEST_F(Procedures, UninstallDeletesOnlyWhatWasInstalledAndSaysWhatStays) {
   EXPECT_TRUE(fs::exists(fs::path(w_.menu) / "Other.lnk"));
 
   const std::string i = w_.install;
-  const std::vector<std::string>& e = english.Items();
+  const std::vector<std::string>& e = english_.Items();
   for (const std::string& line : {"- " + i + "\\a.txt", "- " + i + "\\doc\\aide.txt", "- " + i + "\\install.ini",
                                   "- " + i + "\\" + Exe(), "kept " + i + "\\notes de marie.txt (not installed)",
                                   "kept " + i + "\\sub (folder)", "kept " + i + "\\doc (folder)"})
     EXPECT_TRUE(Contains(e, line)) << line;
-  EXPECT_TRUE(Contains(french.Items(), "conserv\xE9 " + i + "\\notes de marie.txt (pas install\xE9)"));
-  EXPECT_TRUE(Contains(french.Items(), "conserv\xE9 " + i + "\\sub (dossier)"));
+  EXPECT_TRUE(Contains(french_.Items(), "conserv\xE9 " + i + "\\notes de marie.txt (pas install\xE9)"));
+  EXPECT_TRUE(Contains(french_.Items(), "conserv\xE9 " + i + "\\sub (dossier)"));
   // Nothing is said of the missing file; no line is red but the failures'.
   for (const std::string& line : e) EXPECT_EQ(line.find("absent"), std::string::npos) << line;
   EXPECT_EQ(e.back(), "Uninstall finished");
@@ -358,11 +358,11 @@ TEST_F(Procedures, UninstallRefusesASystemFolderOrOneAboveIt) {
     SCOPED_TRACE(folder);
     w_.install = folder;
     w_.colors.clear();
-    english.Clear();
+    english_.Clear();
     w_.ini.Close();
     ASSERT_TRUE(w_.ini.Open("install.ini"));
     UninstallationProcedure(w_);
-    EXPECT_EQ(english.Items(), (std::vector<std::string>{"Remove files :", "unable to delete " + folder}));
+    EXPECT_EQ(english_.Items(), (std::vector<std::string>{"Remove files :", "unable to delete " + folder}));
     EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
     for (const char* f : {"explorer.exe", "notepad.exe", "install.ini"})
       EXPECT_EQ(ReadFile(system / f), std::string("sys ") + f);
@@ -410,11 +410,11 @@ TEST_F(Procedures, InstallRefusesFoldersThatAreNotItsOwn) {
     w_.install = c.install;
     w_.menu = c.menu;
     w_.colors.clear();
-    english.Clear();
-    french.Clear();
+    english_.Clear();
+    french_.Clear();
     InstallationProcedure(w_);
-    EXPECT_EQ(english.Items(), c.english);
-    EXPECT_EQ(french.Items().size(), c.english.size());
+    EXPECT_EQ(english_.Items(), c.english);
+    EXPECT_EQ(french_.Items().size(), c.english.size());
     EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
     // Nothing written: no key, no folder, no file, no shortcut.
     EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str()));
@@ -424,7 +424,7 @@ TEST_F(Procedures, InstallRefusesFoldersThatAreNotItsOwn) {
     EXPECT_FALSE(fs::exists(source_ / "Kelvane.lnk"));
     EXPECT_FALSE(fs::exists(source_ / "Kelvane"));
   }
-  EXPECT_EQ(french.Items().back(),
+  EXPECT_EQ(french_.Items().back(),
             "impossible de cr\xE9"
             "er le raccourcis ");
 }
@@ -436,7 +436,7 @@ TEST_F(Procedures, UninstallWithoutTheDescriptionFileKeepsTheMenu) {
   UninstallationProcedure(w_);
   EXPECT_TRUE(fs::exists(fs::path(w_.menu) / "Kelvane.lnk"));
   EXPECT_FALSE(fs::exists(w_.install));
-  const std::vector<std::string>& e = english.Items();
+  const std::vector<std::string>& e = english_.Items();
   ASSERT_GE(e.size(), 3u);
   EXPECT_EQ(e[0], "Remove files :");
   EXPECT_EQ(e[1], "Remove menus :");
@@ -454,17 +454,17 @@ TEST_F(Procedures, FolderRemovalRefusesRootsAndPathsThatWalkUp) {
         std::string("/"), std::string("\\\\server\\share"), std::string("\\\\server\\share\\"), std::string("relative"),
         std::string("."), g + "\\inner\\..", g + "/inner/../", g + "\\inner\\. .", std::string("C:guarded")}) {
     SCOPED_TRACE(folder);
-    english.Clear();
+    english_.Clear();
     EXPECT_FALSE(DeleteFolderFiles(folder.c_str(), {"keep.txt"}));
-    EXPECT_EQ(english.Items(), std::vector<std::string>{"unable to delete " + folder});
+    EXPECT_EQ(english_.Items(), std::vector<std::string>{"unable to delete " + folder});
   }
   EXPECT_TRUE(fs::exists(guarded / "keep.txt"));
   // A folder of a proper path is emptied of its plain files only.
-  english.Clear();
+  english_.Clear();
   EXPECT_FALSE(DeleteFolderFiles(g.c_str(), {"keep.txt"}));
   EXPECT_FALSE(fs::exists(guarded / "keep.txt"));
   EXPECT_TRUE(fs::is_directory(guarded / "inner"));
-  EXPECT_EQ(english.Items(), (std::vector<std::string>{"- " + g + "\\keep.txt", "kept " + g + "\\inner (folder)"}));
+  EXPECT_EQ(english_.Items(), (std::vector<std::string>{"- " + g + "\\keep.txt", "kept " + g + "\\inner (folder)"}));
   fs::current_path(root_);
   fs::remove(guarded / "inner");
   EXPECT_TRUE(DeleteFolderFiles(g.c_str(), {}));

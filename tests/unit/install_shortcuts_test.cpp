@@ -101,16 +101,16 @@ TEST_F(ShortcutLists, DeletesEveryListedShortcutAndReportsEach) {
   EXPECT_FALSE(fs::exists(menu / "Mon aide.lnk"));
   EXPECT_TRUE(fs::exists(menu / "Autre.lnk"));
   EXPECT_TRUE(fs::exists(root_ / "Kelvane.exe"));  // targets are not touched
-  EXPECT_EQ(english.Items(), (std::vector<std::string>{"- " + m + "\\Kelvane.lnk", "- " + m + "\\Mon aide.lnk",
-                                                       "unable to delete " + m + "\\Absent.lnk"}));
-  EXPECT_EQ(french.Items(), (std::vector<std::string>{"- " + m + "\\Kelvane.lnk", "- " + m + "\\Mon aide.lnk",
-                                                      "impossible de d\xE9truire " + m + "\\Absent.lnk"}));
+  EXPECT_EQ(english_.Items(), (std::vector<std::string>{"- " + m + "\\Kelvane.lnk", "- " + m + "\\Mon aide.lnk",
+                                                        "unable to delete " + m + "\\Absent.lnk"}));
+  EXPECT_EQ(french_.Items(), (std::vector<std::string>{"- " + m + "\\Kelvane.lnk", "- " + m + "\\Mon aide.lnk",
+                                                       "impossible de d\xE9truire " + m + "\\Absent.lnk"}));
   // A second pass finds none of them.
-  english.Clear();
+  english_.Clear();
   DeleteShortcutList(ini_, m.c_str());
-  EXPECT_EQ(english.Items(), (std::vector<std::string>{"unable to delete " + m + "\\Kelvane.lnk",
-                                                       "unable to delete " + m + "\\Mon aide.lnk",
-                                                       "unable to delete " + m + "\\Absent.lnk"}));
+  EXPECT_EQ(english_.Items(), (std::vector<std::string>{"unable to delete " + m + "\\Kelvane.lnk",
+                                                        "unable to delete " + m + "\\Mon aide.lnk",
+                                                        "unable to delete " + m + "\\Absent.lnk"}));
   EXPECT_EQ(Next(), std::vector<std::string>{"after"});
 }
 
@@ -124,8 +124,8 @@ TEST_F(ShortcutLists, DeletionNeverLeavesTheShortcutFolder) {
   fs::current_path(root_);
   DeleteShortcutList(ini_, "");
   EXPECT_TRUE(fs::exists(root_ / "Outside.lnk"));
-  ASSERT_EQ(english.Items().size(), 3u);
-  for (const std::string& line : english.Items()) EXPECT_EQ(line.rfind("unable to delete ", 0), 0u) << line;
+  ASSERT_EQ(english_.Items().size(), 3u);
+  for (const std::string& line : english_.Items()) EXPECT_EQ(line.rfind("unable to delete ", 0), 0u) << line;
 }
 
 TEST_F(ShortcutLists, CreationStopsAtTheFirstFailureAndKeepsTheStreamInStep) {
@@ -146,10 +146,10 @@ TEST_F(ShortcutLists, CreationStopsAtTheFirstFailureAndKeepsTheStreamInStep) {
 #endif
   EXPECT_FALSE(fs::exists(root_ / "Escape.lnk"));
   EXPECT_FALSE(fs::exists(menu / "Third.lnk"));
-  EXPECT_EQ(english.Items(), std::vector<std::string>{"unable to create the shortcut " + failed});
-  EXPECT_EQ(french.Items(), std::vector<std::string>{"impossible de cr\xE9"
-                                                     "er le raccourcis " +
-                                                     failed});
+  EXPECT_EQ(english_.Items(), std::vector<std::string>{"unable to create the shortcut " + failed});
+  EXPECT_EQ(french_.Items(), std::vector<std::string>{"impossible de cr\xE9"
+                                                      "er le raccourcis " +
+                                                      failed});
   EXPECT_EQ(Next(), std::vector<std::string>{"next"});
 }
 
@@ -157,7 +157,7 @@ TEST_F(ShortcutLists, EmptySectionsAndNonEntriesCreateNothing) {
   Open(Section({}) + Section({"", "no entry here"}) + Section({"next"}));
   EXPECT_TRUE(CreateShortcutList(P(root_).c_str(), P(root_).c_str(), ini_));
   EXPECT_TRUE(CreateShortcutList(P(root_).c_str(), P(root_).c_str(), ini_));
-  EXPECT_TRUE(english.Items().empty());
+  EXPECT_TRUE(english_.Items().empty());
   EXPECT_EQ(Next(), std::vector<std::string>{"next"});
 }
 
@@ -165,8 +165,8 @@ TEST_F(ShortcutLists, APathTooLongForItsBufferIsRefusedWhole) {
   std::string longName(290, 'n');
   Open(Section({longName + "=Kelvane.exe"}));
   EXPECT_FALSE(CreateShortcutList(P(root_).c_str(), P(root_).c_str(), ini_));
-  ASSERT_EQ(english.Items().size(), 1u);
-  EXPECT_EQ(english.Items()[0], "unable to create the shortcut " + P(root_) + "\\" + longName + ".lnk");
+  ASSERT_EQ(english_.Items().size(), 1u);
+  EXPECT_EQ(english_.Items()[0], "unable to create the shortcut " + P(root_) + "\\" + longName + ".lnk");
   for (const auto& e : fs::directory_iterator(root_)) EXPECT_EQ(e.path().extension(), ".ini");
 }
 

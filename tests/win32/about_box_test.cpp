@@ -85,36 +85,36 @@ RECT PlaceInParent(TWinControl* c) {
 
 class AboutBoxTest : public testing::Test {
  protected:
-  void SetUp() override { box = new TAboutBox(nullptr); }
-  void TearDown() override { delete box; }
-  TAboutBox* box = nullptr;
+  void SetUp() override { box_ = new TAboutBox(nullptr); }
+  void TearDown() override { delete box_; }
+  TAboutBox* box_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(AboutBoxTest, LabelsShowTheVersionTextsOfTheProgram) {
-  EXPECT_EQ(TextOf(box->ProductName->Handle()), "Kelvane");
-  EXPECT_EQ(TextOf(box->Version->Handle()), "Version=1.0.1.1");
-  EXPECT_EQ(TextOf(box->Description->Handle()), "Compression multi-disquettes");
-  EXPECT_EQ(TextOf(box->Societe->Handle()), "VARNIX");
-  EXPECT_EQ(TextOf(box->TradeMark->Handle()), "VARNIX");
-  EXPECT_EQ(TextOf(box->Copyright->Handle()), "");
-  std::string link = TextOf(box->Label2->Handle());
+  EXPECT_EQ(TextOf(box_->ProductName->Handle()), "Kelvane");
+  EXPECT_EQ(TextOf(box_->Version->Handle()), "Version=1.0.1.1");
+  EXPECT_EQ(TextOf(box_->Description->Handle()), "Compression multi-disquettes");
+  EXPECT_EQ(TextOf(box_->Societe->Handle()), "VARNIX");
+  EXPECT_EQ(TextOf(box_->TradeMark->Handle()), "VARNIX");
+  EXPECT_EQ(TextOf(box_->Copyright->Handle()), "");
+  std::string link = TextOf(box_->Label2->Handle());
   EXPECT_EQ(link, WebAddressHost(KelvaneWebAddress));
   EXPECT_EQ(link.find("://"), std::string::npos);
   EXPECT_NE(std::string(KelvaneWebAddress).find(link), std::string::npos);
-  EXPECT_EQ(TextOf(box->OKButton->Handle()), "OK");
-  EXPECT_FALSE(box->ProgramIcon->Picture().Empty());
+  EXPECT_EQ(TextOf(box_->OKButton->Handle()), "OK");
+  EXPECT_FALSE(box_->ProgramIcon->Picture().Empty());
 }
 
 TEST_F(AboutBoxTest, IsAHiddenFixedSizeDialogOfTheDesignedLayout) {
-  EXPECT_FALSE(IsWindowVisible(box->Handle()));
-  EXPECT_EQ(TextOf(box->Handle()), "A propos");
+  EXPECT_FALSE(IsWindowVisible(box_->Handle()));
+  EXPECT_EQ(TextOf(box_->Handle()), "A propos");
   RECT client;
-  GetClientRect(box->Handle(), &client);
+  GetClientRect(box_->Handle(), &client);
   EXPECT_EQ(client.right, 287);
   EXPECT_EQ(client.bottom, 194);
-  LONG style = GetWindowLongA(box->Handle(), GWL_STYLE);
+  LONG style = GetWindowLongA(box_->Handle(), GWL_STYLE);
   EXPECT_EQ(style & WS_THICKFRAME, 0);
   EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
   const struct {
@@ -122,16 +122,16 @@ TEST_F(AboutBoxTest, IsAHiddenFixedSizeDialogOfTheDesignedLayout) {
     TWinControl* control;
     int left, top, width, height;  // width 0: sized by its text
   } places[] = {
-      {"Panel1", box->Panel1, 8, 8, 265, 153},
-      {"ProgramIcon", box->ProgramIcon, 8, 8, 105, 129},
-      {"ProductName", box->ProductName, 128, 16, 105, 19},
-      {"Version", box->Version, 128, 40, 0, 0},
-      {"Copyright", box->Copyright, 48, 104, 0, 0},
-      {"OKButton", box->OKButton, 103, 164, 75, 25},
-      {"Description", box->Description, 128, 64, 121, 49},
-      {"Societe", box->Societe, 48, 120, 0, 0},
-      {"TradeMark", box->TradeMark, 128, 108, 0, 0},
-      {"Label2", box->Label2, 128, 128, 0, 0},
+      {"Panel1", box_->Panel1, 8, 8, 265, 153},
+      {"ProgramIcon", box_->ProgramIcon, 8, 8, 105, 129},
+      {"ProductName", box_->ProductName, 128, 16, 105, 19},
+      {"Version", box_->Version, 128, 40, 0, 0},
+      {"Copyright", box_->Copyright, 48, 104, 0, 0},
+      {"OKButton", box_->OKButton, 103, 164, 75, 25},
+      {"Description", box_->Description, 128, 64, 121, 49},
+      {"Societe", box_->Societe, 48, 120, 0, 0},
+      {"TradeMark", box_->TradeMark, 128, 108, 0, 0},
+      {"Label2", box_->Label2, 128, 128, 0, 0},
   };
   for (const auto& p : places) {
     RECT r = PlaceInParent(p.control);
@@ -143,49 +143,49 @@ TEST_F(AboutBoxTest, IsAHiddenFixedSizeDialogOfTheDesignedLayout) {
     }
   }
   // The labels on the panel, the button on the form.
-  EXPECT_EQ(GetParent(box->Label2->Handle()), box->Panel1->Handle());
-  EXPECT_EQ(GetParent(box->OKButton->Handle()), box->Handle());
+  EXPECT_EQ(GetParent(box_->Label2->Handle()), box_->Panel1->Handle());
+  EXPECT_EQ(GetParent(box_->OKButton->Handle()), box_->Handle());
   // A label sized by its text is wide enough for it.
-  RECT link = PlaceInParent(box->Label2);
+  RECT link = PlaceInParent(box_->Label2);
   EXPECT_GT(link.right - link.left, 40);
 }
 
 TEST_F(AboutBoxTest, ShownTwiceIsStillOneBoxAndOkHidesItWithTheSameTexts) {
-  box->Show();
+  box_->Show();
   Pump(50);
-  box->Show();
+  box_->Show();
   Pump(50);
-  EXPECT_TRUE(IsWindowVisible(box->Handle()));
+  EXPECT_TRUE(IsWindowVisible(box_->Handle()));
   EXPECT_EQ(VisibleAboutBoxes(), 1);
-  SendMessageA(box->OKButton->Handle(), BM_CLICK, 0, 0);
+  SendMessageA(box_->OKButton->Handle(), BM_CLICK, 0, 0);
   Pump(50);
-  EXPECT_FALSE(IsWindowVisible(box->Handle()));
-  EXPECT_TRUE(IsWindow(box->Handle()));
-  box->Show();
+  EXPECT_FALSE(IsWindowVisible(box_->Handle()));
+  EXPECT_TRUE(IsWindow(box_->Handle()));
+  box_->Show();
   Pump(50);
   EXPECT_EQ(VisibleAboutBoxes(), 1);
-  EXPECT_EQ(TextOf(box->Version->Handle()), "Version=1.0.1.1");
-  EXPECT_EQ(TextOf(box->ProductName->Handle()), "Kelvane");
+  EXPECT_EQ(TextOf(box_->Version->Handle()), "Version=1.0.1.1");
+  EXPECT_EQ(TextOf(box_->ProductName->Handle()), "Kelvane");
   // Closing the window with its close box hides it as well; it is not destroyed.
-  SendMessageA(box->Handle(), WM_CLOSE, 0, 0);
+  SendMessageA(box_->Handle(), WM_CLOSE, 0, 0);
   Pump(50);
-  EXPECT_FALSE(IsWindowVisible(box->Handle()));
-  EXPECT_TRUE(IsWindow(box->Handle()));
+  EXPECT_FALSE(IsWindowVisible(box_->Handle()));
+  EXPECT_TRUE(IsWindow(box_->Handle()));
 }
 
 TEST_F(AboutBoxTest, EnterClosesTheBox) {
-  box->Show();
-  SetForegroundWindow(box->Handle());
-  SetActiveWindow(box->Handle());
-  box->OKButton->SetFocus();
+  box_->Show();
+  SetForegroundWindow(box_->Handle());
+  SetActiveWindow(box_->Handle());
+  box_->OKButton->SetFocus();
   Pump(50);
-  ASSERT_TRUE(IsWindowVisible(box->Handle()));
+  ASSERT_TRUE(IsWindowVisible(box_->Handle()));
   HWND focus = GetFocus();
   ASSERT_NE(focus, nullptr);
   PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 1);
   PostMessageA(focus, WM_KEYUP, VK_RETURN, 0xC0000001);
   Pump(200);
-  EXPECT_FALSE(IsWindowVisible(box->Handle()));
+  EXPECT_FALSE(IsWindowVisible(box_->Handle()));
 }
 
 TEST_F(AboutBoxTest, ClickingTheLinkHandsTheWholeAddressToTheBrowser) {
@@ -202,11 +202,11 @@ TEST_F(AboutBoxTest, ClickingTheLinkHandsTheWholeAddressToTheBrowser) {
   ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, command.c_str(), static_cast<DWORD>(command.size())),
             ERROR_SUCCESS);
 
-  box->Show();
+  box_->Show();
   Pump(50);
   // A click of the mouse on the link.
-  SendMessageA(box->Label2->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
-  SendMessageA(box->Label2->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  SendMessageA(box_->Label2->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  SendMessageA(box_->Label2->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
   std::string url;
   for (int i = 0; i < 300 && url.empty(); ++i) {
     std::ifstream in(out, std::ios::binary);
@@ -218,7 +218,7 @@ TEST_F(AboutBoxTest, ClickingTheLinkHandsTheWholeAddressToTheBrowser) {
   RemoveDirectoryA(folder.c_str());
   EXPECT_EQ(url, KelvaneWebAddress);
   // The box stays as it was.
-  EXPECT_TRUE(IsWindowVisible(box->Handle()));
+  EXPECT_TRUE(IsWindowVisible(box_->Handle()));
 }
 
 TEST(AboutBox, WebAddressHost) {

@@ -29,53 +29,53 @@ bool AcceptsFiles(HWND h) { return (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_ACCEP
 class FilesDropTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    form = new TForm(nullptr);
-    form->SetClientSize(300, 200);
-    panel = new TPanel(form);
-    panel->SetBounds(0, 0, 144, 153);
-    drop = new TFilesDrop(form);
-    form->Show();
+    form_ = new TForm(nullptr);
+    form_->SetClientSize(300, 200);
+    panel_ = new TPanel(form_);
+    panel_->SetBounds(0, 0, 144, 153);
+    drop_ = new TFilesDrop(form_);
+    form_->Show();
     PumpMessages();
   }
-  void TearDown() override { delete form; }
+  void TearDown() override { delete form_; }
   LRESULT Drop(const std::vector<std::string>& paths, POINT at = {12, 34}) {
-    return SendMessageA(panel->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths, at)), 0);
+    return SendMessageA(panel_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths, at)), 0);
   }
-  TForm* form = nullptr;
-  TPanel* panel = nullptr;
-  TFilesDrop* drop = nullptr;
+  TForm* form_ = nullptr;
+  TPanel* panel_ = nullptr;
+  TFilesDrop* drop_ = nullptr;
 };
 
 TEST_F(FilesDropTest, StartsDetachedAndEnablingWithoutAControlDoesNothing) {
-  EXPECT_EQ(drop->FileCount(), 0);
-  EXPECT_EQ(drop->Files()->Count(), 0);
-  EXPECT_EQ(drop->DropControl(), nullptr);
-  drop->SetEnabled(true);
-  EXPECT_FALSE(drop->EnableDrop());
-  EXPECT_FALSE(AcceptsFiles(panel->Handle()));
+  EXPECT_EQ(drop_->FileCount(), 0);
+  EXPECT_EQ(drop_->Files()->Count(), 0);
+  EXPECT_EQ(drop_->DropControl(), nullptr);
+  drop_->SetEnabled(true);
+  EXPECT_FALSE(drop_->EnableDrop());
+  EXPECT_FALSE(AcceptsFiles(panel_->Handle()));
 }
 
 TEST_F(FilesDropTest, ADropFillsFilesAndRaisesOnDropOnce) {
-  drop->SetParentControl(panel);
-  EXPECT_TRUE(drop->EnableDrop());
-  EXPECT_TRUE(AcceptsFiles(panel->Handle()));
+  drop_->SetParentControl(panel_);
+  EXPECT_TRUE(drop_->EnableDrop());
+  EXPECT_TRUE(AcceptsFiles(panel_->Handle()));
   std::vector<TObject*> senders;
   std::vector<std::vector<std::string>> seen;
-  drop->OnDrop = [&](TObject* s) {
+  drop_->OnDrop = [&](TObject* s) {
     senders.push_back(s);
-    seen.push_back(ListOf(*drop->Files()));
+    seen.push_back(ListOf(*drop_->Files()));
   };
   EXPECT_EQ(Drop({"C:\\temp\\un.txt"}), 0);
   ASSERT_EQ(senders.size(), 1u);
-  EXPECT_EQ(senders[0], drop);
+  EXPECT_EQ(senders[0], drop_);
   EXPECT_EQ(seen[0], (std::vector<std::string>{"C:\\temp\\un.txt"}));
-  EXPECT_EQ(drop->FileCount(), 1);
-  EXPECT_EQ(drop->DropPoint().x, 12);
-  EXPECT_EQ(drop->DropPoint().y, 34);
+  EXPECT_EQ(drop_->FileCount(), 1);
+  EXPECT_EQ(drop_->DropPoint().x, 12);
+  EXPECT_EQ(drop_->DropPoint().y, 34);
 }
 
 TEST_F(FilesDropTest, SeveralFilesAndLongPathsAreReadWholeInOrder) {
-  drop->SetParentControl(panel);
+  drop_->SetParentControl(panel_);
   std::string longDir = "C:\\" + std::string(120, 'd') + "\\";
   struct Case {
     std::vector<std::string> paths;
@@ -87,130 +87,130 @@ TEST_F(FilesDropTest, SeveralFilesAndLongPathsAreReadWholeInOrder) {
   };
   for (const Case& c : cases) {
     int raised = 0;
-    drop->OnDrop = [&](TObject*) { ++raised; };
+    drop_->OnDrop = [&](TObject*) { ++raised; };
     Drop(c.paths);
     EXPECT_EQ(raised, 1);
-    EXPECT_EQ(ListOf(*drop->Files()), c.paths);
-    EXPECT_EQ(drop->FileCount(), static_cast<int>(c.paths.size()));
+    EXPECT_EQ(ListOf(*drop_->Files()), c.paths);
+    EXPECT_EQ(drop_->FileCount(), static_cast<int>(c.paths.size()));
   }
 }
 
 TEST_F(FilesDropTest, WithoutOnDropTheListIsStillUpdated) {
-  drop->SetParentControl(panel);
+  drop_->SetParentControl(panel_);
   Drop({"C:\\x", "C:\\y"});
-  EXPECT_EQ(drop->FileCount(), 2);
+  EXPECT_EQ(drop_->FileCount(), 2);
   Drop({"C:\\z"});
-  EXPECT_EQ(ListOf(*drop->Files()), (std::vector<std::string>{"C:\\z"}));
-  EXPECT_EQ(drop->FileCount(), 1);
+  EXPECT_EQ(ListOf(*drop_->Files()), (std::vector<std::string>{"C:\\z"}));
+  EXPECT_EQ(drop_->FileCount(), 1);
 }
 
 TEST_F(FilesDropTest, OtherMessagesReachTheControlsOwnProcedure) {
-  panel->SetCaption("volet");
-  drop->SetParentControl(panel);
-  EXPECT_EQ(SendMessageA(panel->Handle(), WM_GETTEXTLENGTH, 0, 0), 5);
-  EXPECT_EQ(WindowTextOf(panel->Handle()), "volet");
+  panel_->SetCaption("volet");
+  drop_->SetParentControl(panel_);
+  EXPECT_EQ(SendMessageA(panel_->Handle(), WM_GETTEXTLENGTH, 0, 0), 5);
+  EXPECT_EQ(WindowTextOf(panel_->Handle()), "volet");
   // The panel still lays out its aligned children through its own procedure.
-  auto* child = new TPanel(panel);
+  auto* child = new TPanel(panel_);
   child->SetAlign(alClient);
-  panel->SetBounds(0, 0, 100, 80);
+  panel_->SetBounds(0, 0, 100, 80);
   PumpMessages();
   EXPECT_GT(child->Width(), 90);
 }
 
 TEST_F(FilesDropTest, DisablingKeepsTheProcedureAndRefusesDrops) {
-  drop->SetParentControl(panel);
-  WNDPROC taken = reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC));
-  drop->SetEnabled(false);
-  EXPECT_FALSE(drop->EnableDrop());
-  EXPECT_FALSE(AcceptsFiles(panel->Handle()));
-  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC)), taken);
-  drop->SetEnabled(true);
-  EXPECT_TRUE(AcceptsFiles(panel->Handle()));
+  drop_->SetParentControl(panel_);
+  WNDPROC taken = reinterpret_cast<WNDPROC>(GetWindowLongA(panel_->Handle(), GWL_WNDPROC));
+  drop_->SetEnabled(false);
+  EXPECT_FALSE(drop_->EnableDrop());
+  EXPECT_FALSE(AcceptsFiles(panel_->Handle()));
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel_->Handle(), GWL_WNDPROC)), taken);
+  drop_->SetEnabled(true);
+  EXPECT_TRUE(AcceptsFiles(panel_->Handle()));
 }
 
 TEST_F(FilesDropTest, AttachingTheSameControlAgainChangesNothing) {
-  drop->SetParentControl(panel);
-  WNDPROC taken = reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC));
-  drop->SetEnabled(false);
-  drop->SetParentControl(panel);
-  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC)), taken);
-  EXPECT_FALSE(drop->EnableDrop());
+  drop_->SetParentControl(panel_);
+  WNDPROC taken = reinterpret_cast<WNDPROC>(GetWindowLongA(panel_->Handle(), GWL_WNDPROC));
+  drop_->SetEnabled(false);
+  drop_->SetParentControl(panel_);
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel_->Handle(), GWL_WNDPROC)), taken);
+  EXPECT_FALSE(drop_->EnableDrop());
 }
 
 TEST_F(FilesDropTest, DetachingGivesTheWindowItsProcedureBack) {
-  WNDPROC own = reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC));
-  drop->SetParentControl(panel);
-  EXPECT_NE(reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC)), own);
-  drop->SetParentControl(nullptr);
-  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC)), own);
-  EXPECT_EQ(drop->DropControl(), nullptr);
-  EXPECT_FALSE(drop->EnableDrop());
-  EXPECT_FALSE(AcceptsFiles(panel->Handle()));
+  WNDPROC own = reinterpret_cast<WNDPROC>(GetWindowLongA(panel_->Handle(), GWL_WNDPROC));
+  drop_->SetParentControl(panel_);
+  EXPECT_NE(reinterpret_cast<WNDPROC>(GetWindowLongA(panel_->Handle(), GWL_WNDPROC)), own);
+  drop_->SetParentControl(nullptr);
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel_->Handle(), GWL_WNDPROC)), own);
+  EXPECT_EQ(drop_->DropControl(), nullptr);
+  EXPECT_FALSE(drop_->EnableDrop());
+  EXPECT_FALSE(AcceptsFiles(panel_->Handle()));
   // A drop now goes to the panel's own procedure: the receiver sees nothing.
   int raised = 0;
-  drop->OnDrop = [&](TObject*) { ++raised; };
+  drop_->OnDrop = [&](TObject*) { ++raised; };
   HDROP h = MakeDrop({"C:\\ignored"}, POINT{0, 0});
-  SendMessageA(panel->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0);
+  SendMessageA(panel_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0);
   GlobalFree(h);
   EXPECT_EQ(raised, 0);
-  EXPECT_EQ(drop->FileCount(), 0);
+  EXPECT_EQ(drop_->FileCount(), 0);
   // Destroying the receiver afterwards leaves the window alone.
-  delete drop;
-  drop = nullptr;
-  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC)), own);
+  delete drop_;
+  drop_ = nullptr;
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel_->Handle(), GWL_WNDPROC)), own);
 }
 
 TEST_F(FilesDropTest, MovingToAnotherControlDetachesTheFirst) {
-  auto* other = new TPanel(form);
-  WNDPROC own = reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC));
-  drop->SetParentControl(panel);
-  drop->SetParentControl(other);
-  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC)), own);
-  EXPECT_FALSE(AcceptsFiles(panel->Handle()));
+  auto* other = new TPanel(form_);
+  WNDPROC own = reinterpret_cast<WNDPROC>(GetWindowLongA(panel_->Handle(), GWL_WNDPROC));
+  drop_->SetParentControl(panel_);
+  drop_->SetParentControl(other);
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel_->Handle(), GWL_WNDPROC)), own);
+  EXPECT_FALSE(AcceptsFiles(panel_->Handle()));
   EXPECT_TRUE(AcceptsFiles(other->Handle()));
   SendMessageA(other->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({"C:\\o"}, POINT{1, 1})), 0);
-  EXPECT_EQ(ListOf(*drop->Files()), (std::vector<std::string>{"C:\\o"}));
+  EXPECT_EQ(ListOf(*drop_->Files()), (std::vector<std::string>{"C:\\o"}));
 }
 
 TEST_F(FilesDropTest, DestroyingTheReceiverDetachesIt) {
-  WNDPROC own = reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC));
-  drop->SetParentControl(panel);
-  delete drop;
-  drop = nullptr;
-  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel->Handle(), GWL_WNDPROC)), own);
-  EXPECT_FALSE(AcceptsFiles(panel->Handle()));
+  WNDPROC own = reinterpret_cast<WNDPROC>(GetWindowLongA(panel_->Handle(), GWL_WNDPROC));
+  drop_->SetParentControl(panel_);
+  delete drop_;
+  drop_ = nullptr;
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(panel_->Handle(), GWL_WNDPROC)), own);
+  EXPECT_FALSE(AcceptsFiles(panel_->Handle()));
 }
 
 TEST_F(FilesDropTest, TheWindowGoingFirstUnhooksTheReceiver) {
-  drop->SetParentControl(panel);
-  EXPECT_EQ(drop->Window(), panel->Handle());
-  delete panel;  // its window goes while the receiver is attached
-  panel = nullptr;
-  EXPECT_EQ(drop->Window(), nullptr);
+  drop_->SetParentControl(panel_);
+  EXPECT_EQ(drop_->Window(), panel_->Handle());
+  delete panel_;  // its window goes while the receiver is attached
+  panel_ = nullptr;
+  EXPECT_EQ(drop_->Window(), nullptr);
   // Disabling, detaching and deleting afterwards touch no window.
-  drop->SetEnabled(false);
-  drop->SetParentControl(nullptr);
-  delete drop;
-  drop = nullptr;
+  drop_->SetEnabled(false);
+  drop_->SetParentControl(nullptr);
+  delete drop_;
+  drop_ = nullptr;
 }
 
 TEST_F(FilesDropTest, ASubclassedControlKeepsItsOwnHandlingUnderTheReceiver) {
   // A memo's window is of the system's class, already subclassed by its control.
-  auto* memo = new TMemo(form);
+  auto* memo = new TMemo(form_);
   int changes = 0;
   memo->OnChange = [&](TObject*) { ++changes; };
-  drop->SetParentControl(memo);
-  EXPECT_EQ(drop->Window(), memo->Handle());
+  drop_->SetParentControl(memo);
+  EXPECT_EQ(drop_->Window(), memo->Handle());
   EXPECT_TRUE(AcceptsFiles(memo->Handle()));
   EXPECT_EQ(SendMessageA(memo->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({"C:\\m"}, POINT{2, 3})), 0),
             0);
-  EXPECT_EQ(ListOf(*drop->Files()), (std::vector<std::string>{"C:\\m"}));
+  EXPECT_EQ(ListOf(*drop_->Files()), (std::vector<std::string>{"C:\\m"}));
   memo->Lines()->Add("ligne");
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(memo->Lines()->Get(0), "ligne");
   // Detached, the memo still raises its own events.
-  drop->SetParentControl(nullptr);
-  EXPECT_EQ(drop->Window(), nullptr);
+  drop_->SetParentControl(nullptr);
+  EXPECT_EQ(drop_->Window(), nullptr);
   memo->Lines()->Add("encore");
   EXPECT_EQ(changes, 2);
   EXPECT_EQ(TWinControl::FromHandle(memo->Handle()), memo);
@@ -267,14 +267,14 @@ class BrowseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CoInitialize(nullptr);
-    form = new TForm(nullptr);
-    form->Show();
+    form_ = new TForm(nullptr);
+    form_->Show();
   }
   void TearDown() override {
-    delete form;
+    delete form_;
     CoUninitialize();
   }
-  TForm* form = nullptr;
+  TForm* form_ = nullptr;
 };
 
 TEST_F(BrowseTest, CancelGivesFalse) {
@@ -287,7 +287,7 @@ TEST_F(BrowseTest, CancelGivesFalse) {
     PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
   });
   char path[300] = "inchangé";
-  EXPECT_FALSE(BrowseForFolder(form, "Sélectionner le dossier", path, nullptr));
+  EXPECT_FALSE(BrowseForFolder(form_, "Sélectionner le dossier", path, nullptr));
   helper.join();
   EXPECT_TRUE(seenTitle);
 }
@@ -307,7 +307,7 @@ TEST_F(BrowseTest, ConfirmingTheRootGivesItsPath) {
     PostMessageA(dlg, WM_COMMAND, IDOK, 0);
   });
   char path[300] = "";
-  EXPECT_TRUE(BrowseForFolder(form, "Choisir", path, dir.c_str()));
+  EXPECT_TRUE(BrowseForFolder(form_, "Choisir", path, dir.c_str()));
   helper.join();
   EXPECT_EQ(lstrcmpiA(path, dir.c_str()), 0) << path;
   RemoveDirectoryA(dir.c_str());
@@ -333,7 +333,7 @@ TEST_F(BrowseTest, ARootThatCannotBeParsedOpensAtTheDesktop) {
     PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
   });
   char path[300] = "";
-  EXPECT_FALSE(BrowseForFolder(form, "Choisir", path, "Q:\\nulle\\part"));
+  EXPECT_FALSE(BrowseForFolder(form_, "Choisir", path, "Q:\\nulle\\part"));
   helper.join();
   // The desktop's own display name, whatever the language.
   char desktop[MAX_PATH] = "";

@@ -58,37 +58,37 @@ Stored ReadStored() {
 class KelvaneFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    lock = new HistoryKeyLock;
+    lock_ = new HistoryKeyLock;
     kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
     kv::SetMessageBoxHook([this](const kv::MessageBoxCall& c) {
-      boxes.push_back(c.text);
+      boxes_.push_back(c.text);
       return kv::kIdCancel;
     });
   }
   void TearDown() override {
-    delete form;
+    delete form_;
     kv::SetMessageBoxHook(nullptr);
     kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
-    delete lock;
+    delete lock_;
   }
-  void Make() { form = new TKelvaneForm(nullptr); }
+  void Make() { form_ = new TKelvaneForm(nullptr); }
   void Close() {
-    delete form;
-    form = nullptr;
+    delete form_;
+    form_ = nullptr;
   }
-  HistoryKeyLock* lock = nullptr;
-  TKelvaneForm* form = nullptr;
-  std::vector<std::string> boxes;
+  HistoryKeyLock* lock_ = nullptr;
+  TKelvaneForm* form_ = nullptr;
+  std::vector<std::string> boxes_;
 };
 
 TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
   Make();
-  form->Show();
+  form_->Show();
   PumpMessages();
-  EXPECT_EQ(form->Caption(), "Kelvane");
-  EXPECT_EQ(form->ClientWidth(), 527);
-  EXPECT_EQ(form->ClientHeight(), 307);
-  EXPECT_EQ(form->HelpContext(), 105);
+  EXPECT_EQ(form_->Caption(), "Kelvane");
+  EXPECT_EQ(form_->ClientWidth(), 527);
+  EXPECT_EQ(form_->ClientHeight(), 307);
+  EXPECT_EQ(form_->HelpContext(), 105);
   struct Place {
     TWinControl* control;
     TWinControl* parent;
@@ -96,17 +96,17 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
     const char* text;              // null: not checked
     int fontHeight;
   } places[] = {
-      {form->VoletSup, form, 0, 0, 527, 153, nullptr, 13},
-      {form->Sortie, form, 0, 153, 527, 307 - 153 - 20, "", 13},
-      {form->BarreEtat, form, 0, 307 - 20, 527, 20, nullptr, 13},
-      {form->VoletKelvane, form->VoletSup, 1, 1, 144, 151, nullptr, 13},
-      {form->MemoKelvane, form->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
-      {form->MemoRemplacement, form->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
-      {form->EmplacementBox, form->VoletSup, 152, 8, 209, 81, "Dossier où ranger les fichiers lus", 11},
-      {form->ButtonParcourir, form->EmplacementBox, 8, 48, 57, 25, "Parcourir", 11},
-      {form->Emplacement, form->EmplacementBox, 8, 16, 193, -1, "c:\\windows\\temp", 11},
-      {form->LireKelvane, form->EmplacementBox, 72, 48, 105, 25, "Lire la disquette A:", 11},
-      {form->ModeRemplacement, form->VoletSup, 152, 104, 209, 17, "Remplacer une disquette", 11},
+      {form_->VoletSup, form_, 0, 0, 527, 153, nullptr, 13},
+      {form_->Sortie, form_, 0, 153, 527, 307 - 153 - 20, "", 13},
+      {form_->BarreEtat, form_, 0, 307 - 20, 527, 20, nullptr, 13},
+      {form_->VoletKelvane, form_->VoletSup, 1, 1, 144, 151, nullptr, 13},
+      {form_->MemoKelvane, form_->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
+      {form_->MemoRemplacement, form_->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
+      {form_->EmplacementBox, form_->VoletSup, 152, 8, 209, 81, "Dossier où ranger les fichiers lus", 11},
+      {form_->ButtonParcourir, form_->EmplacementBox, 8, 48, 57, 25, "Parcourir", 11},
+      {form_->Emplacement, form_->EmplacementBox, 8, 16, 193, -1, "c:\\windows\\temp", 11},
+      {form_->LireKelvane, form_->EmplacementBox, 72, 48, 105, 25, "Lire la disquette A:", 11},
+      {form_->ModeRemplacement, form_->VoletSup, 152, 104, 209, 17, "Remplacer une disquette", 11},
   };
   for (const Place& p : places) {
     SCOPED_TRACE(p.text ? p.text : "");
@@ -126,21 +126,21 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
   }
   // The picture fills the drop panel.
   RECT panel;
-  GetClientRect(form->VoletKelvane->Handle(), &panel);
-  EXPECT_EQ(form->ImageKelvane->Width(), panel.right - 2);
-  EXPECT_EQ(form->ImageKelvane->Height(), panel.bottom - 2);
-  EXPECT_EQ(ListOf(*form->MemoKelvane->Lines()),
+  GetClientRect(form_->VoletKelvane->Handle(), &panel);
+  EXPECT_EQ(form_->ImageKelvane->Width(), panel.right - 2);
+  EXPECT_EQ(form_->ImageKelvane->Height(), panel.bottom - 2);
+  EXPECT_EQ(ListOf(*form_->MemoKelvane->Lines()),
             (std::vector<std::string>{"Lachez ici ", "les fichiers ", "sélectionnés ", "depuis ", "l'explorateur"}));
-  EXPECT_EQ(ListOf(*form->MemoRemplacement->Lines()),
+  EXPECT_EQ(ListOf(*form_->MemoRemplacement->Lines()),
             (std::vector<std::string>{"Lachez ici ", "le fichier ", "pour lequel", "vous remplacez", "une disquette"}));
-  EXPECT_EQ(form->MemoRemplacement->Font().Color, clRed);
+  EXPECT_EQ(form_->MemoRemplacement->Font().Color, clRed);
   // The colours reach the memos through the notification their parent gets.
   struct Colour {
     TMemo* memo;
     COLORREF text;
-  } colours[] = {{form->MemoRemplacement, RGB(255, 0, 0)},
-                 {form->MemoKelvane, GetSysColor(COLOR_WINDOWTEXT)},
-                 {form->Sortie, GetSysColor(COLOR_WINDOWTEXT)}};
+  } colours[] = {{form_->MemoRemplacement, RGB(255, 0, 0)},
+                 {form_->MemoKelvane, GetSysColor(COLOR_WINDOWTEXT)},
+                 {form_->Sortie, GetSysColor(COLOR_WINDOWTEXT)}};
   for (const Colour& c : colours) {
     HDC dc = CreateCompatibleDC(nullptr);
     LRESULT brush = SendMessageA(GetParent(c.memo->Handle()), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
@@ -150,28 +150,28 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
     EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW));
     DeleteDC(dc);
   }
-  EXPECT_TRUE(form->MemoKelvane->ReadOnly());
-  EXPECT_TRUE(form->MemoRemplacement->ReadOnly());
-  EXPECT_TRUE(form->Sortie->ReadOnly());
-  LONG sortieStyle = GetWindowLongA(form->Sortie->Handle(), GWL_STYLE);
+  EXPECT_TRUE(form_->MemoKelvane->ReadOnly());
+  EXPECT_TRUE(form_->MemoRemplacement->ReadOnly());
+  EXPECT_TRUE(form_->Sortie->ReadOnly());
+  LONG sortieStyle = GetWindowLongA(form_->Sortie->Handle(), GWL_STYLE);
   EXPECT_TRUE((sortieStyle & WS_HSCROLL) && (sortieStyle & WS_VSCROLL));
-  EXPECT_TRUE(GetWindowLongA(form->MemoKelvane->Handle(), GWL_STYLE) & ES_CENTER);
-  EXPECT_EQ(form->Sortie->Hint(), "Zone d'affichage des résultats");
-  EXPECT_EQ(form->MemoKelvane->Hint(), "Pour lire ou écrire les fichiers sélectionnés");
-  EXPECT_EQ(form->MemoRemplacement->Hint(), "Pour lire ou écrire les fichiers sélectionnés");
-  EXPECT_FALSE(form->ModeRemplacement->Checked());
-  EXPECT_EQ(form->Help1->Caption(), "&Aide");
-  EXPECT_EQ(form->AideIndex->Caption(), "&Index");
-  EXPECT_EQ(form->AideAPropos->Caption(), "&A propos...");
+  EXPECT_TRUE(GetWindowLongA(form_->MemoKelvane->Handle(), GWL_STYLE) & ES_CENTER);
+  EXPECT_EQ(form_->Sortie->Hint(), "Zone d'affichage des résultats");
+  EXPECT_EQ(form_->MemoKelvane->Hint(), "Pour lire ou écrire les fichiers sélectionnés");
+  EXPECT_EQ(form_->MemoRemplacement->Hint(), "Pour lire ou écrire les fichiers sélectionnés");
+  EXPECT_FALSE(form_->ModeRemplacement->Checked());
+  EXPECT_EQ(form_->Help1->Caption(), "&Aide");
+  EXPECT_EQ(form_->AideIndex->Caption(), "&Index");
+  EXPECT_EQ(form_->AideAPropos->Caption(), "&A propos...");
   // The console sink writes into Sortie.
   ConsoleOut.Print("bonjour\n");
-  EXPECT_EQ(ListOf(*form->Sortie->Lines()), (std::vector<std::string>{"bonjour"}));
+  EXPECT_EQ(ListOf(*form_->Sortie->Lines()), (std::vector<std::string>{"bonjour"}));
 }
 
 TEST_F(KelvaneFormTest, FirstStartWithoutAKey) {
   Make();
-  EXPECT_EQ(ListOf(*form->Emplacement->Items()), (std::vector<std::string>{"c:\\windows\\temp"}));
-  EXPECT_EQ(form->Emplacement->Text(), "c:\\windows\\temp");
+  EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{"c:\\windows\\temp"}));
+  EXPECT_EQ(form_->Emplacement->Text(), "c:\\windows\\temp");
   EXPECT_TRUE(kv::RegKeyExists(kv::RegRoot::kCurrentUser, kKey));
   EXPECT_FALSE(ReadStored().hasCount);
   Close();
@@ -183,13 +183,13 @@ TEST_F(KelvaneFormTest, FirstStartWithoutAKey) {
 
 TEST_F(KelvaneFormTest, TheFormsOwnItemComesFirstAtEveryStart) {
   Make();
-  form->Emplacement->SetText("d:\\docs");
-  form->UpdateHistory();
+  form_->Emplacement->SetText("d:\\docs");
+  form_->UpdateHistory();
   Close();
   Make();
-  EXPECT_EQ(ListOf(*form->Emplacement->Items()),
+  EXPECT_EQ(ListOf(*form_->Emplacement->Items()),
             (std::vector<std::string>{"c:\\windows\\temp", "d:\\docs", "c:\\windows\\temp"}));
-  EXPECT_EQ(form->Emplacement->Text(), "c:\\windows\\temp");
+  EXPECT_EQ(form_->Emplacement->Text(), "c:\\windows\\temp");
 }
 
 TEST_F(KelvaneFormTest, AtMostNineEntriesAreStoredAndOlderOnesStay) {
@@ -200,7 +200,7 @@ TEST_F(KelvaneFormTest, AtMostNineEntriesAreStoredAndOlderOnesStay) {
     key.WriteString("Emplacement8", "ancien");
   }
   Make();
-  TStrings& items = *form->Emplacement->Items();
+  TStrings& items = *form_->Emplacement->Items();
   for (int i = 1; i < 12; ++i) items.Add("e:\\d" + std::to_string(i));
   ASSERT_EQ(items.Count(), 12);
   Close();
@@ -211,8 +211,8 @@ TEST_F(KelvaneFormTest, AtMostNineEntriesAreStoredAndOlderOnesStay) {
   EXPECT_EQ(s.entries, want);
   // A shorter history later leaves the values beyond it in place.
   Make();
-  form->Emplacement->Items()->Clear();
-  form->Emplacement->Items()->Add("f:\\seul");
+  form_->Emplacement->Items()->Clear();
+  form_->Emplacement->Items()->Add("f:\\seul");
   Close();
   s = ReadStored();
   EXPECT_EQ(s.count, 1);
@@ -263,15 +263,15 @@ TEST_F(KelvaneFormTest, StoredValuesThisProgramNeverWrites) {
       c.write(key);
     }
     Make();
-    EXPECT_EQ(ListOf(*form->Emplacement->Items()), c.items);
+    EXPECT_EQ(ListOf(*form_->Emplacement->Items()), c.items);
     Close();
   }
 }
 
 TEST_F(KelvaneFormTest, LeavingTheBoxPutsItsTextAtTheHead) {
   Make();
-  form->Show();
-  TStrings& items = *form->Emplacement->Items();
+  form_->Show();
+  TStrings& items = *form_->Emplacement->Items();
   items.Add("d:\\docs");
   struct Step {
     const char* typed;
@@ -284,13 +284,13 @@ TEST_F(KelvaneFormTest, LeavingTheBoxPutsItsTextAtTheHead) {
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.typed);
-    form->Emplacement->SetFocus();
+    form_->Emplacement->SetFocus();
     PumpMessages();
-    form->Emplacement->SetText(s.typed);
-    form->ModeRemplacement->SetFocus();  // the box loses the focus
+    form_->Emplacement->SetText(s.typed);
+    form_->ModeRemplacement->SetFocus();  // the box loses the focus
     PumpMessages();
     EXPECT_EQ(ListOf(items), s.items);
-    EXPECT_EQ(form->Emplacement->Text(), s.typed);
+    EXPECT_EQ(form_->Emplacement->Text(), s.typed);
   }
   Close();
   EXPECT_EQ(ReadStored().entries, (std::vector<std::string>{"c:\\windows\\temp", "e:\\neuf", "d:\\docs"}));
@@ -298,22 +298,22 @@ TEST_F(KelvaneFormTest, LeavingTheBoxPutsItsTextAtTheHead) {
 
 TEST_F(KelvaneFormTest, TheCheckBoxSwitchesTheMode) {
   Make();
-  form->Show();
+  form_->Show();
   PumpMessages();
-  EXPECT_TRUE(form->MemoKelvane->Visible());
-  EXPECT_FALSE(form->MemoRemplacement->Visible());
-  EXPECT_TRUE(form->LireKelvane->Enabled());
+  EXPECT_TRUE(form_->MemoKelvane->Visible());
+  EXPECT_FALSE(form_->MemoRemplacement->Visible());
+  EXPECT_TRUE(form_->LireKelvane->Enabled());
   for (int round = 0; round < 2; ++round) {
-    SendMessageA(form->ModeRemplacement->Handle(), BM_CLICK, 0, 0);
-    EXPECT_TRUE(form->ModeRemplacement->Checked());
-    EXPECT_TRUE(form->MemoRemplacement->Visible());
-    EXPECT_FALSE(form->MemoKelvane->Visible());
-    EXPECT_FALSE(form->LireKelvane->Enabled());
-    SendMessageA(form->ModeRemplacement->Handle(), BM_CLICK, 0, 0);
-    EXPECT_FALSE(form->ModeRemplacement->Checked());
-    EXPECT_FALSE(form->MemoRemplacement->Visible());
-    EXPECT_TRUE(form->MemoKelvane->Visible());
-    EXPECT_TRUE(form->LireKelvane->Enabled());
+    SendMessageA(form_->ModeRemplacement->Handle(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(form_->ModeRemplacement->Checked());
+    EXPECT_TRUE(form_->MemoRemplacement->Visible());
+    EXPECT_FALSE(form_->MemoKelvane->Visible());
+    EXPECT_FALSE(form_->LireKelvane->Enabled());
+    SendMessageA(form_->ModeRemplacement->Handle(), BM_CLICK, 0, 0);
+    EXPECT_FALSE(form_->ModeRemplacement->Checked());
+    EXPECT_FALSE(form_->MemoRemplacement->Visible());
+    EXPECT_TRUE(form_->MemoKelvane->Visible());
+    EXPECT_TRUE(form_->LireKelvane->Enabled());
   }
 }
 
@@ -324,29 +324,29 @@ TEST_F(KelvaneFormTest, WorkArchivePathFromTemp) {
   saved = buf;
   SetEnvironmentVariableA("TEMP", "C:\\dossier\\");
   Make();
-  EXPECT_EQ(form->WorkArchive(), "C:\\dossier\\\\kelvane.gz");
+  EXPECT_EQ(form_->WorkArchive(), "C:\\dossier\\\\kelvane.gz");
   SetEnvironmentVariableA("TEMP", had ? saved.c_str() : nullptr);
 }
 
 TEST_F(KelvaneFormTest, ShowingAttachesTheDropReceiverToThePanel) {
   Make();
-  EXPECT_EQ(form->FilesDrop()->DropControl(), nullptr);
-  form->Show();
+  EXPECT_EQ(form_->FilesDrop()->DropControl(), nullptr);
+  form_->Show();
   PumpMessages();
-  EXPECT_EQ(form->FilesDrop()->DropControl(), form->VoletKelvane);
-  EXPECT_TRUE(form->FilesDrop()->EnableDrop());
-  EXPECT_TRUE(GetWindowLongA(form->VoletKelvane->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  EXPECT_EQ(form_->FilesDrop()->DropControl(), form_->VoletKelvane);
+  EXPECT_TRUE(form_->FilesDrop()->EnableDrop());
+  EXPECT_TRUE(GetWindowLongA(form_->VoletKelvane->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
   // Shown again: the same attachment.
-  form->Hide();
-  form->Show();
-  EXPECT_EQ(form->FilesDrop()->DropControl(), form->VoletKelvane);
+  form_->Hide();
+  form_->Show();
+  EXPECT_EQ(form_->FilesDrop()->DropControl(), form_->VoletKelvane);
   // A drop on the panel reaches the floppy work, which reports into Sortie.
   std::string missing = "C:\\kv_absent_" + std::to_string(GetCurrentProcessId()) + ".txt";
-  SendMessageA(form->VoletKelvane->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({missing}, POINT{5, 5})),
+  SendMessageA(form_->VoletKelvane->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({missing}, POINT{5, 5})),
                0);
-  EXPECT_EQ(ListOf(*form->FilesDrop()->Files()), (std::vector<std::string>{missing}));
-  ASSERT_GT(form->Sortie->Lines()->Count(), 0);
-  EXPECT_EQ(form->Sortie->Lines()->Get(0).rfind(missing, 0), 0u) << form->Sortie->Lines()->Get(0);
+  EXPECT_EQ(ListOf(*form_->FilesDrop()->Files()), (std::vector<std::string>{missing}));
+  ASSERT_GT(form_->Sortie->Lines()->Count(), 0);
+  EXPECT_EQ(form_->Sortie->Lines()->Get(0).rfind(missing, 0), 0u) << form_->Sortie->Lines()->Get(0);
 }
 
 // Files given on the command line: a path that does not exist is reported on
@@ -362,33 +362,33 @@ TEST_F(KelvaneFormTest, FilesGivenToTheProgramAreHandledAsADrop) {
   const std::string missing = (dir / "absent.txt").string();
   const std::string missingSeries = "a:\\kv_absent_" + tag + ".gz.1";
   Make();
-  form->Show();
+  form_->Show();
   PumpMessages();
 
   // Only paths that do not exist: one console line each, no box, no drop.
-  form->OpenFiles({missing, missingSeries});
-  EXPECT_TRUE(boxes.empty());
-  ASSERT_GE(form->Sortie->Lines()->Count(), 2);
-  EXPECT_EQ(form->Sortie->Lines()->Get(0), missing + " impossible d'ouvrir " + missing + " en lecture");
-  EXPECT_EQ(form->Sortie->Lines()->Get(1), missingSeries + " impossible d'ouvrir " + missingSeries + " en lecture");
-  EXPECT_EQ(form->FilesDrop()->Files()->Count(), 0);
+  form_->OpenFiles({missing, missingSeries});
+  EXPECT_TRUE(boxes_.empty());
+  ASSERT_GE(form_->Sortie->Lines()->Count(), 2);
+  EXPECT_EQ(form_->Sortie->Lines()->Get(0), missing + " impossible d'ouvrir " + missing + " en lecture");
+  EXPECT_EQ(form_->Sortie->Lines()->Get(1), missingSeries + " impossible d'ouvrir " + missingSeries + " en lecture");
+  EXPECT_EQ(form_->FilesDrop()->Files()->Count(), 0);
 
   // A real file among them: compressed and written as a dropped one.
-  form->Sortie->Lines()->Clear();
-  form->OpenFiles({missing, real});
-  EXPECT_EQ(ListOf(*form->FilesDrop()->Files()), (std::vector<std::string>{real}));
-  ASSERT_GE(form->Sortie->Lines()->Count(), 2);
-  EXPECT_EQ(form->Sortie->Lines()->Get(0), missing + " impossible d'ouvrir " + missing + " en lecture");
-  EXPECT_EQ(form->Sortie->Lines()->Get(1).rfind(real + " Compression Ecriture ", 0), 0u)
-      << form->Sortie->Lines()->Get(1);
+  form_->Sortie->Lines()->Clear();
+  form_->OpenFiles({missing, real});
+  EXPECT_EQ(ListOf(*form_->FilesDrop()->Files()), (std::vector<std::string>{real}));
+  ASSERT_GE(form_->Sortie->Lines()->Count(), 2);
+  EXPECT_EQ(form_->Sortie->Lines()->Get(0), missing + " impossible d'ouvrir " + missing + " en lecture");
+  EXPECT_EQ(form_->Sortie->Lines()->Get(1).rfind(real + " Compression Ecriture ", 0), 0u)
+      << form_->Sortie->Lines()->Get(1);
 
   // Replacement mode: a replacement drop, which starts with its question.
-  SendMessageA(form->ModeRemplacement->Handle(), BM_CLICK, 0, 0);
-  ASSERT_TRUE(form->ModeRemplacement->Checked());
-  boxes.clear();
-  form->OpenFiles({real});
-  ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes[0], "Voulez-vous remplacer la premi\xE8re ?");
+  SendMessageA(form_->ModeRemplacement->Handle(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(form_->ModeRemplacement->Checked());
+  boxes_.clear();
+  form_->OpenFiles({real});
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_[0], "Voulez-vous remplacer la premi\xE8re ?");
 
   std::error_code ec;
   fs::remove_all(dir, ec);
@@ -420,23 +420,23 @@ TEST_F(KelvaneFormTest, BlankTextsAndOtherLetterCasesAreNeverStored) {
     key.WriteString("Emplacement4", "C:\\Windows\\Temp");
   }
   Make();
-  form->Show();
+  form_->Show();
   PumpMessages();
-  TStrings& items = *form->Emplacement->Items();
+  TStrings& items = *form_->Emplacement->Items();
   EXPECT_EQ(ListOf(items),
             (std::vector<std::string>{"c:\\windows\\temp", "D:\\Docs", "d:\\docs", "C:\\Windows\\Temp"}));
   // Leaving the box empty, or blank, adds nothing.
   for (const char* typed : {"", "   "}) {
     SCOPED_TRACE(std::string("[") + typed + "]");
-    form->Emplacement->SetText(typed);
-    form->UpdateHistory();
+    form_->Emplacement->SetText(typed);
+    form_->UpdateHistory();
     EXPECT_EQ(ListOf(items).size(), 4u);
-    EXPECT_EQ(form->Emplacement->Text(), typed);
+    EXPECT_EQ(form_->Emplacement->Text(), typed);
   }
-  form->Emplacement->SetText("E:\\Neuf");
-  form->UpdateHistory();
-  form->Emplacement->SetText("");
-  form->UpdateHistory();
+  form_->Emplacement->SetText("E:\\Neuf");
+  form_->UpdateHistory();
+  form_->Emplacement->SetText("");
+  form_->UpdateHistory();
   Close();
   // Each folder once, where it came first, and no blank entry.
   Stored s = ReadStored();
@@ -463,20 +463,20 @@ void PressTab(bool shift) {
 
 TEST_F(KelvaneFormTest, TabAndShiftTabLeaveTheMemos) {
   Make();
-  form->Show();
+  form_->Show();
   PumpMessages();
   struct Case {
     TMemo* memo;
     bool shift;
     TWinControl* next;
   } cases[] = {
-      {form->Sortie, false, form->ButtonParcourir},
-      {form->Sortie, true, form->ModeRemplacement},
-      {form->MemoKelvane, false, form->ButtonParcourir},
-      {form->MemoKelvane, true, form->Sortie},
+      {form_->Sortie, false, form_->ButtonParcourir},
+      {form_->Sortie, true, form_->ModeRemplacement},
+      {form_->MemoKelvane, false, form_->ButtonParcourir},
+      {form_->MemoKelvane, true, form_->Sortie},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.memo == form->Sortie ? "Sortie" : "MemoKelvane") + (c.shift ? " Shift+Tab" : " Tab"));
+    SCOPED_TRACE(std::string(c.memo == form_->Sortie ? "Sortie" : "MemoKelvane") + (c.shift ? " Shift+Tab" : " Tab"));
     c.memo->SetFocus();
     PumpMessages();
     if (GetFocus() != c.memo->Handle()) GTEST_SKIP() << "another program's window holds the activation";
@@ -485,7 +485,7 @@ TEST_F(KelvaneFormTest, TabAndShiftTabLeaveTheMemos) {
     EXPECT_EQ(GetFocus(), c.next->Handle()) << WindowTextOf(GetFocus());
   }
   // The memos themselves still take what they are sent (no Tab is typed: they are read-only).
-  EXPECT_TRUE(form->Sortie->ReadOnly());
+  EXPECT_TRUE(form_->Sortie->ReadOnly());
 }
 
 // Confirms, in the folder dialog that opens on this thread, the shell's
@@ -541,19 +541,19 @@ struct ChooseMyComputer {
 
 TEST_F(KelvaneFormTest, ConfirmingAnItemThatIsNoFolderKeepsTheDestination) {
   Make();
-  form->Show();
+  form_->Show();
   PumpMessages();
-  form->Emplacement->SetText("d:\\docs");
-  form->UpdateHistory();
-  const std::vector<std::string> before = ListOf(*form->Emplacement->Items());
+  form_->Emplacement->SetText("d:\\docs");
+  form_->UpdateHistory();
+  const std::vector<std::string> before = ListOf(*form_->Emplacement->Items());
   {
     ChooseMyComputer choose;
     ASSERT_NE(choose.hook, nullptr);
-    form->ButtonParcourirClick(form->ButtonParcourir);
+    form_->ButtonParcourirClick(form_->ButtonParcourir);
     ASSERT_TRUE(choose.chosen) << "no \"My Computer\" in the folder dialog";
   }
-  EXPECT_EQ(form->Emplacement->Text(), "d:\\docs");
-  EXPECT_EQ(ListOf(*form->Emplacement->Items()), before);
+  EXPECT_EQ(form_->Emplacement->Text(), "d:\\docs");
+  EXPECT_EQ(ListOf(*form_->Emplacement->Items()), before);
 }
 
 std::string MenuText(HMENU menu, int position) {
@@ -564,9 +564,9 @@ std::string MenuText(HMENU menu, int position) {
 
 TEST_F(KelvaneFormTest, DisquettesMenuComesBeforeAide) {
   Make();
-  form->Show();
+  form_->Show();
   PumpMessages();
-  HMENU bar = GetMenu(form->Handle());
+  HMENU bar = GetMenu(form_->Handle());
   ASSERT_EQ(GetMenuItemCount(bar), 2);
   EXPECT_EQ(MenuText(bar, 0), "Disquettes");
   EXPECT_EQ(MenuText(bar, 1), "&Aide");
@@ -597,12 +597,13 @@ TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
   };
   std::vector<Seen> seen;
   Make();
-  form->Show();
+  form_->Show();
   PumpMessages();
   rig.user.onBox = [&](const kvtest::BoxRecord& b) {
-    seen.push_back({b.text, form->BarreEtat->PartText(0), form->Progression->Visible(), form->Progression->Position()});
+    seen.push_back(
+        {b.text, form_->BarreEtat->PartText(0), form_->Progression->Visible(), form_->Progression->Position()});
   };
-  form->OpenFiles({source});
+  form_->OpenFiles({source});
   ASSERT_EQ(seen.size(), 2u);
   // Each prompt for the next floppy comes once the floppy before is full.
   for (int i = 0; i < 2; ++i) {
@@ -614,13 +615,13 @@ TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
     EXPECT_TRUE(seen[i].barVisible);
     EXPECT_EQ(seen[i].position, TStatusProgress::kSteps);
   }
-  EXPECT_EQ(form->BarreEtat->PartText(0), "");
-  EXPECT_FALSE(form->Progression->Visible());
+  EXPECT_EQ(form_->BarreEtat->PartText(0), "");
+  EXPECT_FALSE(form_->Progression->Visible());
   // The progress bar lies on the bar's second part, inside the window.
-  RECT part = form->BarreEtat->PartRect(1);
-  EXPECT_GE(form->Progression->Left(), part.left);
-  EXPECT_LE(form->Progression->Left() + form->Progression->Width(), part.right);
-  EXPECT_LE(form->BarreEtat->Top() + form->BarreEtat->Height(), form->ClientHeight());
+  RECT part = form_->BarreEtat->PartRect(1);
+  EXPECT_GE(form_->Progression->Left(), part.left);
+  EXPECT_LE(form_->Progression->Left() + form_->Progression->Width(), part.right);
+  EXPECT_LE(form_->BarreEtat->Top() + form_->BarreEtat->Height(), form_->ClientHeight());
 }
 
 TEST_F(KelvaneFormTest, VerifyingThroughTheMenuNamesTheDamagedFloppy) {
@@ -629,9 +630,9 @@ TEST_F(KelvaneFormTest, VerifyingThroughTheMenuNamesTheDamagedFloppy) {
   int first = rig.InsertBlank(200000);
   rig.user.blankCapacity = 200000;
   Make();
-  form->Show();
+  form_->Show();
   PumpMessages();
-  form->OpenFiles({source});
+  form_->OpenFiles({source});
   ASSERT_EQ(rig.shelf.Count(), 3);
   // 4 KB of the second floppy's slice overwritten.
   std::string piece = rig.shelf.PathOn(rig.user.Blanks()[0], "plan.dwg.gz.2");
@@ -640,17 +641,17 @@ TEST_F(KelvaneFormTest, VerifyingThroughTheMenuNamesTheDamagedFloppy) {
   kvtest::WriteBytes(piece, bytes);
   auto before = rig.Snapshot();
 
-  form->Sortie->Lines()->Clear();
+  form_->Sortie->Lines()->Clear();
   rig.shelf.Insert(first);
-  form->VerifyWithOriginal(source);
-  EXPECT_EQ(LineStarting(form, "disquette 1 : "), "disquette 1 : a:\\plan.dwg.gz.1 bonne");
-  EXPECT_EQ(LineStarting(form, "disquette 2 : ")
+  form_->VerifyWithOriginal(source);
+  EXPECT_EQ(LineStarting(form_, "disquette 1 : "), "disquette 1 : a:\\plan.dwg.gz.1 bonne");
+  EXPECT_EQ(LineStarting(form_, "disquette 2 : ")
                 .rfind("disquette 2 : a:\\plan.dwg.gz.2 donn\xE9"
                        "es endommag",
                        0),
             0u);
-  EXPECT_EQ(LineStarting(form, "disquette 3 : "), "disquette 3 : a:\\plan.dwg.gz.3 bonne");
-  EXPECT_EQ(LineStarting(form, "S\xE9rie ")
+  EXPECT_EQ(LineStarting(form_, "disquette 3 : "), "disquette 3 : a:\\plan.dwg.gz.3 bonne");
+  EXPECT_EQ(LineStarting(form_, "S\xE9rie ")
                 .rfind("S\xE9rie endommag\xE9"
                        "e : remplacer la disquette 2 (",
                        0),
@@ -658,55 +659,55 @@ TEST_F(KelvaneFormTest, VerifyingThroughTheMenuNamesTheDamagedFloppy) {
 
   // The menu's own check of drive A:, with the second floppy gone.
   std::remove(piece.c_str());
-  form->Sortie->Lines()->Clear();
+  form_->Sortie->Lines()->Clear();
   rig.shelf.Insert(first);
-  SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(form->VerifierSerie->Command(), 0), 0);
+  SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(form_->VerifierSerie->Command(), 0), 0);
   PumpMessages();
-  EXPECT_EQ(LineStarting(form, "disquette 2 : "),
+  EXPECT_EQ(LineStarting(form_, "disquette 2 : "),
             "disquette 2 : a:\\plan.dwg.gz.2 pi\xE8"
             "ce absente");
-  EXPECT_EQ(LineStarting(form, "S\xE9rie ")
+  EXPECT_EQ(LineStarting(form_, "S\xE9rie ")
                 .rfind("S\xE9rie endommag\xE9"
                        "e : remplacer la disquette 2 (",
                        0),
             0u);
   before.erase(rig.shelf.Name(rig.user.Blanks()[0]) + "/plan.dwg.gz.2");
   EXPECT_EQ(rig.Snapshot(), before);  // nothing written on any floppy
-  EXPECT_EQ(form->BarreEtat->PartText(0), "");
+  EXPECT_EQ(form_->BarreEtat->PartText(0), "");
 }
 
 TEST_F(KelvaneFormTest, TheWindowCannotBeMadeSmallerThanItsBand) {
   Make();
-  form->Show();
+  form_->Show();
   PumpMessages();
   MINMAXINFO info{};
-  SendMessageA(form->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  SendMessageA(form_->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   RECT w, c;
-  GetWindowRect(form->Handle(), &w);
-  GetClientRect(form->Handle(), &c);
+  GetWindowRect(form_->Handle(), &w);
+  GetClientRect(form_->Handle(), &c);
   int minClientWidth = info.ptMinTrackSize.x - ((w.right - w.left) - c.right);
   int minClientHeight = info.ptMinTrackSize.y - ((w.bottom - w.top) - c.bottom);
   // Every control of the band is whole, and Sortie keeps some lines.
   for (TWinControl* band :
-       {static_cast<TWinControl*>(form->EmplacementBox), static_cast<TWinControl*>(form->ModeRemplacement)}) {
+       {static_cast<TWinControl*>(form_->EmplacementBox), static_cast<TWinControl*>(form_->ModeRemplacement)}) {
     EXPECT_GE(minClientWidth, band->Left() + band->Width());
   }
-  EXPECT_GE(minClientWidth, form->VoletKelvane->Width());
-  EXPECT_GT(minClientHeight, form->VoletSup->Height() + 40);
+  EXPECT_GE(minClientWidth, form_->VoletKelvane->Width());
+  EXPECT_GT(minClientHeight, form_->VoletSup->Height() + 40);
   // The designed size is above it.
   EXPECT_LE(minClientWidth, 527);
   EXPECT_LE(minClientHeight, 307);
   // Sized by the user to the smallest: the band as designed.
-  SetWindowPos(form->Handle(), nullptr, 0, 0, info.ptMinTrackSize.x, info.ptMinTrackSize.y,
+  SetWindowPos(form_->Handle(), nullptr, 0, 0, info.ptMinTrackSize.x, info.ptMinTrackSize.y,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   PumpMessages();
-  EXPECT_EQ(form->VoletSup->Height(), 153);
-  EXPECT_GE(form->VoletSup->Width(), form->EmplacementBox->Left() + form->EmplacementBox->Width());
-  EXPECT_GT(form->Sortie->Height(), 40);
+  EXPECT_EQ(form_->VoletSup->Height(), 153);
+  EXPECT_GE(form_->VoletSup->Width(), form_->EmplacementBox->Left() + form_->EmplacementBox->Width());
+  EXPECT_GT(form_->Sortie->Height(), 40);
   // The status bar stays whole below Sortie.
-  EXPECT_EQ(form->BarreEtat->Height(), 20);
-  EXPECT_EQ(form->BarreEtat->Top(), form->Sortie->Top() + form->Sortie->Height());
-  EXPECT_EQ(form->BarreEtat->Top() + form->BarreEtat->Height(), form->ClientHeight());
+  EXPECT_EQ(form_->BarreEtat->Height(), 20);
+  EXPECT_EQ(form_->BarreEtat->Top(), form_->Sortie->Top() + form_->Sortie->Height());
+  EXPECT_EQ(form_->BarreEtat->Top() + form_->BarreEtat->Height(), form_->ClientHeight());
 }
 
 // "Index" without an HTML engine: the start page is looked for beside the program.

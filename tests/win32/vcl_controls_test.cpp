@@ -56,17 +56,17 @@ TEST(Component, DeletingAFormDestroysTheWindowsOfItsControls) {
 class ControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    form = new TForm(nullptr);
-    form->SetClientSize(300, 200);
-    form->Show();
+    form_ = new TForm(nullptr);
+    form_->SetClientSize(300, 200);
+    form_->Show();
     PumpMessages();
   }
-  void TearDown() override { delete form; }
-  TForm* form = nullptr;
+  void TearDown() override { delete form_; }
+  TForm* form_ = nullptr;
 };
 
 TEST_F(ControlsTest, ComboBoxItemsAndExactSearchIgnoringCase) {
-  auto* box = new TComboBox(form);
+  auto* box = new TComboBox(form_);
   box->SetBounds(8, 8, 193, 21);
   TStrings& items = *box->Items();
   items.Add("c:\\windows\\temp");
@@ -90,11 +90,11 @@ TEST_F(ControlsTest, ComboBoxItemsAndExactSearchIgnoringCase) {
 }
 
 TEST_F(ControlsTest, CheckBoxClickRaisesOnClickAndSwitchesVisibility) {
-  auto* check = new TCheckBox(form);
+  auto* check = new TCheckBox(form_);
   check->SetBounds(8, 8, 150, 17);
-  auto* shown = new TMemo(form);
-  auto* hidden = new TMemo(form);
-  auto* button = new TButton(form);
+  auto* shown = new TMemo(form_);
+  auto* hidden = new TMemo(form_);
+  auto* button = new TButton(form_);
   hidden->Hide();
   int clicks = 0;
   check->OnClick = [&](TObject* sender) {
@@ -123,13 +123,13 @@ TEST_F(ControlsTest, CheckBoxClickRaisesOnClickAndSwitchesVisibility) {
 }
 
 TEST_F(ControlsTest, ChildNotificationsReachControlsInsideAGroupBox) {
-  auto* group = new TGroupBox(form);
+  auto* group = new TGroupBox(form_);
   group->SetBounds(8, 8, 209, 81);
   auto* button = new TButton(group);
   button->SetBounds(8, 48, 57, 25);
   auto* box = new TComboBox(group);
   box->SetBounds(8, 16, 100, 21);
-  auto* edit = new TEdit(form);
+  auto* edit = new TEdit(form_);
   int clicks = 0, exits = 0;
   button->OnClick = [&](TObject*) { ++clicks; };
   box->OnExit = [&](TObject*) { ++exits; };
@@ -146,9 +146,9 @@ TEST_F(ControlsTest, ChildNotificationsReachControlsInsideAGroupBox) {
 }
 
 TEST_F(ControlsTest, RadioButtonsOfOneParentExcludeEachOther) {
-  auto* fr = new TRadioButton(form);
+  auto* fr = new TRadioButton(form_);
   fr->SetBounds(8, 176, 73, 17);
-  auto* en = new TRadioButton(form);
+  auto* en = new TRadioButton(form_);
   en->SetBounds(8, 192, 65, 17);
   fr->SetChecked(true);
   EXPECT_TRUE(fr->Checked());
@@ -164,12 +164,12 @@ TEST_F(ControlsTest, RadioButtonsOfOneParentExcludeEachOther) {
 }
 
 TEST_F(ControlsTest, AlignedControlsShareTheClientArea) {
-  form->SetClientSize(527, 307);
-  auto* top = new TPanel(form);
+  form_->SetClientSize(527, 307);
+  auto* top = new TPanel(form_);
   top->SetBounds(0, 0, 10, 153);
   top->SetAlign(alTop);
   top->SetBevelOuter(bvNone);
-  auto* rest = new TMemo(form);
+  auto* rest = new TMemo(form_);
   rest->SetAlign(alClient);
   auto* left = new TPanel(top);
   left->SetBounds(0, 0, 144, 10);
@@ -183,23 +183,23 @@ TEST_F(ControlsTest, AlignedControlsShareTheClientArea) {
   EXPECT_EQ(left->Width(), 144);
   EXPECT_EQ(left->Height(), 153);
   // The form grows: the aligned controls follow.
-  form->SetClientSize(600, 400);
+  form_->SetClientSize(600, 400);
   PumpMessages();
   EXPECT_EQ(rest->Width(), 600);
   EXPECT_EQ(rest->Height(), 400 - 153);
 }
 
 TEST_F(ControlsTest, FormClientSizeWithAMenuAndCentring) {
-  auto* menu = new TMainMenu(form);
+  auto* menu = new TMainMenu(form_);
   TMenuItem* help = menu->Add("&Aide");
   TMenuItem* index = help->Add("&Index");
-  form->SetMenu(menu);
-  form->SetClientSize(527, 307);
-  form->SetPosition(poDesktopCenter);
-  EXPECT_EQ(form->ClientWidth(), 527);
-  EXPECT_EQ(form->ClientHeight(), 307);
+  form_->SetMenu(menu);
+  form_->SetClientSize(527, 307);
+  form_->SetPosition(poDesktopCenter);
+  EXPECT_EQ(form_->ClientWidth(), 527);
+  EXPECT_EQ(form_->ClientHeight(), 307);
   RECT r;
-  GetWindowRect(form->Handle(), &r);
+  GetWindowRect(form_->Handle(), &r);
   int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
   EXPECT_NEAR(cx, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
   EXPECT_NEAR(cy, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
@@ -208,21 +208,21 @@ TEST_F(ControlsTest, FormClientSizeWithAMenuAndCentring) {
     EXPECT_EQ(s, index);
     ++chosen;
   };
-  SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(index->Command(), 0), 0);
+  SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(index->Command(), 0), 0);
   EXPECT_EQ(chosen, 1);
   char text[64] = "";
-  GetMenuStringA(GetMenu(form->Handle()), 0, text, sizeof text, MF_BYPOSITION);
+  GetMenuStringA(GetMenu(form_->Handle()), 0, text, sizeof text, MF_BYPOSITION);
   EXPECT_STREQ(text, "&Aide");
 }
 
 TEST_F(ControlsTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
-  auto* ok = new TButton(form);
+  auto* ok = new TButton(form_);
   ok->SetBounds(10, 10, 75, 25);
   ok->SetDefault(true);
-  auto* cancel = new TButton(form);
+  auto* cancel = new TButton(form_);
   cancel->SetBounds(100, 10, 75, 25);
   cancel->SetCancel(true);
-  auto* edit = new TEdit(form);
+  auto* edit = new TEdit(form_);
   edit->SetBounds(10, 50, 100, 21);
   int oks = 0, cancels = 0;
   ok->OnClick = [&](TObject*) { ++oks; };
@@ -280,7 +280,7 @@ TEST_F(ControlsTest, ModalFormEndsOnModalResultAndHides) {
 }
 
 TEST_F(ControlsTest, SpeedButtonShowsItsGlyphAndClicks) {
-  auto* button = new TSpeedButton(form);
+  auto* button = new TSpeedButton(form_);
   button->SetBounds(425, 20, 23, 22);
   HDC screen = GetDC(nullptr);
   HBITMAP glyph = CreateCompatibleBitmap(screen, 16, 16);
@@ -298,7 +298,7 @@ TEST_F(ControlsTest, SpeedButtonShowsItsGlyphAndClicks) {
 }
 
 TEST_F(ControlsTest, LabelTakesTheSizeOfItsText) {
-  auto* label = new TLabel(form);
+  auto* label = new TLabel(form_);
   label->SetBounds(8, 8, 0, 0);
   label->SetCaption("Répertoire d'installation :");
   int w1 = label->Width();
@@ -310,15 +310,15 @@ TEST_F(ControlsTest, LabelTakesTheSizeOfItsText) {
 }
 
 TEST_F(ControlsTest, HintsGoToTheFormsTooltip) {
-  auto* memo = new TMemo(form);
+  auto* memo = new TMemo(form_);
   memo->SetHint("Zone d'affichage des résultats");
-  HWND tip = form->TooltipHandle();
+  HWND tip = form_->TooltipHandle();
   ASSERT_TRUE(tip);
   EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
   char text[128] = "";
   TOOLINFOA ti{};
   ti.cbSize = TTTOOLINFOA_V2_SIZE;
-  ti.hwnd = form->Handle();
+  ti.hwnd = form_->Handle();
   ti.uId = reinterpret_cast<UINT_PTR>(memo->Handle());
   ti.lpszText = text;
   SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
@@ -368,7 +368,7 @@ class ForeignControl : public TWinControl {
 
 TEST_F(ControlsTest, AForeignWindowReachesItsObjectAndItsOwnProcedure) {
   std::vector<UINT> seen;
-  auto* probe = new ForeignControl(form, 0, seen);
+  auto* probe = new ForeignControl(form_, 0, seen);
   ASSERT_TRUE(probe->Handle());
   EXPECT_EQ(TWinControl::FromHandle(probe->Handle()), probe);
   EXPECT_EQ(SendMessageA(probe->Handle(), WM_APP + 1, 4, 5), 17);
@@ -376,7 +376,7 @@ TEST_F(ControlsTest, AForeignWindowReachesItsObjectAndItsOwnProcedure) {
   EXPECT_EQ(seen, (std::vector<UINT>{WM_APP + 1, WM_APP + 2}));
   // Many at once: each window reaches its own object.
   std::vector<ForeignControl*> many;
-  for (int i = 0; i < 300; ++i) many.push_back(new ForeignControl(form, i, seen));
+  for (int i = 0; i < 300; ++i) many.push_back(new ForeignControl(form_, i, seen));
   EXPECT_EQ(SendMessageA(many[250]->Handle(), WM_APP + 3, 1000, 0), 1250);
   EXPECT_EQ(SendMessageA(many[7]->Handle(), WM_APP + 3, 1000, 0), 1007);
   for (ForeignControl* c : many) delete c;
@@ -390,9 +390,9 @@ TEST_F(ControlsTest, AWindowDestroyedBehindItsControlsBackIsLetGo) {
     const char* what;
     TWinControl* control;
   } cases[] = {
-      {"foreign class", new ForeignControl(form, 0, seen)},
-      {"system class", new TEdit(form)},
-      {"own class", new TPanel(form)},
+      {"foreign class", new ForeignControl(form_, 0, seen)},
+      {"system class", new TEdit(form_)},
+      {"own class", new TPanel(form_)},
   };
   for (const Case& c : cases) {
     HWND h = c.control->Handle();
@@ -406,7 +406,7 @@ TEST_F(ControlsTest, AWindowDestroyedBehindItsControlsBackIsLetGo) {
 }
 
 TEST_F(ControlsTest, ARebuiltMemoLeavesItsOldWindowAlone) {
-  auto* memo = new TMemo(form);
+  auto* memo = new TMemo(form_);
   int changes = 0;
   memo->OnChange = [&](TObject*) { ++changes; };
   HWND old = memo->Handle();
@@ -446,7 +446,7 @@ std::vector<std::string> WritableExecutableRegions() {
 
 TEST_F(ControlsTest, NoPageOfTheProcessIsWritableAndExecutable) {
   // Every kind of control and a drop receiver, shown and sent messages.
-  auto* panel = new TPanel(form);
+  auto* panel = new TPanel(form_);
   new TButton(panel);
   new TCheckBox(panel);
   new TRadioButton(panel);
@@ -461,7 +461,7 @@ TEST_F(ControlsTest, NoPageOfTheProcessIsWritableAndExecutable) {
   new TSpeedButton(panel);
   std::vector<UINT> seen;
   new ForeignControl(panel, 1, seen);
-  auto* drop = new TFilesDrop(form);
+  auto* drop = new TFilesDrop(form_);
   drop->SetParentControl(panel);
   SendMessageA(panel->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({"C:\\un"}, POINT{1, 1})), 0);
   EXPECT_EQ(drop->FileCount(), 1);

@@ -22,32 +22,32 @@ std::vector<std::string> LinesOf(TStrings& l) {
 class MemoTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    form = new TForm(nullptr);
-    form->SetClientSize(400, 200);
-    memo = new TMemo(form);
-    memo->SetBounds(0, 0, 120, 200);  // narrow: long lines wrap when wrapping is on
-    memo->SetReadOnly(true);
-    memo->SetWordWrap(GetParam());
-    memo->SetScrollBars(GetParam() ? ssVertical : ssBoth);
-    form->Show();
+    form_ = new TForm(nullptr);
+    form_->SetClientSize(400, 200);
+    memo_ = new TMemo(form_);
+    memo_->SetBounds(0, 0, 120, 200);  // narrow: long lines wrap when wrapping is on
+    memo_->SetReadOnly(true);
+    memo_->SetWordWrap(GetParam());
+    memo_->SetScrollBars(GetParam() ? ssVertical : ssBoth);
+    form_->Show();
     PumpMessages();
   }
-  void TearDown() override { delete form; }
-  TForm* form = nullptr;
-  TMemo* memo = nullptr;
+  void TearDown() override { delete form_; }
+  TForm* form_ = nullptr;
+  TMemo* memo_ = nullptr;
 };
 
 TEST_P(MemoTest, StartsEmptyAndHasNoLengthLimitOfItsOwn) {
-  EXPECT_EQ(memo->Lines()->Count(), 0);
+  EXPECT_EQ(memo_->Lines()->Count(), 0);
   // The edit control's own default (30000 characters) must not apply.
   std::string big(1000, 'x');
-  for (int i = 0; i < 100; ++i) memo->Lines()->Add(big);
-  EXPECT_EQ(memo->Lines()->Count(), 100);
-  EXPECT_EQ(memo->Lines()->Get(99), big);
+  for (int i = 0; i < 100; ++i) memo_->Lines()->Add(big);
+  EXPECT_EQ(memo_->Lines()->Count(), 100);
+  EXPECT_EQ(memo_->Lines()->Get(99), big);
 }
 
 TEST_P(MemoTest, AddInsertPutDeleteKeepTheTextsLines) {
-  TStrings& l = *memo->Lines();
+  TStrings& l = *memo_->Lines();
   l.Add("premier");
   l.Add("");
   l.Add("une ligne assez longue pour passer la largeur du memo sans aucun doute");
@@ -67,14 +67,14 @@ TEST_P(MemoTest, AddInsertPutDeleteKeepTheTextsLines) {
   l.Delete(7);  // out of range: nothing
   l.Put(-1, "x");
   EXPECT_EQ(l.Count(), 3);
-  EXPECT_EQ(memo->Text(), "premier\r\nmilieu\r\nplus vide\r\n");
+  EXPECT_EQ(memo_->Text(), "premier\r\nmilieu\r\nplus vide\r\n");
   l.Clear();
   EXPECT_EQ(l.Count(), 0);
-  EXPECT_EQ(memo->Text(), "");
+  EXPECT_EQ(memo_->Text(), "");
 }
 
 TEST_P(MemoTest, AnEmptyLastLineCounts) {
-  TStrings& l = *memo->Lines();
+  TStrings& l = *memo_->Lines();
   l.Add("a");
   l.Add("");
   EXPECT_EQ(l.Count(), 2);
@@ -86,31 +86,31 @@ TEST_P(MemoTest, AnEmptyLastLineCounts) {
 }
 
 TEST_P(MemoTest, ATextWithoutFinalLineEndIsReadAndAppendedTo) {
-  memo->SetText("un\r\ndeux");
-  TStrings& l = *memo->Lines();
+  memo_->SetText("un\r\ndeux");
+  TStrings& l = *memo_->Lines();
   EXPECT_EQ(LinesOf(l), (std::vector<std::string>{"un", "deux"}));
   l.Add("trois");
   EXPECT_EQ(LinesOf(l), (std::vector<std::string>{"un", "deux", "trois"}));
-  memo->SetText("seul");
+  memo_->SetText("seul");
   l.Delete(0);
   EXPECT_EQ(l.Count(), 0);
 }
 
 TEST_P(MemoTest, AFullMemoTakesNothingRatherThanACutLine) {
-  memo->SetMaxLength(20);
-  TStrings& l = *memo->Lines();
+  memo_->SetMaxLength(20);
+  TStrings& l = *memo_->Lines();
   l.Add("0123456789");  // 12 characters with CR LF
   int before = l.Count();
   l.Add("abcdefghij");  // would make 24
   EXPECT_EQ(l.Count(), before);
-  EXPECT_EQ(memo->Text(), "0123456789\r\n");
+  EXPECT_EQ(memo_->Text(), "0123456789\r\n");
   l.Put(0, "0123456789abcdefghijk");
   EXPECT_EQ(l.Get(0), "0123456789");
 }
 
 TEST_P(MemoTest, ConsoleSinkBuildsLinesInTheMemo) {
   TConsole console;
-  console.Bind(memo->Lines());
+  console.Bind(memo_->Lines());
   console.Print("Ecriture ");
   console.Print(".%d ", 1);
   console.Print(".%d ", 2);
@@ -119,26 +119,26 @@ TEST_P(MemoTest, ConsoleSinkBuildsLinesInTheMemo) {
   console.Print("\rremplacé");
   console.PrintColor(255, " erreur\n");
   console.Print("x\ry\n");
-  EXPECT_EQ(LinesOf(*memo->Lines()),
+  EXPECT_EQ(LinesOf(*memo_->Lines()),
             (std::vector<std::string>{"Ecriture .1 .2 ok", "a", "", "remplacé erreur", "x\ry"}));
   EXPECT_FALSE(console.LineOpen());
 }
 
 TEST_P(MemoTest, AFullMemoWithTheConsoleDropsItsOldestLines) {
-  memo->SetMaxLength(40);
+  memo_->SetMaxLength(40);
   TConsole console;
-  console.Bind(memo->Lines());
+  console.Bind(memo_->Lines());
   for (int i = 0; i < 10; ++i) console.Print("ligne %d\n", i);  // 9 characters a line with CR LF
-  std::vector<std::string> lines = LinesOf(*memo->Lines());
+  std::vector<std::string> lines = LinesOf(*memo_->Lines());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "ligne 9");
   EXPECT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines.front(), "ligne 6");
   // A line longer than the whole memo can take leaves the memo empty and stops.
   console.Print("%s\n", std::string(60, 'z').c_str());
-  EXPECT_EQ(memo->Lines()->Count(), 0);
+  EXPECT_EQ(memo_->Lines()->Count(), 0);
   console.Print("après\n");
-  EXPECT_EQ(LinesOf(*memo->Lines()), (std::vector<std::string>{"après"}));
+  EXPECT_EQ(LinesOf(*memo_->Lines()), (std::vector<std::string>{"après"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(WrapOrNot, MemoTest, ::testing::Values(false, true),
