@@ -1,13 +1,15 @@
-// Speed of spanning a ready archive over floppies beside a plain copy of the same bytes, and the memory of the three
-// flows.
+// Speed of spanning a ready archive over floppies beside a plain copy of the same bytes, of reading and verifying the
+// set, and the memory of the four flows.
 //
 //   bench_span [--size MB] [--small MB] [--reps N] [--capacity BYTES] [--dir FOLDER]
 //
 // Writes a ready .gz archive of --size MB (default 100) over simulated
 // floppies of --capacity bytes (default 1457664) as a drop does, and copies
 // the same bytes into one file in 32 KB chunks; prints both in MB/s and their
-// ratio (the writer should keep at least 80% of the plain copy). Then runs
-// write, read and replace of the archive in child processes, for --small MB
+// ratio (the writer should keep at least 80% of the plain copy). Then reads
+// the set back and verifies it (alone and against the archive), printing both
+// speeds (verifying should be at least as fast as reading). Then runs
+// write, read, replace and verify of the archive in child processes, for --small MB
 // (default 10) and --size MB, and prints their peak memory, which should not
 // grow with the archive. Lines beginning with "summary\t" feed bench/run.sh.
 #include "span/span.h"
@@ -31,6 +33,7 @@
 #include "platform/file.h"
 #include "sim/files.h"
 #include "sim/floppy.h"
+#include "span/verify.h"
 #include "util/strings.h"
 
 #ifndef _WIN32
@@ -116,7 +119,23 @@ bool SpanRead(const std::string& shelfDir, const std::string& dest) {
   fs::create_directories(dest);
   TStringList files;
   LireKelvaneClick(files, false, dest.c_str(), work.c_str());
+  if (!console.EndedWithOk())
+    for (const std::string& line : console.memo.Items()) std::fprintf(stderr, "  %s\n", line.c_str());
   return console.EndedWithOk();
+}
+
+// Verifies the set on the shelf (against `original` when given); true when intact.
+bool SpanVerify(const std::string& shelfDir, const char* original) {
+  kvtest::FloppyShelf shelf(shelfDir);
+  for (int n = 1; fs::exists(kvtest::JoinPath(shelfDir, "disk-" + std::to_string(n))); ++n)
+    shelf.Add("disk-" + std::to_string(n), 0);
+  kvtest::ScriptedUser user(shelf, 0);
+  user.makeBlank = [](int64_t) { return -1; };
+  if (shelf.Count() == 0) return false;
+  shelf.Insert(0);
+  QuietConsole console;
+  std::string work = kvtest::JoinPath(fs::path(shelfDir).parent_path().string(), "kelvane.gz");
+  return VerifyDriveA(original, work.c_str()) == kSetIntact;
 }
 
 bool SpanReplace(const std::string& archive, const std::string& shelfDir, long long capacity) {
@@ -177,6 +196,7 @@ int Child(int argc, char** argv) {
   if (mode == "write") ok = SpanWrite(archive, shelf, capacity, nullptr);
   if (mode == "read") ok = SpanRead(shelf, kvtest::JoinPath(fs::path(shelf).parent_path().string(), "restored"));
   if (mode == "replace") ok = SpanReplace(archive, shelf, capacity);
+  if (mode == "verify") ok = SpanVerify(shelf, nullptr);
   return ok ? 0 : 1;
 }
 
@@ -236,6 +256,41 @@ int main(int argc, char** argv) {
     }
     bestSpan = std::min(bestSpan, Seconds(t));
   }
+  // Verifying the set beside reading it back: the check reads every floppy
+  // and inflates the whole stream as the reader does, but writes nothing.
+  double bestRead = 1e30, bestVerify = 1e30, bestOriginal = 1e30;
+  std::string restored = kvtest::JoinPath(s.dir, "restored");
+  for (int r = 0; r < s.reps; ++r) {
+    std::error_code ec;
+    fs::remove_all(restored, ec);
+    auto t = Clock::now();
+    if (!SpanRead(shelf, restored)) {
+      std::fprintf(stderr, "bench_span: the read did not end with ok\n");
+      return 1;
+    }
+    bestRead = std::min(bestRead, Seconds(t));
+    fs::remove_all(restored, ec);
+    t = Clock::now();
+    if (!SpanVerify(shelf, nullptr)) {
+      std::fprintf(stderr, "bench_span: the set did not verify intact\n");
+      return 1;
+    }
+    bestVerify = std::min(bestVerify, Seconds(t));
+    t = Clock::now();
+    if (!SpanVerify(shelf, archive.c_str())) {
+      std::fprintf(stderr, "bench_span: the set did not verify intact against its original\n");
+      return 1;
+    }
+    bestOriginal = std::min(bestOriginal, Seconds(t));
+  }
+  double readRate = mb / bestRead, verifyRate = mb / bestVerify, originalRate = mb / bestOriginal;
+  std::printf("span read   %.1f MB:                              %8.1f MB/s\n", mb, readRate);
+  std::printf("verify      %.1f MB:                              %8.1f MB/s, %.0f%% of the read (target >= 100%%)%s\n",
+              mb, verifyRate, verifyRate / readRate * 100, verifyRate >= readRate ? "" : "  BELOW TARGET");
+  std::printf("verify      %.1f MB against the original .gz:     %8.1f MB/s\n", mb, originalRate);
+  std::printf("summary\tverify %lld MB\t%.1f MB/s\tread %.1f MB/s, %.0f%% of it%s\n", s.sizeMb, verifyRate, readRate,
+              verifyRate / readRate * 100, verifyRate >= readRate ? "" : " BELOW 100%");
+
   // What the simulated drive itself costs per floppy (making a blank
   // folder, putting it in, measuring its free space from its files), so that
   // the writer's own speed can be told apart from the test bench's.
@@ -271,7 +326,7 @@ int main(int argc, char** argv) {
   struct Row {
     const char* mode;
     long small, large;
-  } rows[] = {{"write", 0, 0}, {"read", 0, 0}, {"replace", 0, 0}};
+  } rows[] = {{"write", 0, 0}, {"read", 0, 0}, {"replace", 0, 0}, {"verify", 0, 0}};
   for (int pass = 0; pass < 2; ++pass) {
     const std::string& a = pass == 0 ? smallArchive : archive;
     std::string sh = kvtest::JoinPath(s.dir, pass == 0 ? "shelf-small" : "shelf-large");
