@@ -40,19 +40,6 @@ struct Piece {
   bool compared = false;            // its slice was compared with the original
 };
 
-bool EndsWith(const std::string& s, const char* tail) {
-  std::string t(tail);
-  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
-bool EndsWithGzNoCase(const std::string& s) {
-  if (s.size() < 3) return false;
-  std::string t = s.substr(s.size() - 3);
-  for (char& c : t)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return t == ".gz";
-}
-
 std::string Format(const char* format, long long a, long long b = 0) {
   char text[kSpanNameSize];
   std::snprintf(text, sizeof text, format, a, b);
@@ -377,7 +364,7 @@ int SetCheck::Run(const char* original, const char* scratchPath) {
   if (original && *original) {
     // Made again exactly as writing makes it: a ".gz" is taken unchanged.
     const char* fresh = original;
-    if (!EndsWithGzNoCase(original)) {
+    if (!EndsWithNoCase(original, ".gz")) {
       ConsoleOut.Print("Compression ");
       fresh = CompressFile("gzip", original, scratchPath, nullptr) ? scratchPath : nullptr;
     }
@@ -388,11 +375,8 @@ int SetCheck::Run(const char* original, const char* scratchPath) {
   int cancels = 0;
   bool ask = false;
   while (!complete_) {
-    char name[kSpanNameSize];
-    int n = series_ ? std::snprintf(name, sizeof name, "%s.%d", base_.c_str(), number)
-                    : std::snprintf(name, sizeof name, "%s", base_.c_str());
-    if (n < 0 || n >= kSpanNameSize) {
-      FitsNameBuffer(base_ + "." + std::to_string(number));
+    const std::string name = series_ ? SpanPieceName(base_, number) : base_;
+    if (!FitsNameBuffer(name)) {
       stopped_ = true;
       break;
     }
@@ -400,7 +384,7 @@ int SetCheck::Run(const char* original, const char* scratchPath) {
     p.number = number;
     p.name = name;
     kv::FileHandle fd;
-    bool given = !ask || AskForPiece(name, "Prochain fichier");
+    bool given = !ask || AskForPiece(name.c_str(), "Prochain fichier");
     if (given && series_) ConsoleOut.Print(".%d ", number);
     if (given && Open(p, fd)) {
       cancels = 0;
@@ -436,7 +420,8 @@ std::string VerifyScratchPath(const char* workArchive) { return std::string(work
 
 int VerifySet(const std::string& firstPiece, const char* original, const char* workArchive) {
   if (!FitsNameBuffer(firstPiece)) return kSetDamaged;
-  bool series = EndsWith(firstPiece, ".gz.1");
+  // Whole archives and first pieces in any letter case, as the reader takes them.
+  bool series = EndsWithNoCase(firstPiece, ".gz.1");
   std::string scratch = VerifyScratchPath(workArchive);
   int result;
   {
@@ -461,7 +446,7 @@ int VerifyDriveA(const char* original, const char* workArchive) {
   }
   std::vector<std::string> names;
   if (original && *original) {
-    std::string target = "a:\\" + FileNameOf(original) + (EndsWithGzNoCase(original) ? "" : ".gz");
+    std::string target = "a:\\" + FileNameOf(original) + (EndsWithNoCase(original, ".gz") ? "" : ".gz");
     if (!FitsNameBuffer(target + ".1")) return kSetDamaged;
     std::string series = target + ".1";
     for (;;) {
@@ -478,7 +463,7 @@ int VerifyDriveA(const char* original, const char* workArchive) {
   int sets = 0;
   for (const std::string& name : names) {
     std::string path = "a:\\" + name;
-    if (!EndsWith(path, ".gz.1") && !EndsWith(path, ".gz")) continue;
+    if (!EndsWithNoCase(path, ".gz.1") && !EndsWithNoCase(path, ".gz")) continue;
     ++sets;
     if (VerifySet(path, nullptr, workArchive) != kSetIntact) result = kSetDamaged;
   }

@@ -11,6 +11,7 @@
 #endif
 
 #include "span/spanning.h"
+#include "span/verify.h"
 #include "tests/support/span_rig.h"
 
 using kvtest::Header;
@@ -391,6 +392,11 @@ TEST(CapitalNames, ASetWrittenFromRapportGZReadsBackAndCanBeMended) {
   rig.ReadButton();
   EXPECT_EQ(rig.AllText(), "a:\\rapport.GZ Lecture .1 .2 Décompression ok\n");
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "rapport")), original);
+
+  // The check of a set takes it as a series too.
+  rig.memo.Clear();
+  rig.shelf.Insert(first);
+  EXPECT_EQ(VerifySet("a:\\rapport.GZ.1", nullptr, rig.work.c_str()), kSetIntact) << rig.AllText();
 
   // So does a drop of the first piece, written in any case.
   rig.memo.Clear();
