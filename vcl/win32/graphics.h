@@ -43,29 +43,35 @@ struct TFont {
   HFONT Create() const;
 };
 
-// A GDI object owned by its holder: null at start, deleted in the destructor.
-class TGdiObject {
+// A handle owned by its holder: null at start, freed by `Free` in the
+// destructor, never copied.
+template <class H, BOOL(WINAPI* Free)(H)>
+class TOwnedHandle {
  public:
-  TGdiObject() = default;
-  explicit TGdiObject(HGDIOBJ h) : h_(h) {}
-  ~TGdiObject() { Reset(); }
-  TGdiObject(const TGdiObject&) = delete;
-  TGdiObject& operator=(const TGdiObject&) = delete;
-  void Reset(HGDIOBJ h = nullptr) {
-    if (h_) DeleteObject(h_);
+  TOwnedHandle() = default;
+  explicit TOwnedHandle(H h) : h_(h) {}
+  ~TOwnedHandle() { Reset(); }
+  TOwnedHandle(const TOwnedHandle&) = delete;
+  TOwnedHandle& operator=(const TOwnedHandle&) = delete;
+  void Reset(H h = nullptr) {
+    if (h_) Free(h_);
     h_ = h;
   }
-  HGDIOBJ Get() const { return h_; }
-  // Gives the object up to the caller, who deletes it.
-  HGDIOBJ Detach() {
-    HGDIOBJ h = h_;
+  H Get() const { return h_; }
+  // Gives the handle up to the caller, who frees it.
+  H Detach() {
+    H h = h_;
     h_ = nullptr;
     return h;
   }
 
  private:
-  HGDIOBJ h_ = nullptr;
+  H h_ = nullptr;
 };
+
+// A GDI object (font, brush, pen, bitmap) and an enhanced metafile.
+using TGdiObject = TOwnedHandle<HGDIOBJ, DeleteObject>;
+using TMetafileHandle = TOwnedHandle<HENHMETAFILE, DeleteEnhMetaFile>;
 
 // A solid brush made once for a colour and kept until the colour asked for
 // changes (a system colour is looked up at each call).
@@ -144,23 +150,6 @@ class TSelectObject {
  private:
   HDC dc_;
   HGDIOBJ old_;
-};
-
-// An enhanced metafile owned by its holder.
-class TMetafileHandle {
- public:
-  TMetafileHandle() = default;
-  ~TMetafileHandle() { Reset(); }
-  TMetafileHandle(const TMetafileHandle&) = delete;
-  TMetafileHandle& operator=(const TMetafileHandle&) = delete;
-  void Reset(HENHMETAFILE h = nullptr) {
-    if (h_) DeleteEnhMetaFile(h_);
-    h_ = h;
-  }
-  HENHMETAFILE Get() const { return h_; }
-
- private:
-  HENHMETAFILE h_ = nullptr;
 };
 
 // A picture: bitmap, enhanced metafile, or an image the system's picture
