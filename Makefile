@@ -9,8 +9,10 @@ CMAKE_WIN32 := cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHA
 FUZZ := build/fuzz
 CMAKE_FUZZ := cmake -S $(FUZZ)/src -B $(FUZZ)/cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_FUZZ=ON -DKELVANE_SOURCES_CP1252=ON
-# Seconds of each fuzz target in make fuzz (make test gives each 20).
+# Seconds of each fuzz target in make fuzz, and the processes that fuzz each
+# target together (make test gives each target 20 seconds and one process).
 FUZZ_SECONDS ?= 180
+FUZZ_WORKERS ?= 2
 
 .PHONY: all deps deps-test format-check native win32 test test-native test-win32 test-e2e run dist bench clean \
   fuzz-build fuzz test-fuzz fuzz-seeds
@@ -49,10 +51,10 @@ fuzz-build: deps
 	cmake --build $(FUZZ)/cmake -j $(JOBS)
 
 fuzz: fuzz-build
-	bash tools/fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
+	FUZZ_WORKERS=$(FUZZ_WORKERS) bash tools/fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
 
 test-fuzz: fuzz-build
-	bash tools/fuzz.sh $(FUZZ) 20
+	FUZZ_WORKERS=1 bash tools/fuzz.sh $(FUZZ) 20
 
 # Writes the seed corpora kept in tests/fuzz/corpus anew, with the program's own compressor and writer.
 fuzz-seeds: fuzz-build

@@ -4,6 +4,8 @@
 # prints a summary with the executions of each. A target that finds a crash,
 # a hang, a leak or a sanitizer report leaves the input in build/fuzz/crashes
 # and the command that replays it is printed; the script then fails.
+# FUZZ_WORKERS (default 1) is the number of processes that fuzz each target
+# together (libFuzzer's fork mode), sharing what they find.
 #   tools/fuzz.sh FUZZ-BUILD-FOLDER SECONDS [TARGET...]
 set -uo pipefail
 
@@ -14,6 +16,9 @@ shift 2
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_gzip_expand fuzz_span fuzz_install_ini fuzz_history fuzz_console)
 
+workers=${FUZZ_WORKERS:-1}
+fork=()
+[ "$workers" -gt 1 ] && fork=(-fork="$workers")
 bin=$build/cmake/tests/fuzz
 crashes=$build/crashes
 logs=$build/logs
@@ -24,12 +29,16 @@ symbolizer=$(command -v llvm-symbolizer || ls /usr/lib/llvm-*/bin/llvm-symbolize
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:malloc_context_size=8:max_malloc_fill_size=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# Inputs larger than libFuzzer's default for the targets whose real inputs are:
-# a stream past the expander's 32768-byte read-ahead, a set of span pieces.
+# The largest input of each target: a stream past the expander's 32768-byte
+# read-ahead, a set of span pieces; for the others, enough for lines past
+# their buffers (299 bytes a line of install.ini, 2000 a console message,
+# reached by repeating and padding) while each run stays short.
 max_len() {
   case $1 in
     fuzz_gzip_expand) echo 65536 ;;
     fuzz_span) echo 16384 ;;
+    fuzz_install_ini) echo 2048 ;;
+    fuzz_console) echo 1024 ;;
     *) echo 4096 ;;
   esac
 }
@@ -43,7 +52,7 @@ for t in "${targets[@]}"; do
   [ -f "$root/tests/fuzz/$t.dict" ] && dict=(-dict="$root/tests/fuzz/$t.dict")
   # The first corpus folder takes what the run finds; the seeds stay as they are.
   "$bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
-    -print_final_stats=1 -artifact_prefix="$crashes/$t-" "${dict[@]}" \
+    -print_final_stats=1 -artifact_prefix="$crashes/$t-" "${dict[@]}" "${fork[@]}" \
     "$corpus" "$root/tests/fuzz/corpus/$t" >"$logs/$t.log" 2>&1 &
   pids+=($!)
 done
@@ -51,14 +60,22 @@ done
 failed=0
 reports=()
 passed=0
-printf '\n%-18s %12s %10s %8s  %s\n' target executions exec/s corpus result
+echo
+echo "fuzz: ${#targets[@]} targets, $seconds s each, $workers process(es) each"
+printf '%-18s %12s %10s %8s  %s\n' target executions exec/s corpus result
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   wait "${pids[$i]}"
   rc=$?
   log=$logs/$t.log
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  if [ "$workers" -gt 1 ]; then
+    # Fork mode: the last progress line counts the runs of every worker.
+    runs=$(sed -n 's/^#\([0-9]*\): .*/\1/p' "$log" | tail -n 1)
+    rate=$([ -n "$runs" ] && echo $((runs / seconds)))
+  else
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  fi
   files=$(find "$build/corpus/$t" -type f | wc -l)
   if [ $rc -eq 0 ]; then
     printf '%-18s %12s %10s %8s  %s\n' "$t" "${runs:-?}" "${rate:-?}" "$files" ok

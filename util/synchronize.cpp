@@ -35,13 +35,15 @@ void QueueForMainThread(std::function<void()> call) {
 }
 
 bool CheckSynchronize(int timeoutMs) {
+  // The console calls this before every message: an empty queue costs no
+  // allocation (a deque allocates as soon as it is made).
+  std::unique_lock<std::mutex> lock(QueueLock());
+  if (Queue().empty() && timeoutMs > 0)
+    QueueSignal().wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !Queue().empty(); });
+  if (Queue().empty()) return false;
   std::deque<std::function<void()>> calls;
-  {
-    std::unique_lock<std::mutex> lock(QueueLock());
-    if (Queue().empty() && timeoutMs > 0)
-      QueueSignal().wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !Queue().empty(); });
-    calls.swap(Queue());
-  }
+  calls.swap(Queue());
+  lock.unlock();
   for (auto& call : calls) call();
   return !calls.empty();
 }

@@ -129,7 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     kvfuzz::Check(sink.LineOpen() == model.open, "the open line differs from the rules");
     if (capacity == 0) {
-      kvfuzz::Check(memo.Items() == model.lines, "the memo's lines differ from the rules");
+      // A message changes only the end of the memo: its last lines and the
+      // count are compared after each one, the whole memo at the end.
+      const std::vector<std::string>& lines = memo.Items();
+      kvfuzz::Check(lines.size() == model.lines.size(), "the memo's line count differs from the rules");
+      for (size_t i = lines.size() > 2 ? lines.size() - 2 : 0; i < lines.size(); ++i)
+        kvfuzz::Check(lines[i] == model.lines[i], "the memo's lines differ from the rules");
     } else {
       kvfuzz::Check(MemoSize(memo) <= capacity, "the memo holds more than it can take");
       // A full memo drops its oldest lines: a new line that fits the memo on
@@ -138,5 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kvfuzz::Check(memo.Count() > 0 && memo.Items().back() == model.lines.back(), "a new line was lost");
     }
   }
+  if (capacity == 0) kvfuzz::Check(memo.Items() == model.lines, "the memo's lines differ from the rules");
   return 0;
 }

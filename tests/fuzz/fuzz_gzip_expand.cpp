@@ -121,7 +121,6 @@ struct Bench {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Bench bench;
-  bench.memo.Clear();
   if (!kvfuzz::WriteFile(bench.input, data, size)) kvfuzz::Fail("cannot write the input");
   // A file of that name is there before: only a checked stream replaces it.
   static const std::string kOld = "ancien contenu\n";
@@ -159,5 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Nothing but the input and the output in the folder.
   for (const std::string& name : kvfuzz::Scratch::Entries(bench.scratch.Path()))
     kvfuzz::Check(name == "entree.gz" || name == "sortie", "a stray file was left", name);
+  // What a run keeps goes with it, so that libFuzzer sees no memory held from one run to the next.
+  bench.memo.Clear();
   return 0;
 }

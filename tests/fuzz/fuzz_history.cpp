@@ -41,7 +41,6 @@ std::vector<std::string> Loaded(const TStringList& items) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  kv::RegDeleteTree(kv::RegRoot::kCurrentUser, history::kKey);
   TRegistry registry;
   if (!registry.OpenKey(history::kKey, true)) kvfuzz::Fail("the key cannot be made");
 
@@ -115,5 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < again.size(); ++i)
     for (size_t j = i + 1; j < again.size(); ++j)
       kvfuzz::Check(!SameText(again[i], again[j]), "a folder was stored twice", again[i]);
+  // The key goes with the run, so that libFuzzer sees no memory held from one run to the next.
+  kv::RegDeleteTree(kv::RegRoot::kCurrentUser, history::kKey);
   return 0;
 }

@@ -126,8 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Bench bench;
   if (!kvfuzz::WriteFile(bench.ini, data, size)) kvfuzz::Fail("cannot write install.ini");
   bench.RestoreShortcuts();
-  bench.french.Clear();
-  bench.english.Clear();
 
   ModelStream model{data, size};
   std::vector<std::vector<std::string>> sections;
@@ -166,5 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& folder : bench.inside)
     for (const std::string& name : kvfuzz::Scratch::Entries(folder.first))
       kvfuzz::Check(folder.second.count(name) == 1, "a file was created", name);
+  // What a run keeps goes with it, so that libFuzzer sees no memory held from one run to the next.
+  bench.french.Clear();
+  bench.english.Clear();
   return 0;
 }

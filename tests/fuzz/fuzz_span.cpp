@@ -89,8 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   pieces.push_back(rest);
 
-  bench.memo.Clear();
-
   const std::string base = naming == 7 ? "LETTRE.TXT.GZ" : "lettre.txt.gz";
   const std::string folder = naming == 6 ? "archives/" : "";
   const std::string drivePath = naming == 6 ? "a:\\archives\\" : "a:\\";
@@ -189,5 +187,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& name : restored) std::remove((bench.dest + "/" + name).c_str());
   std::remove((bench.sources + "/" + base).c_str());
   std::remove(bench.work.c_str());
+  bench.memo.Clear();
   return 0;
 }

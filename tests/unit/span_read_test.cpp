@@ -326,6 +326,12 @@ TEST(ReadSeries, PiecesThatDoNotJoinAreRefused) {
        {Piece(3000, 0, ""), Piece(3000, 5, std::string(2995, 'b'))},
        "a:\\x.gz Lecture .1 .2 il manque une partie de l'archive : a:\\x.gz.2 (disquette 2 de la série) commence à "
        "l'octet 5, les morceaux précédents s'arrêtent à l'octet 0 ; rien n'a été restauré\n"},
+      // Found by fuzzing a real three-piece set: its middle piece cut short.
+      {"middle_piece_cut_short",
+       {Piece(3000, 0, std::string(1000, 'a')), Piece(3000, 1000, std::string(500, 'b')),
+        Piece(3000, 2000, std::string(1000, 'c'))},
+       "a:\\x.gz Lecture .1 .2 .3 il manque une partie de l'archive : a:\\x.gz.3 (disquette 3 de la série) commence "
+       "à l'octet 2000, les morceaux précédents s'arrêtent à l'octet 1500 ; rien n'a été restauré\n"},
       {"piece_of_another_archive",
        {Piece(3000, 0, std::string(1000, 'a')), Piece(4000, 1000, std::string(2000, 'b'))},
        "a:\\x.gz Lecture .1 .2 a:\\x.gz.2 (disquette 2 de la série) n'est pas de la même archive : longueur totale "
