@@ -10,7 +10,12 @@
 //   boxclicker menu <caption> <menu> <item>
 //                                        chooses the item of that menu ("&Aide" "&A propos..."):
 //                                        its command, or else the keys of the '&' letters
-//   boxclicker texts <caption>           prints the class, id and text of every child window
+//   boxclicker menupos <caption> <menu> <item>
+//                                        chooses an item by its places (from 0) in the menu bar and
+//                                        in its menu: its command, or else the keys a user presses
+//                                        (Alt, the arrows to the menu and the item, Enter)
+//   boxclicker texts <caption>           prints the class, id and text of every child window (for a
+//                                        progress bar: position=<pos>/<max>)
 //   boxclicker settext <caption> <text> <new>
 //                                        gives the edit field that holds <text> the text <new>
 //   boxclicker close <caption>           asks the window to close
@@ -22,6 +27,8 @@
 //                                        the foreground window, else "back"
 // Texts are written in the system code page. Exit code 0 on success, 1 when not found.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -234,6 +241,32 @@ int ChooseMenu(const char* caption, const char* topItem, const char* item) {
   return 0;
 }
 
+int ChooseMenuAt(const char* caption, int menuIndex, int itemIndex) {
+  HWND top = FindTopWindow(caption);
+  if (!top || menuIndex < 0 || itemIndex < 0) return 1;
+  HMENU menu = GetMenu(top);
+  if (menu && IsMenu(menu)) {
+    HMENU sub = GetSubMenu(menu, menuIndex);
+    UINT id = sub ? GetMenuItemID(sub, itemIndex) : static_cast<UINT>(-1);
+    if (id != static_cast<UINT>(-1)) {
+      PostMessageA(top, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+      return 0;
+    }
+  }
+  auto key = [top](WORD vk) {
+    PostMessageA(top, WM_KEYDOWN, vk, 1);
+    PostMessageA(top, WM_KEYUP, vk, 0xC0000001);
+  };
+  PostMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, 0);  // Alt alone: the first menu of the bar
+  Sleep(300);
+  for (int i = 0; i < menuIndex; ++i) key(VK_RIGHT);
+  key(VK_DOWN);  // opens the menu on its first item
+  Sleep(200);
+  for (int i = 0; i < itemIndex; ++i) key(VK_DOWN);
+  key(VK_RETURN);
+  return 0;
+}
+
 int SetEditText(const char* caption, const char* current, const char* text) {
   HWND top = FindTopWindow(caption);
   if (!top) return 1;
@@ -252,8 +285,16 @@ int PrintTexts(const char* caption) {
   if (!top) return 1;
   std::printf("=== window [%s]\n", caption);
   for (HWND h : Children(top)) {
+    // A progress bar has no text: its position (and range) stands in for it.
+    std::string text = WindowText(h);
+    if (ClassOf(h) == "msctls_progress32") {
+      DWORD_PTR pos = 0, max = 0;
+      SendMessageTimeoutA(h, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &pos);
+      SendMessageTimeoutA(h, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 2000, &max);
+      text = "position=" + std::to_string(pos) + "/" + std::to_string(max);
+    }
     std::printf("--- %s id=%ld%s\n%s\n", ClassOf(h).c_str(), static_cast<long>(GetDlgCtrlID(h)),
-                IsWindowVisible(h) ? "" : " (hidden)", WindowText(h).c_str());
+                IsWindowVisible(h) ? "" : " (hidden)", text.c_str());
   }
   std::fflush(stdout);
   return 0;
@@ -324,6 +365,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && !std::strcmp(argv[1], "wait")) return WaitFor(argv[2], std::atoi(argv[3]));
   if (argc == 4 && !std::strcmp(argv[1], "click")) return ClickButton(argv[2], argv[3]);
   if (argc == 5 && !std::strcmp(argv[1], "menu")) return ChooseMenu(argv[2], argv[3], argv[4]);
+  if (argc == 5 && !std::strcmp(argv[1], "menupos"))
+    return ChooseMenuAt(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (argc == 3 && !std::strcmp(argv[1], "texts")) return PrintTexts(argv[2]);
   if (argc == 5 && !std::strcmp(argv[1], "settext")) return SetEditText(argv[2], argv[3], argv[4]);
   if (argc == 3 && !std::strcmp(argv[1], "close")) return CloseWindow(argv[2]);
@@ -332,6 +375,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && !std::strcmp(argv[1], "minimize")) return Minimize(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "state")) return PrintState(argv[2]);
   if (argc == 4 && !std::strcmp(argv[1], "gone")) return WaitGone(argv[2], std::atoi(argv[3]));
-  std::fprintf(stderr, "usage: boxclicker watch|wait|click|menu|texts|close|rect|gone|count|minimize|state ...\n");
+  std::fprintf(stderr,
+               "usage: boxclicker watch|wait|click|menu|menupos|texts|close|rect|gone|count|minimize|state ...\n");
   return 2;
 }
