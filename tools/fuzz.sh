@@ -50,10 +50,12 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   dict=()
   [ -f "$root/tests/fuzz/$t.dict" ] && dict=(-dict="$root/tests/fuzz/$t.dict")
-  # The first corpus folder takes what the run finds; the seeds stay as they are.
+  # The run starts from the seeds and what earlier runs found, and adds what
+  # it finds there: the seeds of the repository are never written to.
+  cp -n "$root/tests/fuzz/corpus/$t"/* "$corpus"/
   "$bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
     -print_final_stats=1 -artifact_prefix="$crashes/$t-" "${dict[@]}" "${fork[@]}" \
-    "$corpus" "$root/tests/fuzz/corpus/$t" >"$logs/$t.log" 2>&1 &
+    "$corpus" >"$logs/$t.log" 2>&1 &
   pids+=($!)
 done
 
