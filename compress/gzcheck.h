@@ -5,10 +5,13 @@
 #include <cstdint>
 
 // Takes the bytes of one stream from its first byte on, in any chunks, and
-// decodes its DEFLATE data from byte 10 on (as the expander does: the header
-// bytes are not looked at) into a scratch window, keeping the CRC-32 and
-// the length of what it decodes, then checks the 8-byte trailer. Memory is
-// fixed: zlib's state and one 32 KB window.
+// reads it as the expander reads it (GzipExpandStream): each member's header
+// with its optional fields (reserved flags and a wrong header CRC refused,
+// the first member's ID and method bytes not looked at), its DEFLATE data
+// decoded into a scratch window with the CRC-32 and the length of what it
+// decodes, its trailer checked; another member follows when its ID bytes
+// do, anything else after a member is ignored. Memory is fixed: zlib's state
+// and one 32 KB window.
 class TGzipCheck {
  public:
   enum Result {
@@ -48,16 +51,27 @@ class TGzipCheck {
   int64_t Decoded() const { return decoded_; }
 
  private:
+  enum Phase { kFixedHeader, kExtraLength, kExtra, kName, kComment, kHeaderCrc, kDeflate, kTrailer, kBetween };
+  void StartMember();
+  Result Fail(Result why);
+  Result HeaderByte(unsigned char b);
+  Result NextHeaderPart();
+
   z_stream z_;
   bool ready_ = false;
   Result state_ = kRunning;
+  Phase phase_ = kFixedHeader;
+  bool first_ = true;
+  unsigned char bytes_[10] = {};  // the header, trailer or ID bytes being gathered
+  unsigned fill_ = 0;
+  unsigned char flags_ = 0;
+  unsigned left_ = 0;  // bytes of the extra field still to skip
+  uLong headerCrc_ = 0;
   int64_t taken_ = 0;  // stream bytes fed so far
   int64_t failAt_ = -1;
-  int64_t blockStart_ = 10;
-  int64_t decoded_ = 0;
-  uint32_t crc_ = 0;  // zlib's running value
-  unsigned char trailer_[8] = {};
-  unsigned trailerFill_ = 0;
-  bool inTrailer_ = false;
+  int64_t blockStart_ = 0;
+  int64_t decoded_ = 0;        // over all members
+  int64_t memberDecoded_ = 0;  // in the current member
+  uint32_t crc_ = 0;           // zlib's running value for the current member
   unsigned char* window_ = nullptr;
 };

@@ -260,6 +260,39 @@ TEST(Verify, WholeArchiveOnOneFloppy) {
   EXPECT_TRUE(Has(rig.Lines().back(), "remplacer la disquette 1 ")) << rig.Lines().back();
 }
 
+// A ".gz" made elsewhere, read back by the expander: a stored name and a
+// second member, whole on one floppy and as a series.
+TEST(Verify, StoredNameAndSecondMemberAreReadAsTheExpanderReadsThem) {
+  SpanRig rig;
+  std::string first = kvtest::MakeBytes(300000, 31, false), second = kvtest::MakeBytes(200000, 32, true);
+  std::string a = rig.Source("a.raw", first), b = rig.Source("b.raw", second);
+  std::string ga = rig.tmp / "a.gz", gb = rig.tmp / "b.gz";
+  ASSERT_TRUE(CompressFile("gzip", a.c_str(), ga.c_str(), nullptr));
+  ASSERT_TRUE(CompressFile("gzip", b.c_str(), gb.c_str(), nullptr));
+  std::string one = kvtest::ReadBytes(ga);
+  one[3] = 0x08;  // FNAME
+  one.insert(10, std::string("a.raw") + '\0');
+  std::string stream = one + kvtest::ReadBytes(gb);
+  std::string gz = rig.Source("deux.bin.gz", stream);
+  int whole = rig.InsertBlank(kvtest::kFloppy);
+  rig.Drop({gz});
+  ASSERT_TRUE(kvtest::FileExists(rig.shelf.PathOn(whole, "deux.bin.gz")));
+  EXPECT_EQ(Verify(rig, whole), kSetIntact) << rig.AllText();
+  int series = rig.InsertBlank(200000);
+  rig.user.blankCapacity = 200000;
+  rig.Drop({gz});
+  EXPECT_EQ(Verify(rig, series), kSetIntact) << rig.AllText();
+  EXPECT_EQ(Verify(rig, series, gz.c_str()), kSetIntact) << rig.AllText();
+  // The second member's CRC altered: damaged on an unknown floppy.
+  std::string bad = stream;
+  bad[bad.size() - 8] = static_cast<char>(bad[bad.size() - 8] ^ 1);
+  std::string badGz = rig.Source("faux.bin.gz", bad);
+  int badFloppy = rig.InsertBlank(200000);
+  rig.Drop({badGz});
+  EXPECT_EQ(Verify(rig, badFloppy), kSetDamaged);
+  EXPECT_TRUE(Has(rig.Lines().back(), "disquette inconnue (erreur de CRC)")) << rig.AllText();
+}
+
 TEST(Verify, EmptyDriveSaysNothingWasFound) {
   SpanRig rig;
   rig.InsertBlank();
