@@ -20,6 +20,8 @@ namespace {
 constexpr int kCommandSize = 1024;
 // Names tried for the file that an expansion writes before it is put in place.
 constexpr int kTemporaryTries = 100;
+// The longest path the system opens (MAX_PATH without its terminator).
+constexpr size_t kLongestPath = 259;
 
 bool IsGzipMethod(const char* method) { return std::strncmp(method, "gzip", 4) == 0; }
 
@@ -83,7 +85,8 @@ bool OpenCompressFiles(const char* source, const char* destination, const TDateS
 
 // Opens the source of an expansion and creates, in the destination's
 // folder, the new file that receives the output: the destination's name
-// with ".~kv" and a number added, a name no file holds yet. Names both in
+// with ".~kv" and a number added (or "~kv" and a number when that would be
+// too long a path), a name no file holds yet. Names both in
 // the codec's state; the codec's messages name the destination.
 bool OpenExpandFiles(const char* source, const char* destination, const TDateStamp* date, std::string& temporary,
                      kv::FileHandle& in, kv::FileHandle& out) {
@@ -92,8 +95,14 @@ bool OpenExpandFiles(const char* source, const char* destination, const TDateSta
     ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
     return false;
   }
+  // A destination name near the system's path limit gets a short name in
+  // its folder instead.
+  std::string dest = destination;
+  size_t cut = dest.find_last_of("\\/");
+  bool shortName = dest.size() + 8 > kLongestPath;
   for (int n = 0; n < kTemporaryTries && !out.IsOpen(); ++n) {
-    temporary = std::string(destination) + ".~kv" + std::to_string(n);
+    temporary = shortName ? dest.substr(0, cut == std::string::npos ? 0 : cut + 1) + "~kv" + std::to_string(n)
+                          : dest + ".~kv" + std::to_string(n);
     errno = 0;
     out.Reset(kv::FileCreateNew(temporary.c_str()));
     if (!out.IsOpen() && errno != EEXIST) break;

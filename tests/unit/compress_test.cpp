@@ -564,6 +564,28 @@ TEST(GzipRoute, SoundExpansionReplacesTheOldFileAndLeavesNothingBeside) {
   EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"in.gz", "lettre.txt", "lettre.txt.~kv0"}));
 }
 
+TEST(GzipRoute, DestinationNearThePathLimitIsRestored) {
+  // A destination of 255 characters, the longest the floppy flows form:
+  // the file written before it is put in place still has a path the
+  // system can open.
+  TempDir dir, scratch;
+  Bytes data = codectest::TextLike(20000, 29);
+  std::string gz = scratch.File("in.gz");
+  codectest::WriteBytes(gz, SoundStream(scratch, data));
+  std::string folder = dir.File("d");
+  ASSERT_LT(folder.size() + 12, 255u);
+  folder += std::string(255 - 11 - folder.size(), 'd');
+  ASSERT_TRUE(kv::MakeFolder(folder.c_str()));
+  std::string out = folder + (folder.find('\\') != std::string::npos ? "\\" : "/") + "lettre.txt";
+  ASSERT_EQ(out.size(), 255u);
+  ConsoleLines console;
+  ASSERT_TRUE(DecompressFile("gzip", gz.c_str(), out.c_str(), nullptr)) << console.Lines()[0];
+  EXPECT_TRUE(codectest::ReadBytes(out) == data);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"lettre.txt"});
+}
+
 TEST(GzipRoute, DestinationThatIsAFolderIsNotReplaced) {
   TempDir dir, scratch;
   std::string gz = dir.File("in.gz"), out = dir.File("dossier");
