@@ -25,6 +25,13 @@ for word in --help -h help; do
   done
   [ "$separate" = 1 ] && check "$word writes nothing on stderr" '[ ! -s "$work/err" ]'
 done
+# The usage follows the character set too (the commands' texts hold accented letters).
+"${kv[@]}" --charset utf-8 help >"$work/help-utf8.txt" 2>&1
+check "the usage in utf-8 is valid UTF-8" 'iconv -f UTF-8 -t UTF-8 "$work/help-utf8.txt" >/dev/null'
+check "the usage in utf-8 has é as C3 A9" 'grep -q $'"'"'\xc3\xa9'"'"' "$work/help-utf8.txt"'
+"${kv[@]}" --charset cp1252 help >"$work/help-cp.txt" 2>&1
+check "the usage in cp1252 has é as E9" 'grep -q $'"'"'\xe9'"'"' "$work/help-cp.txt"'
+check "the usage in cp1252 has no UTF-8" '! grep -q $'"'"'\xc3\xa9'"'"' "$work/help-cp.txt"'
 
 # Wrong calls: status 2, the whole usage (on stderr when the streams are apart), nothing done.
 while IFS= read -r call; do

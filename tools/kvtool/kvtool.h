@@ -27,7 +27,7 @@ struct KvRegister {
 };
 
 // The whole usage text: every command with its options, the --method values,
-// the defaults and the exit statuses.
+// the defaults and the exit statuses, in the terminal's character set.
 std::string UsageText();
 
 // A wrong call of a command: prints "usage: kvtool <its synopsis>", then the

@@ -144,7 +144,7 @@ std::string UsageText() {
     text += c.help;
   }
   text += kUsageTail;
-  return text;
+  return ForTerminal(text);  // the commands' texts are the program's own bytes
 }
 
 int Usage(const char* usage) {
