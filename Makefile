@@ -2,13 +2,15 @@
 JOBS ?= $(shell nproc)
 NATIVE := build/native
 WIN32 := build/win32
-CMAKE_NATIVE := cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON
-CMAKE_BENCH := cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release
-CMAKE_WIN32 := cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+# The test targets build with every warning an error; a build made for them keeps that setting.
+WERROR :=
+CMAKE_NATIVE = cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON $(WERROR)
+CMAKE_BENCH = cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release
+CMAKE_WIN32 = cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(WERROR)
 # The fuzz build is configured on a CP1252 copy of the sources (see cmake/fuzz.cmake).
 FUZZ := build/fuzz
-CMAKE_FUZZ := cmake -S $(FUZZ)/src -B $(FUZZ)/cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_FUZZ=ON -DKELVANE_SOURCES_CP1252=ON
+CMAKE_FUZZ = cmake -S $(FUZZ)/src -B $(FUZZ)/cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_FUZZ=ON -DKELVANE_SOURCES_CP1252=ON $(WERROR)
 # Seconds of each fuzz target in make fuzz, and the processes that fuzz each
 # target together (make test gives each target 20 seconds and one process).
 FUZZ_SECONDS ?= 180
@@ -18,6 +20,8 @@ FUZZ_WORKERS ?= 2
   fuzz-build fuzz test-fuzz fuzz-seeds
 
 all: native win32
+
+test test-native test-fuzz test-win32 test-e2e: WERROR := -DKELVANE_WERROR=ON
 
 deps:
 	bash tools/setup-deps.sh

@@ -18,8 +18,9 @@ if(KELVANE_WIN32)
   message(FATAL_ERROR "The fuzz build is native only")
 endif()
 
-# The literals' CP1252 bytes are not UTF-8: clang says so for each one.
-add_compile_options(-Wall -Wextra -Wno-invalid-source-encoding)
+# The literals' CP1252 bytes are not UTF-8: clang says so for each one (the other warnings
+# come from kv_warnings).
+add_compile_options(-Wno-invalid-source-encoding)
 # Every library gets the fuzzer's coverage; the targets link libFuzzer itself.
 add_compile_options(-g -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                     -fno-sanitize-recover=undefined)
@@ -39,3 +40,5 @@ add_subdirectory(sim)
 # what they try: their branches would only be noise in the coverage.
 target_compile_options(kv_sim PRIVATE -fno-sanitize=fuzzer-no-link)
 add_subdirectory(tests/fuzz)
+
+kv_check_warnings(${PROJECT_SOURCE_DIR})

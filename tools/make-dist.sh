@@ -6,6 +6,7 @@
 # files packed as dist/kelvane-<version>.zip.
 #   KELVANE_BUILD  win32 build folder (default build/win32)
 #   KELVANE_DIST   output folder (default dist)
+#   KELVANE_HOST_BUILD  native build folder that makes the install.ini maker (default build/native)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVANE_BUILD:-$root/build/win32}
@@ -14,11 +15,11 @@ texts=$root/install/dist
 
 fail() { echo "make-dist: $*" >&2; exit 1; }
 
-# The product name of the version resource and the project's version.
-product=$(sed -n 's/.*VALUE "ProductName", "\([^"]*\)".*/\1/p' "$root/res/kelvane.rc" | head -n 1)
-[ -n "$product" ] || product=Kelvane
-version=$(sed -n 's/^project(Kelvane VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt" | head -n 1)
-[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+# The program's name and version, as the build set them (top CMakeLists.txt).
+[ -f "$build/product.txt" ] || fail "no $build/product.txt (configure the win32 build first: make win32)"
+product=$(sed -n 's/^name=//p' "$build/product.txt")
+version=$(sed -n 's/^version=//p' "$build/product.txt")
+[ -n "$product" ] && [ -n "$version" ] || fail "no name or version in $build/product.txt"
 
 exe=$(find "$build" -path "$build/tests" -prune -o -type f -name kelvane.exe -print 2>/dev/null | head -n 1)
 [ -n "$exe" ] || fail "kelvane.exe not found under $build (run 'make win32' first)"
@@ -27,18 +28,15 @@ if [ -z "$chm" ]; then
   chm=$(find "$build" -path "$build/tests" -prune -o -type f -name kelvane.chm -print 2>/dev/null | head -n 1)
 fi
 
-# The description file maker, built for this machine.
-maker=$root/build/native/tools/mkinstallini/mkinstallini
-if [ ! -x "$maker" ] || [ "$maker" -ot "$root/tools/mkinstallini/sections.h" ] ||
-   [ "$maker" -ot "$root/tools/mkinstallini/mkinstallini.cpp" ]; then
-  maker=$root/build/dist-tools/mkinstallini
-  mkdir -p "$(dirname "$maker")"
-  if [ ! -x "$maker" ] || [ "$maker" -ot "$root/tools/mkinstallini/sections.h" ] ||
-     [ "$maker" -ot "$root/tools/mkinstallini/mkinstallini.cpp" ]; then
-    g++ -std=c++17 -O1 -Wall -Wextra -o "$maker" "$root/tools/mkinstallini/mkinstallini.cpp" ||
-      fail "could not build mkinstallini"
-  fi
+# The description file maker, built for this machine by the native build (the
+# CMake target mkinstallini, with the installer's own path rules).
+host=${KELVANE_HOST_BUILD:-$root/build/native}
+if [ ! -f "$host/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release >/dev/null || fail "could not configure $host"
 fi
+cmake --build "$host" --target mkinstallini -j "${JOBS:-2}" >/dev/null || fail "could not build mkinstallini in $host"
+maker=$host/tools/mkinstallini/mkinstallini
+[ -x "$maker" ] || fail "$maker was not built"
 
 rm -rf "$dist"
 mkdir -p "$dist"

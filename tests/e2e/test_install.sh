@@ -76,6 +76,9 @@ product=$(reg32 "$PRODUCT_KEY")
 echo "$product" >"$E2E_WORK/product-key.txt"
 echo "$product" | grep -qE 'Program +REG_SZ +C:\\Program Files( \(x86\))?\\Kelvane$' || e2e_fail "product key: $product"
 echo "$product" | grep -qE 'Version +REG_SZ +Version=' || e2e_fail "product key without Version: $product"
+# The installer's "Version" text is the version resource's; the zip is named with the same version.
+VERSION=$(echo "$product" | sed -n 's/^ *Version *REG_SZ *Version=//p')
+[ -f "$DIST/kelvane-$VERSION.zip" ] || e2e_fail "the zip is not named for the installed version $VERSION: $(ls "$DIST")"
 echo "$product" | grep -qE 'French +REG_DWORD +0x0' || e2e_fail "product key: French should be 0 (English chosen)"
 uninstall=$(reg32 "$UNINSTALL_KEY")
 echo "$uninstall" | grep -q 'DisplayName    REG_SZ    Kelvane - Varnix' || e2e_fail "uninstall key: $uninstall"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sections.h"
+#include "tools/mkinstallini/sections.h"
 
 int main(int argc, char** argv) {
   if (argc != 7) {

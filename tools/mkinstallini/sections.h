@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "install/description.h"
+#include "install/paths.h"
+
 namespace mkinstallini {
 
-// The installer reads at most 299 bytes per turn, line feed included.
-inline constexpr size_t kMaxLineBytes = 298;
+// The installer reads a line of at most kIniLineSize - 1 bytes per turn, its
+// line feed included.
+inline constexpr size_t kMaxLineBytes = kIniLineSize - 2;
 
 // Unicode code points of CP1252 bytes 0x80 to 0x9F (0 where the byte is unused).
 inline const uint16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -60,25 +64,6 @@ inline bool NextCodePoint(const std::string& s, size_t& i, uint32_t& cp) {
   return true;
 }
 
-inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// The installer's own rule: a name stays below the folder it is joined to.
-inline bool StaysInside(const std::string& name) {
-  if (name.empty() || IsSeparator(name[0]) || name.find(':') != std::string::npos) return false;
-  std::string part;
-  for (size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || IsSeparator(name[i])) {
-      bool dots =
-          !part.empty() && part.find_first_not_of(". ") == std::string::npos && part.find('.') != std::string::npos;
-      if (dots) return false;
-      part.clear();
-    } else {
-      part += name[i];
-    }
-  }
-  return true;
-}
-
 // Converts the UTF-8 text of one list into the lines of section `section`
 // (1 to 5). On a line the installer could not read as it is, false with the
 // line number (from 1) and the reason.
@@ -113,12 +98,13 @@ inline bool ConvertSection(std::string text, int section, std::vector<std::strin
             std::to_string(kMaxLineBytes) + " before the line feed";
       return false;
     }
-    if (section == 3 && !out.empty() && !StaysInside(out))
+    if (section == 3 && !out.empty() && !IsNameInsideFolder(out.c_str()))
       return why = "a file name that leaves the install folder", false;
     if (section >= 4 && !out.empty()) {
       size_t equal = out.find('=');
       if (equal == std::string::npos) return why = "a shortcut line without \"=\"", false;
-      if (!StaysInside(out.substr(0, equal))) return why = "a shortcut name that leaves its folder", false;
+      if (!IsNameInsideFolder(out.substr(0, equal).c_str()))
+        return why = "a shortcut name that leaves its folder", false;
     }
     lines.push_back(out);
   }
