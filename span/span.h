@@ -4,7 +4,7 @@
 
 #include "util/strings.h"
 
-// The work archive: the value of "TEMP", else "TMP", else "c:", then "\kelvane.gz".
+// The work archive: the temporary folder (kv::TemporaryFolder: "TEMP", else "TMP", else "c:"), then "\kelvane.gz".
 std::string WorkArchivePath();
 
 // Handles a drop: `files` is the drop receiver's list of paths,
