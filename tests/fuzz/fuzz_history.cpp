@@ -108,12 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TStringList next;
   next.Add(kOwnItem);
   history::Load(registry, next);
-  std::vector<std::string> again = Loaded(next);
-  kvfuzz::Check(again.size() <= static_cast<size_t>(history::kMaxEntries), "more than 9 entries at the next start");
-  kvfuzz::Check(IsSubsequence(again, all), "the next start reads other entries than were stored");
-  for (size_t i = 0; i < again.size(); ++i)
-    for (size_t j = i + 1; j < again.size(); ++j)
-      kvfuzz::Check(!SameText(again[i], again[j]), "a folder was stored twice", again[i]);
+  // Each folder once (letter case aside) and no blank one: the first 9 such items, exactly.
+  TStringList first;
+  for (const std::string& item : all)
+    if (first.Count() < history::kMaxEntries && !history::IsBlank(item) && first.IndexOf(item) < 0) first.Add(item);
+  kvfuzz::Check(storedCount == first.Count(), "the stored count is not the number of distinct folders");
+  kvfuzz::Check(Loaded(next) == first.Items(), "the next start reads other entries than were stored");
   // The key goes with the run, so that libFuzzer sees no memory held from one run to the next.
   kv::RegDeleteTree(kv::RegRoot::kCurrentUser, history::kKey);
   return 0;
