@@ -43,6 +43,13 @@ max_len() {
   esac
 }
 
+# The program's texts must be the same Windows-1252 bytes as in the product
+# (the build is made from the CP1252 copy of the sources): "é" is one byte 0xE9.
+if ! LC_ALL=C grep -q $'D\xe9compression' "$bin/fuzz_span"; then
+  echo "fuzz: the fuzz build's texts are not in Windows-1252 (make fuzz-build configures the CP1252 copy)"
+  exit 1
+fi
+
 pids=()
 for t in "${targets[@]}"; do
   [ -x "$bin/$t" ] || { echo "fuzz: $bin/$t is not built (make fuzz-build)"; exit 1; }
