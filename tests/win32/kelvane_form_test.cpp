@@ -676,6 +676,79 @@ TEST_F(KelvaneFormTest, VerifyingThroughTheMenuNamesTheDamagedFloppy) {
   EXPECT_EQ(form_->BarreEtat->PartText(0), "");
 }
 
+// Answers the file-open dialog of this thread when it comes up: the file
+// name typed into its name field, then Open. A CBT hook sees the dialog
+// being activated, inside the dialog's own message loop.
+struct OpenDialogAnswer {
+  static OpenDialogAnswer* current;
+  std::string path;
+  std::string title;  // the caption the dialog had
+  HHOOK hook = nullptr;
+  explicit OpenDialogAnswer(std::string file) : path(std::move(file)) {
+    current = this;
+    hook = SetWindowsHookExA(WH_CBT, Proc, nullptr, GetCurrentThreadId());
+  }
+  ~OpenDialogAnswer() {
+    if (hook) UnhookWindowsHookEx(hook);
+    current = nullptr;
+  }
+  static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE && current && current->title.empty()) {
+      HWND dlg = reinterpret_cast<HWND>(wParam);
+      char cls[64] = "";
+      GetClassNameA(dlg, cls, sizeof cls);
+      if (std::string(cls) == "#32770") {
+        current->title = WindowTextOf(dlg);
+        HWND name = GetDlgItem(dlg, 0x47C);  // the name field (cmb13), or the old dialog's edt1
+        if (!name) name = GetDlgItem(dlg, 0x480);
+        if (name) SetWindowTextA(name, current->path.c_str());
+        PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+};
+OpenDialogAnswer* OpenDialogAnswer::current = nullptr;
+
+TEST_F(KelvaneFormTest, VerifyingWithTheOriginalGoesThroughTheFileOpenDialog) {
+  kvtest::SpanRig rig;
+  std::string data = kvtest::MakeBytes(500000, 23, false);
+  std::string source = rig.Source("plan.dwg", data);
+  int first = rig.InsertBlank(200000);
+  rig.user.blankCapacity = 200000;
+  Make();
+  form_->Show();
+  PumpMessages();
+  form_->OpenFiles({source});
+  ASSERT_EQ(rig.shelf.Count(), 3);
+  // One byte of the second floppy's slice flipped: only the original finds it.
+  std::string piece = rig.shelf.PathOn(rig.user.Blanks()[0], "plan.dwg.gz.2");
+  std::string bytes = kvtest::ReadBytes(piece);
+  bytes[5000] = static_cast<char>(bytes[5000] ^ 0x04);
+  kvtest::WriteBytes(piece, bytes);
+  form_->Sortie->Lines()->Clear();
+  rig.shelf.Insert(first);
+  {
+    OpenDialogAnswer answer(source);
+    SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(form_->VerifierOrigine->Command(), 0), 0);
+    EXPECT_EQ(answer.title, "Fichier d'origine de la s\xE9rie");
+  }
+  PumpMessages();
+  EXPECT_EQ(LineStarting(form_, "disquette 1 : "), "disquette 1 : a:\\plan.dwg.gz.1 bonne");
+  EXPECT_EQ(LineStarting(form_, "disquette 2 : ")
+                .rfind("disquette 2 : a:\\plan.dwg.gz.2 donn\xE9"
+                       "es endommag",
+                       0),
+            0u)
+      << LineStarting(form_, "disquette 2 : ");
+  EXPECT_EQ(LineStarting(form_, "disquette 3 : "), "disquette 3 : a:\\plan.dwg.gz.3 bonne");
+  EXPECT_EQ(LineStarting(form_, "S\xE9rie ")
+                .rfind("S\xE9rie endommag\xE9"
+                       "e : remplacer la disquette 2 (",
+                       0),
+            0u);
+}
+
 TEST_F(KelvaneFormTest, TheWindowCannotBeMadeSmallerThanItsBand) {
   Make();
   form_->Show();
