@@ -20,9 +20,16 @@ extern TGzipState GzipState;
 // Copies a path into one of the state's names, cut to fit.
 void SetGzipName(char (&name)[TGzipState::kNameSize], const char* path);
 
+// Results of the codec's calls; the numbers are the codec's own and stay as they are.
+enum GzipResult : int32_t {
+  kGzipDone = 0,
+  kGzipFailed = 1,
+};
+
 // Compresses everything readable from `input` (a binary descriptor at the
 // start of the file) into one gzip member written at the current position of
-// `output`. Returns 0 when the whole member was written; 1 when a write
+// `output`. Returns kGzipDone (0) when the whole member was written;
+// kGzipFailed (1) when a write
 // failed (reported through GzipWriteError) or a read failed (reported
 // through GzipReadError, "%s : erreur" with the input name): nothing more is
 // written then, and the output holds no complete member.
@@ -30,7 +37,8 @@ int32_t GzipCompress(int input, int output);
 
 // Decodes the DEFLATE data that starts at the current position of `input`,
 // writing every decoded byte to `output`, then checks the 8-byte trailer.
-// Returns 0 when the data decoded and CRC32 and ISIZE match, 1 otherwise,
+// Returns kGzipDone when the data decoded and CRC32 and ISIZE match,
+// kGzipFailed otherwise,
 // after exactly one message through the hooks below. Bytes after the
 // trailer are ignored. Both handles stay open.
 int32_t GzipExpand(int input, int output);
@@ -40,7 +48,7 @@ int32_t GzipExpand(int input, int output);
 // header read with its optional fields (FEXTRA, FNAME, FCOMMENT skipped,
 // FHCRC checked, reserved flags refused) and each member's CRC32 and ISIZE
 // checked. Bytes after a member that do not begin another one are ignored.
-// The stored name is never used. Returns 0 or 1 like GzipExpand.
+// The stored name is never used. Returns kGzipDone or kGzipFailed like GzipExpand.
 int32_t GzipExpandStream(int input, int output);
 
 // Message hooks: each prints one line on ConsoleOut.

@@ -13,10 +13,6 @@
 #include "shell/filesdrop.h"
 #include "version/version.h"
 
-#ifndef KELVANE_WEB_ADDRESS
-#define KELVANE_WEB_ADDRESS "http://www.varnix.fr"
-#endif
-
 TFormInstall* FormInstall = nullptr;
 
 namespace {
@@ -75,14 +71,8 @@ TFormInstall::TFormInstall(TComponent* owner) : TForm(owner) {
   ConsoleEnglish.Bind(MemoEnglish->Lines());
 
   // 2, 3. The program's identity.
-  version_ = new TVersion();
-  product_ = version_->ProductName;
-  Version->SetCaption(std::string("Version=") + version_->FileVersion);
-  ProductName->SetCaption(product_);
-  Description->SetCaption(version_->FileDescription);
-  Societe->SetCaption(version_->CompanyName);
-  Copyright->SetCaption(version_->LegalCopyright);
-  TradeMark->SetCaption(version_->LegalTrademarks);
+  product_ = version_.ProductName;
+  ShowVersionTexts(version_, {ProductName, Version, Description, Societe, Copyright, TradeMark});
 
   // 4. The language of the user.
   if (IsFrenchSystem())
@@ -135,7 +125,6 @@ TFormInstall::~TFormInstall() {
   // The memos go with the window: nothing may be printed into them afterwards.
   if (ConsoleOut.Memo() == MemoFrench->Lines()) ConsoleOut.Bind(nullptr);
   if (ConsoleEnglish.Memo() == MemoEnglish->Lines()) ConsoleEnglish.Bind(nullptr);
-  delete version_;
   InstallIniFile.Close();
   if (FormInstall == this) FormInstall = nullptr;
 }
@@ -179,7 +168,7 @@ void TFormInstall::BuildControls() {
   TradeMark = MakeLabel(this, 8, 144, 52, 14, "");
   TradeMark->SetFont("Times New Roman", -11);
 
-  Label2 = MakeLabel(this, 8, 160, 60, 13, KELVANE_WEB_ADDRESS);
+  Label2 = MakeLabel(this, 8, 160, 60, 13, KelvaneWebAddress);
   Label2->SetFont("MS Sans Serif", -11, fsUnderline);
   Label2->SetFontColor(clBlue);
   Label2->SetHandCursor(true);
@@ -368,7 +357,7 @@ void TFormInstall::ButtonParcourirMenuClick(TObject*) {
   if (BrowseForFolder(this, title, path, root) && path[0]) Menu->SetText(std::string(path) + "\\" + product_);
 }
 
-void TFormInstall::Label2Click(TObject*) { kv::ShellOpen(Handle(), KELVANE_WEB_ADDRESS); }
+void TFormInstall::Label2Click(TObject*) { kv::ShellOpen(Handle(), KelvaneWebAddress); }
 
 std::string TFormInstall::InstallFolder() const { return Repertoire->Text(); }
 std::string TFormInstall::MenuFolder() const { return Menu->Text(); }

@@ -7,8 +7,7 @@
 #include "install/description.h"
 #include "install/procedures.h"
 #include "vcl/win32/vcl.h"
-
-class TVersion;
+#include "version/version.h"
 
 class TFormInstall : public TForm, public TInstallerSide {
  public:
@@ -66,7 +65,7 @@ class TFormInstall : public TForm, public TInstallerSide {
   void BuildControls();
   void ReadLastInstallation();
 
-  TVersion* version_ = nullptr;
+  TVersion version_;
   std::string product_;
   std::string previousVersion_;
 };

@@ -99,7 +99,7 @@ bool AskForPiece(const char* pieceName, const char* reason) {
   return Ask(std::string(reason) + " ,insérer la disquette contenant " + pieceName);
 }
 
-int CopyBlock(int source, int destination, int64_t count, int64_t destinationPosition) {
+CopyResult CopyBlock(int source, int destination, int64_t count, int64_t destinationPosition) {
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyChunk]);
   if (!buffer) {
     ConsoleOut.Print("erreur reservation buffer\n");
@@ -149,8 +149,8 @@ static int64_t LengthReplaced(const char* name) {
   return length > 0 ? length : 0;
 }
 
-int WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset,
-                   int64_t setLength) {
+PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset,
+                           int64_t setLength) {
   const int64_t total = setLength >= 0 ? setLength : kv::FileLength(archive);
   if (total < 0 || total > kMaxArchiveLength || offset < 0 || offset > total) {
     ConsoleOut.Print("erreur lecture\n");

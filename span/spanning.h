@@ -13,17 +13,21 @@ constexpr int64_t kMinPieceRoom = 1024;
 // Lengths and offsets are signed 32-bit numbers.
 constexpr int64_t kMaxArchiveLength = 2147483647;
 
-// WriteSpanPiece results.
-constexpr int kPieceWritten = 0;
-constexpr int kPieceGivenUp = 3;
-// The archive's length is no longer the set's: the file changed while it was
-// being written, and the pieces on the floppies no longer agree.
-constexpr int kPieceSourceChanged = 4;
+// WriteSpanPiece results; the numbers are the program's own and stay as they are.
+enum PieceResult : int {
+  kPieceWritten = 0,
+  kPieceGivenUp = 3,
+  // The archive's length is no longer the set's: the file changed while it
+  // was being written, and the pieces on the floppies no longer agree.
+  kPieceSourceChanged = 4,
+};
 
 // CopyBlock results.
-constexpr int kCopyDone = 0;
-constexpr int kCopyReadFailed = 1;
-constexpr int kCopyWriteFailed = 2;
+enum CopyResult : int {
+  kCopyDone = 0,
+  kCopyReadFailed = 1,
+  kCopyWriteFailed = 2,
+};
 
 // Free space of drive A: as the writer uses it: -1 when it cannot be
 // measured, capped at 2147483647 so that a large drive never reads as a
@@ -51,8 +55,8 @@ bool SpanPieceNumber(const std::string& name, int& pieceNumber);
 // its buffer) with `offset` unchanged; kPieceSourceChanged, without a prompt,
 // when the archive's length is found to differ from `setLength` before or
 // after a piece is written (a piece written meanwhile stays on the floppy).
-int WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset,
-                   int64_t setLength = -1);
+PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset,
+                           int64_t setLength = -1);
 
 // The red line of a source that changed while it was being written.
 void ReportSourceChanged(const std::string& source);
@@ -66,7 +70,7 @@ void ReportSourceChanged(const std::string& source);
 // the first chunk is cut short so that every later write starts at a
 // multiple of kCopyChunk in the destination (a piece's slice starts 8 bytes
 // in, behind its header; unaligned writes cost the file system dearly).
-int CopyBlock(int source, int destination, int64_t count, int64_t destinationPosition = -1);
+CopyResult CopyBlock(int source, int destination, int64_t count, int64_t destinationPosition = -1);
 
 // Reads the 8-byte span header at the file's current position: the total
 // length, then the slice offset. False when either read is short.

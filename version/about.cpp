@@ -7,19 +7,7 @@
 #include "res/resource.h"
 #include "version/version.h"
 
-#ifndef KELVANE_WEB_ADDRESS
-#define KELVANE_WEB_ADDRESS "http://www.varnix.fr"
-#endif
-
 TAboutBox* AboutBox = nullptr;
-const char* const KelvaneWebAddress = KELVANE_WEB_ADDRESS;
-
-std::string WebAddressHost(const std::string& address) {
-  size_t start = address.find("://");
-  start = start == std::string::npos ? 0 : start + 3;
-  size_t end = address.find_first_of("/?#", start);
-  return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
 
 TAboutBox::TAboutBox(TComponent* Owner) : TForm(Owner) {
   SetCaption("A propos");
@@ -96,14 +84,7 @@ TAboutBox::TAboutBox(TComponent* Owner) : TForm(Owner) {
   TradeMark->BringToFront();
 
   // The texts, read once from the version resource.
-  TVersion* v = new TVersion();
-  Version->SetCaption(std::string("Version=") + v->FileVersion);
-  ProductName->SetCaption(v->ProductName);
-  Description->SetCaption(v->FileDescription);
-  Societe->SetCaption(v->CompanyName);
-  Copyright->SetCaption(v->LegalCopyright);
-  TradeMark->SetCaption(v->LegalTrademarks);
-  delete v;
+  ShowVersionTexts(TVersion(), {ProductName, Version, Description, Societe, Copyright, TradeMark});
 }
 
 void TAboutBox::OKButtonClick(TObject* /*Sender*/) { Close(); }

@@ -5,6 +5,7 @@
 #include "vcl/win32/extctrls.h"
 #include "vcl/win32/forms.h"
 #include "vcl/win32/stdctrls.h"
+#include "version/version.h"
 
 // Made hidden at start-up; the main window's menu shows it modeless. Its texts
 // are read from the version resource once, when it is made.
@@ -30,10 +31,3 @@ class TAboutBox : public TForm {
 };
 
 extern TAboutBox* AboutBox;
-
-// The maker's web address, a build setting.
-extern const char* const KelvaneWebAddress;
-
-// The host part of a web address: without its scheme ("http://") and without
-// any path, query or fragment after the host.
-std::string WebAddressHost(const std::string& address);

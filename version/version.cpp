@@ -1,15 +1,15 @@
-// Reads the running executable's version texts through the system's version-information functions.
+// Reads the running executable's version texts through the system's version-information functions,
+// and shows them in a window's labels.
 #include "version/version.h"
 
 #include <windows.h>
 
 #include <cstring>
-#include <new>
 #include <string>
 
-namespace {
+#include "vcl/win32/stdctrls.h"
 
-const char kEmpty[] = "";
+namespace {
 
 // Full path of the running module as the system reports it; grows the buffer
 // for paths longer than MAX_PATH.
@@ -28,10 +28,10 @@ std::string OwnModulePath() {
 }
 
 // Sets `field` to the value of `key` in the block when the key is found.
-bool QueryText(void* block, const char* key, const char*& field) {
+bool QueryText(std::vector<char>& block, const char* key, std::string& field) {
   void* value = nullptr;
   UINT length = 0;
-  if (!VerQueryValueA(block, key, &value, &length) || !value) return false;
+  if (!VerQueryValueA(block.data(), key, &value, &length) || !value) return false;
   field = static_cast<const char*>(value);
   return true;
 }
@@ -54,19 +54,12 @@ void VersionBaseName(const char* path, char* out, unsigned outSize) {
   out[length] = '\0';
 }
 
-TVersion::TVersion()
-    : ProductVersion(kEmpty),
-      FileVersion(kEmpty),
-      ProductName(kEmpty),
-      FileDescription(kEmpty),
-      CompanyName(kEmpty),
-      LegalCopyright(kEmpty),
-      LegalTrademarks(kEmpty) {
+TVersion::TVersion() {
   std::string path = OwnModulePath();
   DWORD handle = 0;
   DWORD size = path.empty() ? 0 : GetFileVersionInfoSizeA(path.c_str(), &handle);
-  if (size) Data = new (std::nothrow) char[size];
-  if (Data && GetFileVersionInfoA(path.c_str(), 0, size, Data)) {
+  if (size) Data.resize(size);
+  if (!Data.empty() && GetFileVersionInfoA(path.c_str(), 0, size, Data.data())) {
     QueryText(Data, "\\StringFileInfo\\040C04E4\\ProductVersion", ProductVersion);
     if (!QueryText(Data, "\\StringFileInfo\\040C04E4\\FileVersion", FileVersion)) FileVersion = ProductVersion;
     QueryText(Data, "\\StringFileInfo\\040C04E4\\ProductName", ProductName);
@@ -75,12 +68,28 @@ TVersion::TVersion()
     QueryText(Data, "\\StringFileInfo\\040C04E4\\LegalCopyright", LegalCopyright);
     QueryText(Data, "\\StringFileInfo\\040C04E4\\LegalTrademarks", LegalTrademarks);
   }
-  BaseName = new (std::nothrow) char[path.size() + 1];
-  if (BaseName) VersionBaseName(path.c_str(), BaseName, static_cast<unsigned>(path.size() + 1));
-  if (!*ProductName && BaseName) ProductName = BaseName;
+  std::vector<char> base(path.size() + 1);
+  VersionBaseName(path.c_str(), base.data(), static_cast<unsigned>(base.size()));
+  BaseName = base.data();
+  if (ProductName.empty()) ProductName = BaseName;
 }
 
-TVersion::~TVersion() {
-  delete[] Data;
-  delete[] BaseName;
+std::string VersionCaption(const TVersion& version) { return "Version=" + version.FileVersion; }
+
+void ShowVersionTexts(const TVersion& version, const TVersionLabels& labels) {
+  labels.Version->SetCaption(VersionCaption(version));
+  labels.ProductName->SetCaption(version.ProductName);
+  labels.Description->SetCaption(version.FileDescription);
+  labels.Societe->SetCaption(version.CompanyName);
+  labels.Copyright->SetCaption(version.LegalCopyright);
+  labels.TradeMark->SetCaption(version.LegalTrademarks);
+}
+
+const char* const KelvaneWebAddress = KELVANE_WEB_ADDRESS;
+
+std::string WebAddressHost(const std::string& address) {
+  size_t start = address.find("://");
+  start = start == std::string::npos ? 0 : start + 3;
+  size_t end = address.find_first_of("/?#", start);
+  return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }

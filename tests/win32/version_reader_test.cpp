@@ -25,15 +25,15 @@ int PrintVersion(const char* outPath) {
   TVersion v;
   FILE* f = std::fopen(outPath, "wb");
   if (!f) return 2;
-  std::fprintf(f, "Data=%s\n", v.Data ? "yes" : "no");
-  std::fprintf(f, "BaseName=%s\n", v.BaseName);
-  std::fprintf(f, "ProductVersion=%s\n", v.ProductVersion);
-  std::fprintf(f, "FileVersion=%s\n", v.FileVersion);
-  std::fprintf(f, "ProductName=%s\n", v.ProductName);
-  std::fprintf(f, "FileDescription=%s\n", v.FileDescription);
-  std::fprintf(f, "CompanyName=%s\n", v.CompanyName);
-  std::fprintf(f, "LegalCopyright=%s\n", v.LegalCopyright);
-  std::fprintf(f, "LegalTrademarks=%s\n", v.LegalTrademarks);
+  std::fprintf(f, "Data=%s\n", v.Data.empty() ? "no" : "yes");
+  std::fprintf(f, "BaseName=%s\n", v.BaseName.c_str());
+  std::fprintf(f, "ProductVersion=%s\n", v.ProductVersion.c_str());
+  std::fprintf(f, "FileVersion=%s\n", v.FileVersion.c_str());
+  std::fprintf(f, "ProductName=%s\n", v.ProductName.c_str());
+  std::fprintf(f, "FileDescription=%s\n", v.FileDescription.c_str());
+  std::fprintf(f, "CompanyName=%s\n", v.CompanyName.c_str());
+  std::fprintf(f, "LegalCopyright=%s\n", v.LegalCopyright.c_str());
+  std::fprintf(f, "LegalTrademarks=%s\n", v.LegalTrademarks.c_str());
   std::fclose(f);
   return 0;
 }
@@ -168,29 +168,26 @@ const WORD kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 
 TEST(VersionReader, ReadsTheProgramsOwnFrenchBlock) {
   TVersion v;
-  ASSERT_NE(v.Data, nullptr);
-  EXPECT_STREQ(v.ProductName, "Kelvane");
-  EXPECT_STREQ(v.ProductVersion, "1.0.0.0");
-  EXPECT_STREQ(v.FileVersion, "1.0.1.1");
-  EXPECT_STREQ(v.FileDescription, "Compression multi-disquettes");
-  EXPECT_STREQ(v.CompanyName, "VARNIX");
-  EXPECT_STREQ(v.LegalTrademarks, "VARNIX");
-  EXPECT_STREQ(v.LegalCopyright, "");
-  EXPECT_STREQ(v.BaseName, "version_reader_test");
-  // Every field points inside the object's own storage or to an empty text.
-  for (const char* f : {v.ProductVersion, v.FileVersion, v.ProductName, v.FileDescription, v.CompanyName,
-                        v.LegalCopyright, v.LegalTrademarks})
-    ASSERT_NE(f, nullptr);
+  ASSERT_FALSE(v.Data.empty());
+  EXPECT_EQ(v.ProductName, "Kelvane");
+  EXPECT_EQ(v.ProductVersion, "1.0.0.0");
+  EXPECT_EQ(v.FileVersion, "1.0.1.1");
+  EXPECT_EQ(v.FileDescription, "Compression multi-disquettes");
+  EXPECT_EQ(v.CompanyName, "VARNIX");
+  EXPECT_EQ(v.LegalTrademarks, "VARNIX");
+  EXPECT_EQ(v.LegalCopyright, "");
+  EXPECT_EQ(v.BaseName, "version_reader_test");
+  EXPECT_EQ(VersionCaption(v), "Version=1.0.1.1");
 }
 
 TEST(VersionReader, OwnResourceHasTheFixedNumbersTypeAndTranslation) {
   // The resource is number 1 in French.
   EXPECT_NE(FindResourceExA(nullptr, MAKEINTRESOURCEA(16), MAKEINTRESOURCEA(1), kFrench), nullptr);
   TVersion v;
-  ASSERT_NE(v.Data, nullptr);
+  ASSERT_FALSE(v.Data.empty());
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT len = 0;
-  ASSERT_TRUE(VerQueryValueA(v.Data, "\\", reinterpret_cast<void**>(&fixed), &len));
+  ASSERT_TRUE(VerQueryValueA(v.Data.data(), "\\", reinterpret_cast<void**>(&fixed), &len));
   ASSERT_GE(len, sizeof(VS_FIXEDFILEINFO));
   EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
   EXPECT_EQ(fixed->dwFileVersionLS, 0x00010001u);
@@ -200,7 +197,8 @@ TEST(VersionReader, OwnResourceHasTheFixedNumbersTypeAndTranslation) {
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
   EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0u);
   WORD* translation = nullptr;
-  ASSERT_TRUE(VerQueryValueA(v.Data, "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &len));
+  ASSERT_TRUE(
+      VerQueryValueA(v.Data.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &len));
   ASSERT_GE(len, 4u);
   EXPECT_EQ(translation[0], 0x040C);
   EXPECT_EQ(translation[1], 1252);
@@ -208,17 +206,24 @@ TEST(VersionReader, OwnResourceHasTheFixedNumbersTypeAndTranslation) {
   for (const char* key : {"\\StringFileInfo\\040C04E4\\InternalName", "\\StringFileInfo\\040C04E4\\OriginalFilename",
                           "\\StringFileInfo\\040C04E4\\Comments"}) {
     char* text = nullptr;
-    ASSERT_TRUE(VerQueryValueA(v.Data, key, reinterpret_cast<void**>(&text), &len)) << key;
+    ASSERT_TRUE(VerQueryValueA(v.Data.data(), key, reinterpret_cast<void**>(&text), &len)) << key;
     EXPECT_STREQ(text, "") << key;
   }
 }
 
-TEST(VersionReader, TwoObjectsGiveTheSameTextsInTheirOwnStorage) {
+TEST(VersionReader, TwoObjectsAndACopyGiveTheSameTextsInTheirOwnStorage) {
   TVersion a;
   TVersion b;
-  EXPECT_STREQ(a.ProductName, b.ProductName);
-  EXPECT_STREQ(a.FileVersion, b.FileVersion);
-  EXPECT_NE(a.Data, b.Data);
+  EXPECT_EQ(a.ProductName, b.ProductName);
+  EXPECT_EQ(a.FileVersion, b.FileVersion);
+  EXPECT_NE(a.Data.data(), b.Data.data());
+  // A copy is a value of its own: it outlives the original, unchanged.
+  TVersion* original = new TVersion();
+  TVersion copy = *original;
+  delete original;
+  EXPECT_EQ(copy.FileVersion, a.FileVersion);
+  EXPECT_EQ(copy.ProductName, a.ProductName);
+  EXPECT_EQ(copy.Data, a.Data);
 }
 
 // ---- copies of the program with other resources -----------------------------
