@@ -63,6 +63,17 @@ if [ ${#kv[@]} -eq 1 ] && command -v script >/dev/null; then
   check "progress line on a terminal" 'grep -aq $'"'"'\rV.rification  *[0-9]* %'"'"' "$work/tty"'
   check "progress line blanked at the end" 'grep -aq $'"'"'\r   *\r'"'"' "$work/tty"'
 fi
+# Two files of one name from two folders: the later one is refused, the first stays on the floppy.
+mkdir -p "$work/un" "$work/deux"
+printf 'un %.0s' $(seq 1 100) >"$work/un/note.txt"
+printf 'deux %.0s' $(seq 1 100) >"$work/deux/note.txt"
+out=$("${kv[@]}" write --shelf "$work/shelf2" --capacity 1457664 "$work/un/note.txt" "$work/deux/note.txt" |
+  tr -d '\r'); rc=$?
+check "two files of one name: write exits 1" '[ $rc -eq 1 ]'
+check "the later one is refused" \
+  'grep -q "deux.note.txt : un fichier du m.me nom a d.j. .t. .crit dans ce d.p.t, celui-ci n.est pas .crit$" <<<"$out"'
+check "the first one is on the floppy" 'gzip -dc <"$work/shelf2/disk-1/note.txt.gz" | cmp -s - "$work/un/note.txt"'
+
 "${kv[@]}" write --shelf "$work/shelf" >/dev/null 2>&1; rc=$?
 check "bad usage exits 2" '[ $rc -eq 2 ]'
 "${kv[@]}" replace --shelf "$work/shelf" --capacity x --disk 1 "$work/plan.bin" >/dev/null 2>&1; rc=$?
