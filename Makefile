@@ -12,9 +12,10 @@ FUZZ := build/fuzz
 CMAKE_FUZZ = cmake -S $(FUZZ)/src -B $(FUZZ)/cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_FUZZ=ON -DKELVANE_SOURCES_CP1252=ON $(WERROR)
 # Seconds of each fuzz target in make fuzz, and the processes that fuzz each
-# target together (make test gives each target 20 seconds and one process).
+# target together: the machine's cores shared among the five targets (make
+# test gives each target 20 seconds and one process).
 FUZZ_SECONDS ?= 180
-FUZZ_WORKERS ?= 2
+FUZZ_WORKERS ?= $(shell n=$$(nproc); w=$$((n / 5)); [ $$w -ge 1 ] || w=1; echo $$w)
 
 .PHONY: all deps deps-test format-check native win32 test test-native test-win32 test-e2e run dist bench clean \
   fuzz-build fuzz test-fuzz fuzz-seeds
