@@ -42,24 +42,40 @@ int PrintAbout(const char* outPath) {
   return 0;
 }
 
-// Child mode: stands in for the browser and writes down what it was asked to open.
-int RecordUrl(const char* outPath, const char* url) {
+// Child mode: stands in for the browser, writes down what it was asked to open and
+// signals the test's event.
+int RecordUrl(const char* outPath, const char* eventName, const char* url) {
   std::string temp = std::string(outPath) + ".part";
   FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) return 2;
   std::fprintf(f, "%s", url);
   std::fclose(f);
   MoveFileExA(temp.c_str(), outPath, MOVEFILE_REPLACE_EXISTING);
+  if (HANDLE done = OpenEventA(EVENT_MODIFY_STATE, FALSE, eventName)) {
+    SetEvent(done);
+    CloseHandle(done);
+  }
   return 0;
 }
 
-void Pump(int milliseconds) {
-  DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
-  do {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) TApplication::Dispatch(msg);
-    Sleep(10);
-  } while (static_cast<int>(end - GetTickCount()) > 0);
+// Handles every message waiting for this thread's windows, the box's keys included.
+void RunPendingMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) TApplication::Dispatch(msg);
+}
+
+// Handles this thread's messages until `event` is signalled; the limit is only a
+// safety net for a test that would otherwise hang.
+bool WaitPumping(HANDLE event, DWORD limitMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    DWORD spent = GetTickCount() - start;
+    if (spent >= limitMs) return false;
+    DWORD r = MsgWaitForMultipleObjects(1, &event, FALSE, limitMs - spent, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0) return true;
+    if (r != WAIT_OBJECT_0 + 1) return false;
+    RunPendingMessages();
+  }
 }
 
 struct Count {
@@ -152,40 +168,56 @@ TEST_F(AboutBoxTest, IsAHiddenFixedSizeDialogOfTheDesignedLayout) {
 
 TEST_F(AboutBoxTest, ShownTwiceIsStillOneBoxAndOkHidesItWithTheSameTexts) {
   box_->Show();
-  Pump(50);
+  RunPendingMessages();
   box_->Show();
-  Pump(50);
+  RunPendingMessages();
   EXPECT_TRUE(IsWindowVisible(box_->Handle()));
   EXPECT_EQ(VisibleAboutBoxes(), 1);
   SendMessageA(box_->OKButton->Handle(), BM_CLICK, 0, 0);
-  Pump(50);
+  RunPendingMessages();
   EXPECT_FALSE(IsWindowVisible(box_->Handle()));
   EXPECT_TRUE(IsWindow(box_->Handle()));
   box_->Show();
-  Pump(50);
+  RunPendingMessages();
   EXPECT_EQ(VisibleAboutBoxes(), 1);
   EXPECT_EQ(TextOf(box_->Version->Handle()), "Version=1.0.1.1");
   EXPECT_EQ(TextOf(box_->ProductName->Handle()), "Kelvane");
   // Closing the window with its close box hides it as well; it is not destroyed.
   SendMessageA(box_->Handle(), WM_CLOSE, 0, 0);
-  Pump(50);
+  RunPendingMessages();
   EXPECT_FALSE(IsWindowVisible(box_->Handle()));
   EXPECT_TRUE(IsWindow(box_->Handle()));
 }
 
+// The keys go to the box's button that has its focus, as the keyboard sends them
+// there when the box is active. They are posted to that button itself rather than
+// to GetFocus(): the active window of the display belongs to whichever program
+// had it last, and other test programs share the display.
 TEST_F(AboutBoxTest, EnterClosesTheBox) {
   box_->Show();
-  SetForegroundWindow(box_->Handle());
-  SetActiveWindow(box_->Handle());
   box_->OKButton->SetFocus();
-  Pump(50);
+  RunPendingMessages();
   ASSERT_TRUE(IsWindowVisible(box_->Handle()));
-  HWND focus = GetFocus();
-  ASSERT_NE(focus, nullptr);
-  PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 1);
-  PostMessageA(focus, WM_KEYUP, VK_RETURN, 0xC0000001);
-  Pump(200);
+  HWND button = box_->OKButton->Handle();
+  PostMessageA(button, WM_KEYDOWN, VK_RETURN, 1);
+  PostMessageA(button, WM_KEYUP, VK_RETURN, 0xC0000001);
+  RunPendingMessages();
   EXPECT_FALSE(IsWindowVisible(box_->Handle()));
+  EXPECT_TRUE(IsWindow(box_->Handle()));
+}
+
+// Another key on the button leaves the box as it is: the box reacts to Enter, not
+// to any key. The keys are handled when they are dispatched, so an empty queue
+// afterwards says all of them were.
+TEST_F(AboutBoxTest, AnotherKeyLeavesTheBoxShown) {
+  box_->Show();
+  RunPendingMessages();
+  HWND button = box_->OKButton->Handle();
+  PostMessageA(button, WM_KEYDOWN, 'A', 1);
+  PostMessageA(button, WM_CHAR, 'a', 1);
+  PostMessageA(button, WM_KEYUP, 'A', 0xC0000001);
+  RunPendingMessages();
+  EXPECT_TRUE(IsWindowVisible(box_->Handle()));
 }
 
 TEST_F(AboutBoxTest, ClickingTheLinkHandsTheWholeAddressToTheBrowser) {
@@ -198,24 +230,29 @@ TEST_F(AboutBoxTest, ClickingTheLinkHandsTheWholeAddressToTheBrowser) {
   std::string folder = TempFolder("kv-about");
   std::string out = folder + "\\url.txt";
   DeleteFileA(out.c_str());
-  std::string command = "\"" + OwnPath() + "\" " + kRecordSwitch + " \"" + out + "\" \"%1\"";
+  std::string eventName = "Local\\KelvaneAboutUrl-" + std::to_string(GetCurrentProcessId());
+  HANDLE recorded = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
+  ASSERT_NE(recorded, nullptr);
+  std::string command = "\"" + OwnPath() + "\" " + kRecordSwitch + " \"" + out + "\" \"" + eventName + "\" \"%1\"";
   ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, command.c_str(), static_cast<DWORD>(command.size())),
             ERROR_SUCCESS);
 
   box_->Show();
-  Pump(50);
+  RunPendingMessages();
   // A click of the mouse on the link.
   SendMessageA(box_->Label2->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
   SendMessageA(box_->Label2->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  bool opened = WaitPumping(recorded, 60000);
+  CloseHandle(recorded);
   std::string url;
-  for (int i = 0; i < 300 && url.empty(); ++i) {
+  {
     std::ifstream in(out, std::ios::binary);
     std::getline(in, url);
-    if (url.empty()) Pump(50);
   }
   if (hadValue) RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, saved, static_cast<DWORD>(std::strlen(saved)));
   DeleteFileA(out.c_str());
   RemoveDirectoryA(folder.c_str());
+  EXPECT_TRUE(opened) << "the browser was never started";
   EXPECT_EQ(url, KelvaneWebAddress);
   // The box stays as it was.
   EXPECT_TRUE(IsWindowVisible(box_->Handle()));
@@ -278,7 +315,7 @@ TEST(AboutBox, ProgramWithoutVersionResourceShowsItsBaseName) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], kPrintSwitch) == 0) return PrintAbout(argv[2]);
-  if (argc == 4 && std::strcmp(argv[1], kRecordSwitch) == 0) return RecordUrl(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], kRecordSwitch) == 0) return RecordUrl(argv[2], argv[3], argv[4]);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
