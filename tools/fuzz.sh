@@ -30,14 +30,14 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:malloc_conte
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # The largest input of each target: a stream past the expander's 32768-byte
-# read-ahead, a set of span pieces; for the others, enough for lines past
-# their buffers (299 bytes a line of install.ini, 2000 a console message,
-# reached by repeating and padding) while each run stays short.
+# read-ahead, a set of span pieces, an install.ini past its reader's
+# 4096-byte buffer; for the console, enough for messages past its 2000-byte
+# buffer (reached by repeating and padding) while each run stays short.
 max_len() {
   case $1 in
     fuzz_gzip_expand) echo 65536 ;;
     fuzz_span) echo 16384 ;;
-    fuzz_install_ini) echo 2048 ;;
+    fuzz_install_ini) echo 8192 ;;
     fuzz_console) echo 1024 ;;
     *) echo 4096 ;;
   esac

@@ -154,6 +154,10 @@ void InstallIniSeeds(const std::string& tree) {
        Section({std::string(400, 'x'), "court"}) + Section({}) + Section({}) + Section({std::string(298, 'k') + "=a"}) +
            Section({}));
   Seed("fuzz_install_ini", "short-count.ini", Le32(5) + "un\ndeux\n" + Le32(-1));
+  // Past the reader's 4096-byte buffer: a line and a count across its refill.
+  std::vector<std::string> many(60, std::string(79, 'p'));
+  Seed("fuzz_install_ini", "past-buffer.ini",
+       Section(many) + Section({"Hello"}) + Section({"kelvane.exe"}) + Section({"Kelvane=Kelvane.exe"}) + Section({}));
 }
 
 void HistorySeeds() {
