@@ -523,34 +523,50 @@ TEST(GzipCompressFails, WriteFailure) {
   }
 }
 
-#ifndef _WIN32
 TEST(GzipBytes, LengthIsCountedModulo2To32) {
-  // A sparse file of 2^32 + 5 zero bytes: ISIZE is 5, and the expander
-  // compares its own count modulo 2^32 as well.
+  // The counters are the codec's running byte counts: starting them 3 bytes
+  // below 2^32 makes 8 bytes cross the boundary, as the last bytes of a file
+  // of 2^32 + 5 bytes would, without pushing 4 GiB through deflate.
   TempDir dir;
-  std::string src = dir.File("huge.bin"), gz = dir.File("huge.gz");
-  {
-    kv::FileHandle f(kv::FileCreate(src.c_str()));
-    ASSERT_TRUE(f.IsOpen());
-    ASSERT_EQ(ftruncate(f.Get(), (off_t{1} << 32) + 5), 0);
-  }
+  std::string src = dir.File("eight.bin"), gz = dir.File("eight.gz"), back = dir.File("eight.out");
+  const Bytes plain = codectest::ToBytes("abcdefgh");
+  codectest::WriteBytes(src, plain);
   ConsoleLines console;
-  ASSERT_EQ(codectest::CompressPaths(src, gz, 1), 0);
+  {
+    kv::FileHandle in(kv::FileOpenRead(src.c_str()));
+    kv::FileHandle out(kv::FileCreate(gz.c_str()));
+    ASSERT_TRUE(in.IsOpen() && out.IsOpen());
+    GzipState.CompressionLevel = 1;
+    GzipState.TimeStamp = 0;
+    GzipState.InputCount = 0xFFFFFFFDu;
+    EXPECT_EQ(GzipCompress(in.Get(), out.Get()), kGzipDone);
+  }
   EXPECT_EQ(GzipState.InputCount, 5u);
   Bytes s = codectest::ReadBytes(gz);
   ASSERT_GT(s.size(), 18u);
+  // ISIZE is the count modulo 2^32: 2^32 + 5 bytes give 5.
   EXPECT_EQ(Le32(s, s.size() - 4), 5u);
-  kv::FileHandle in(kv::FileOpenRead(gz.c_str()));
-  kv::FileHandle out(kv::FileCreate("/dev/null"));
-  ASSERT_TRUE(in.IsOpen() && out.IsOpen());
-  kv::FileSeek(in.Get(), 10);
-  GzipState.InputCount = 0;
-  GzipState.OutputCount = 0;
-  EXPECT_EQ(GzipExpand(in.Get(), out.Get()), 0);
+  // The expander compares its own count modulo 2^32 as well: a member of 8
+  // bytes matches a trailer of 8 while its counter wraps to 5.
+  s.resize(s.size() - 8);
+  PutLe32(s, static_cast<uint32_t>(crc32(0, plain.data(), static_cast<uInt>(plain.size()))));
+  PutLe32(s, 8);
+  codectest::WriteBytes(gz, s);
+  {
+    kv::FileHandle in(kv::FileOpenRead(gz.c_str()));
+    kv::FileHandle out(kv::FileCreate(back.c_str()));
+    ASSERT_TRUE(in.IsOpen() && out.IsOpen());
+    kv::FileSeek(in.Get(), 10);
+    GzipState.InputCount = 0;
+    GzipState.OutputCount = 0xFFFFFFFDu;
+    EXPECT_EQ(GzipExpand(in.Get(), out.Get()), kGzipDone);
+  }
   EXPECT_EQ(GzipState.OutputCount, 5u);
+  EXPECT_EQ(codectest::ReadBytes(back), plain);
   EXPECT_TRUE(console.Lines().empty());
 }
 
+#ifndef _WIN32
 TEST(GzipCompressFails, FullDevice) {
   TempDir dir;
   std::string src = dir.File("plain.bin");

@@ -253,6 +253,9 @@ BOOL CALLBACK FindTitle(HWND h, LPARAM p) {
 }
 
 // Finds the folder dialog of this process and acts on it from another thread.
+// When none comes, the test fails at once and the test's thread is told to
+// quit whatever modal loop holds it, rather than waiting there for the
+// test's time-out.
 HWND WaitForBrowseDialog(DWORD thread) {
   for (int i = 0; i < 200; ++i) {
     HWND found = nullptr;
@@ -260,6 +263,8 @@ HWND WaitForBrowseDialog(DWORD thread) {
     if (found) return found;
     Sleep(50);
   }
+  ADD_FAILURE() << "no folder dialog was shown";
+  PostThreadMessageA(thread, WM_QUIT, 0, 0);
   return nullptr;
 }
 
@@ -303,7 +308,8 @@ TEST_F(BrowseTest, ConfirmingTheRootGivesItsPath) {
       LRESULT root = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
       SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, root);
     }
-    Sleep(100);
+    // The selection was sent, so it is done; whatever the dialog posted to
+    // itself meanwhile comes before this.
     PostMessageA(dlg, WM_COMMAND, IDOK, 0);
   });
   char path[300] = "";

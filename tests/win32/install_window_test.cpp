@@ -449,7 +449,12 @@ class BrowseHelper {
         EnumThreadWindows(me_, FindBrowseDialog, reinterpret_cast<LPARAM>(&dlg));
         if (!dlg) Sleep(50);
       }
-      if (!dlg) return;
+      if (!dlg) {
+        // The test fails at once, and its thread leaves the modal loop that holds it.
+        ADD_FAILURE() << "no folder dialog was shown";
+        PostThreadMessageA(me_, WM_QUIT, 0, 0);
+        return;
+      }
       found_ = true;
       EnumChildWindows(dlg, FindBrowseTitle, reinterpret_cast<LPARAM>(&search_));
       if (confirm) {
@@ -457,7 +462,8 @@ class BrowseHelper {
           LRESULT root = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
           SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, root);
         }
-        Sleep(100);
+        // The selection was sent, so it is done; whatever the dialog posted
+        // to itself meanwhile comes before the command below.
       }
       PostMessageA(dlg, WM_COMMAND, confirm ? IDOK : IDCANCEL, 0);
     });
