@@ -237,35 +237,9 @@ TEST(PathToIdList, TurnsAFolderIntoAListAndBack) {
   RemoveDirectoryA(dir.c_str());
 }
 
-BOOL CALLBACK FindDialog(HWND h, LPARAM p) {
-  char cls[32] = "";
-  GetClassNameA(h, cls, sizeof cls);
-  if (std::string(cls) == "#32770" && IsWindowVisible(h)) {
-    *reinterpret_cast<HWND*>(p) = h;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 BOOL CALLBACK FindTitle(HWND h, LPARAM p) {
   if (WindowTextOf(h) == "Sélectionner le dossier") *reinterpret_cast<std::atomic<bool>*>(p) = true;
   return TRUE;
-}
-
-// Finds the folder dialog of this process and acts on it from another thread.
-// When none comes, the test fails at once and the test's thread is told to
-// quit whatever modal loop holds it, rather than waiting there for the
-// test's time-out.
-HWND WaitForBrowseDialog(DWORD thread) {
-  for (int i = 0; i < 200; ++i) {
-    HWND found = nullptr;
-    EnumThreadWindows(thread, FindDialog, reinterpret_cast<LPARAM>(&found));
-    if (found) return found;
-    Sleep(50);
-  }
-  ADD_FAILURE() << "no folder dialog was shown";
-  PostThreadMessageA(thread, WM_QUIT, 0, 0);
-  return nullptr;
 }
 
 class BrowseTest : public ::testing::Test {
@@ -283,26 +257,32 @@ class BrowseTest : public ::testing::Test {
 };
 
 TEST_F(BrowseTest, CancelGivesFalse) {
-  DWORD me = GetCurrentThreadId();
+  DialogWatch watch;
+  std::atomic<bool> found{false};
   std::atomic<bool> seenTitle{false};
   std::thread helper([&] {
-    HWND dlg = WaitForBrowseDialog(me);
+    HWND dlg = watch.Wait();
     if (!dlg) return;
+    found = true;
     EnumChildWindows(dlg, FindTitle, reinterpret_cast<LPARAM>(&seenTitle));
     PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
   });
   char path[300] = "inchangé";
   EXPECT_FALSE(BrowseForFolder(form_, "Sélectionner le dossier", path, nullptr));
+  watch.Done();
   helper.join();
+  ASSERT_TRUE(found) << "no folder dialog was shown";
   EXPECT_TRUE(seenTitle);
 }
 
 TEST_F(BrowseTest, ConfirmingTheRootGivesItsPath) {
   std::string dir = TempFolder();
-  DWORD me = GetCurrentThreadId();
+  DialogWatch watch;
+  std::atomic<bool> found{false};
   std::thread helper([&] {
-    HWND dlg = WaitForBrowseDialog(me);
+    HWND dlg = watch.Wait();
     if (!dlg) return;
+    found = true;
     HWND tree = FindWindowExA(dlg, nullptr, "SysTreeView32", nullptr);
     if (tree) {
       LRESULT root = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
@@ -314,17 +294,21 @@ TEST_F(BrowseTest, ConfirmingTheRootGivesItsPath) {
   });
   char path[300] = "";
   EXPECT_TRUE(BrowseForFolder(form_, "Choisir", path, dir.c_str()));
+  watch.Done();
   helper.join();
+  ASSERT_TRUE(found) << "no folder dialog was shown";
   EXPECT_EQ(lstrcmpiA(path, dir.c_str()), 0) << path;
   RemoveDirectoryA(dir.c_str());
 }
 
 TEST_F(BrowseTest, ARootThatCannotBeParsedOpensAtTheDesktop) {
-  DWORD me = GetCurrentThreadId();
+  DialogWatch watch;
+  std::atomic<bool> found{false};
   std::string rootText;
   std::thread helper([&] {
-    HWND dlg = WaitForBrowseDialog(me);
+    HWND dlg = watch.Wait();
     if (!dlg) return;
+    found = true;
     HWND tree = FindWindowExA(dlg, nullptr, "SysTreeView32", nullptr);
     if (tree) {
       char text[260] = "";
@@ -340,7 +324,9 @@ TEST_F(BrowseTest, ARootThatCannotBeParsedOpensAtTheDesktop) {
   });
   char path[300] = "";
   EXPECT_FALSE(BrowseForFolder(form_, "Choisir", path, "Q:\\nulle\\part"));
+  watch.Done();
   helper.join();
+  ASSERT_TRUE(found) << "no folder dialog was shown";
   // The desktop's own display name, whatever the language.
   char desktop[MAX_PATH] = "";
   kv::CoTaskPtr<ITEMIDLIST> pidl;

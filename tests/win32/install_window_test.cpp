@@ -416,16 +416,6 @@ TEST_F(InstallerWindow, ClosingTheWindowStopsTheReportsReachingIt) {
   ReportPlain("perdu\n", "lost\n");  // goes nowhere, and must not reach a dead memo
 }
 
-BOOL CALLBACK FindBrowseDialog(HWND h, LPARAM p) {
-  char cls[32] = "";
-  GetClassNameA(h, cls, sizeof cls);
-  if (std::string(cls) == "#32770" && IsWindowVisible(h)) {
-    *reinterpret_cast<HWND*>(p) = h;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 struct TitleSearch {
   std::string wanted;
   bool seen = false;
@@ -441,20 +431,11 @@ BOOL CALLBACK FindBrowseTitle(HWND h, LPARAM p) {
 // then confirms the root of its tree (`confirm`) or cancels.
 class BrowseHelper {
  public:
-  BrowseHelper(const std::string& title, bool confirm) : me_(GetCurrentThreadId()) {
+  BrowseHelper(const std::string& title, bool confirm) {
     search_.wanted = title;
     thread_ = std::thread([this, confirm] {
-      HWND dlg = nullptr;
-      for (int i = 0; i < 200 && !dlg; ++i) {
-        EnumThreadWindows(me_, FindBrowseDialog, reinterpret_cast<LPARAM>(&dlg));
-        if (!dlg) Sleep(50);
-      }
-      if (!dlg) {
-        // The test fails at once, and its thread leaves the modal loop that holds it.
-        ADD_FAILURE() << "no folder dialog was shown";
-        PostThreadMessageA(me_, WM_QUIT, 0, 0);
-        return;
-      }
+      HWND dlg = watch_.Wait();
+      if (!dlg) return;
       found_ = true;
       EnumChildWindows(dlg, FindBrowseTitle, reinterpret_cast<LPARAM>(&search_));
       if (confirm) {
@@ -469,14 +450,19 @@ class BrowseHelper {
     });
   }
   ~BrowseHelper() {
+    watch_.Done();
     if (thread_.joinable()) thread_.join();
   }
-  void Join() { thread_.join(); }
+  // Once the call that opens the dialog has returned.
+  void Join() {
+    watch_.Done();
+    thread_.join();
+  }
   bool Found() const { return found_; }
   bool SawTitle() const { return search_.seen; }
 
  private:
-  DWORD me_;
+  DialogWatch watch_;  // before the thread that waits on it
   TitleSearch search_;
   std::atomic<bool> found_{false};
   std::thread thread_;
@@ -515,6 +501,7 @@ TEST_F(InstallerWindow, BrowsingSetsTheFoldersUnderTheProductName) {
     BrowseHelper helper("Choose the menu location for " + product_, true);
     window_->ButtonParcourirMenuClick(nullptr);
     helper.Join();
+    ASSERT_TRUE(helper.Found());
     EXPECT_TRUE(helper.SawTitle());
   }
   char menuRoot[300];
@@ -525,6 +512,7 @@ TEST_F(InstallerWindow, BrowsingSetsTheFoldersUnderTheProductName) {
     BrowseHelper helper("Choose the folder for " + product_, false);
     window_->ButtonParcourirRepertoireClick(nullptr);
     helper.Join();
+    ASSERT_TRUE(helper.Found());
     EXPECT_TRUE(helper.SawTitle());
   }
   EXPECT_EQ(window_->Repertoire->Text(), folderBefore);

@@ -2,8 +2,10 @@
 #pragma once
 #include <windows.h>
 
+#include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,6 +43,62 @@ inline void PumpMessages() {
     DispatchMessageA(&msg);
   }
 }
+
+// Tells another thread when this thread has made a dialog box: a hook on this
+// thread's window procedures sees WM_INITDIALOG return and signals an event. Made
+// on the thread that opens the dialog, before it opens it; that thread calls Done()
+// when the call that showed the dialog has returned, so that a helper waiting for a
+// dialog that never came stops at once instead of at the safety limit.
+class DialogWatch {
+ public:
+  DialogWatch()
+      : made_(CreateEventA(nullptr, FALSE, FALSE, nullptr)), done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    current_ = this;
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, Hook, nullptr, thread_);
+  }
+  ~DialogWatch() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+    CloseHandle(made_);
+    CloseHandle(done_);
+  }
+  DialogWatch(const DialogWatch&) = delete;
+  DialogWatch& operator=(const DialogWatch&) = delete;
+
+  // From the helper thread: the dialog made, or nullptr when the call returned
+  // without one. After `limitMs`, a safety net against a call stuck without a
+  // dialog, the test fails and the watched thread is told to leave its loop.
+  HWND Wait(DWORD limitMs = 60000) {
+    HANDLE both[2] = {made_, done_};
+    DWORD r = WaitForMultipleObjects(2, both, FALSE, limitMs);
+    if (r == WAIT_OBJECT_0) return dialog_.load();
+    if (r != WAIT_OBJECT_0 + 1) {
+      ADD_FAILURE() << "no dialog was shown, and the call that should show one has not returned";
+      PostThreadMessageA(thread_, WM_QUIT, 0, 0);
+    }
+    return nullptr;
+  }
+  // From the thread that opened the dialog, once the call has returned.
+  void Done() { SetEvent(done_); }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && current_) {
+      const auto* c = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+      if (c->message == WM_INITDIALOG) {
+        current_->dialog_.store(c->hwnd);
+        SetEvent(current_->made_);
+      }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static inline DialogWatch* current_ = nullptr;
+  HANDLE made_;
+  HANDLE done_;
+  DWORD thread_ = GetCurrentThreadId();
+  HHOOK hook_ = nullptr;
+  std::atomic<HWND> dialog_{nullptr};
+};
 
 // A drop handle as the shell makes it: a DROPFILES block, then the ANSI paths,
 // each ended by NUL, and a final NUL. The receiver releases it (DragFinish).
