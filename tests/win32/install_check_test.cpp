@@ -105,12 +105,50 @@ class Check : public ::testing::Test {
       if (fs::exists(root_)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
-  // Runs `exe` with `arguments` and waits for it; its exit code.
-  int Run(const std::string& exe, const std::string& arguments) {
+  // Runs `exe` with `arguments` in a job of its own and waits until it and
+  // every process it started have ended: the job says when its last process
+  // is gone, so every record is written when this returns. Its exit code; in
+  // `processes`, how many processes the job held in all (1: it started none).
+  int Run(const std::string& exe, const std::string& arguments, int* processes = nullptr) {
     std::string line = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
-    int code = -1;
-    EXPECT_EQ(kv::RunAndWait(line.c_str(), code), kv::ProcessResult::kExited);
-    return code;
+    std::vector<char> text(line.begin(), line.end());
+    text.push_back('\0');
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
+    JOBOBJECT_ASSOCIATE_COMPLETION_PORT link{};
+    link.CompletionKey = job;
+    link.CompletionPort = port;
+    EXPECT_TRUE(job && port &&
+                SetInformationJobObject(job, JobObjectAssociateCompletionPortInformation, &link, sizeof link));
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    DWORD code = static_cast<DWORD>(-1);
+    if (CreateProcessA(exe.c_str(), text.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si,
+                       &pi)) {
+      EXPECT_TRUE(AssignProcessToJobObject(job, pi.hProcess));
+      ResumeThread(pi.hThread);
+      EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0) << line;
+      GetExitCodeProcess(pi.hProcess, &code);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+      // The limit only keeps a broken run from hanging the test.
+      DWORD message = 0;
+      ULONG_PTR key = 0;
+      LPOVERLAPPED detail = nullptr;
+      while (GetQueuedCompletionStatus(port, &message, &key, &detail, 60000) &&
+             message != JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) {
+      }
+      EXPECT_EQ(message, static_cast<DWORD>(JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO)) << "processes still running: " << line;
+      JOBOBJECT_BASIC_ACCOUNTING_INFORMATION account{};
+      QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &account, sizeof account, nullptr);
+      if (processes) *processes = static_cast<int>(account.TotalProcesses);
+    } else {
+      ADD_FAILURE() << "could not start " << line;
+    }
+    if (port) CloseHandle(port);
+    if (job) CloseHandle(job);
+    return static_cast<int>(code);
   }
   // The records of the result file once `count` "check" lines are there (or the time is up).
   std::vector<std::vector<std::string>> Records(size_t checks, int seconds = 30) {
@@ -196,7 +234,9 @@ TEST_F(Check, UninstallCopiesItselfAndTheDescriptionAndStartsTheCopy) {
   SetEnvironmentVariableA("TEMP", temp.string().c_str());
   SetEnvironmentVariableA("TMP", (root_ / "not used").string().c_str());
   fs::current_path(root_);
-  EXPECT_EQ(Run((d / "Kelvane.exe").string(), "-uninstall"), 0);
+  int processes = 0;
+  EXPECT_EQ(Run((d / "Kelvane.exe").string(), "-uninstall", &processes), 0);
+  EXPECT_EQ(processes, 2);  // the program and the copy it started
   ExpectUninstallerStartedFrom(temp, d);
 }
 
@@ -261,7 +301,10 @@ TEST_F(Check, AFailedCopyIsShownInABoxAndNothingIsStarted) {
     fs::path temp = root_ / (std::string("Temp") + (c.tempExists ? "1" : "2"));
     if (c.tempExists) fs::create_directories(temp);
     SetEnvironmentVariableA("TEMP", temp.string().c_str());
-    EXPECT_EQ(Run((d / "Kelvane.exe").string(), "-uninstall"), 0);
+    int processes = 0;
+    EXPECT_EQ(Run((d / "Kelvane.exe").string(), "-uninstall", &processes), 0);
+    // Nothing started: the program was the job's only process.
+    EXPECT_EQ(processes, 1);
     auto records = Records(1, 10);
     ASSERT_EQ(records.size(), 2u);
     const std::vector<std::string>& box = records[0];
@@ -278,8 +321,6 @@ TEST_F(Check, AFailedCopyIsShownInABoxAndNothingIsStarted) {
     EXPECT_EQ(records[1][2], "0");  // no window
     // The executable was copied all the same when only install.ini was missing.
     EXPECT_EQ(fs::exists(temp / "Kelvane.exe"), c.tempExists);
-    // Nothing started: no second record comes.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(Records(2, 0).size(), 2u);
   }
 }
