@@ -22,7 +22,6 @@
 #include "install_test_support.h"
 #include "platform/environment.h"
 #include "platform/msgbox.h"
-#include "platform/process.h"
 
 namespace {
 
@@ -105,66 +104,57 @@ class Check : public ::testing::Test {
       if (fs::exists(root_)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
-  // Runs `exe` with `arguments` in a job of its own and waits until it and
-  // every process it started have ended: the job says when its last process
-  // is gone, so every record is written when this returns. Its exit code; in
-  // `processes`, how many processes the job held in all (1: it started none).
-  int Run(const std::string& exe, const std::string& arguments, int* processes = nullptr) {
+  // Runs `exe` with `arguments` in a job object of its own and waits until it and
+  // every program it started have ended (the job says so: no process left in it).
+  // programs_ is how many programs ran, the first one included; the exit code of the first.
+  int Run(const std::string& exe, const std::string& arguments) {
+    int& programs = programs_;
+    programs = -1;
     std::string line = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
-    std::vector<char> text(line.begin(), line.end());
-    text.push_back('\0');
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
     HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
     JOBOBJECT_ASSOCIATE_COMPLETION_PORT link{};
     link.CompletionKey = job;
     link.CompletionPort = port;
-    EXPECT_TRUE(job && port &&
-                SetInformationJobObject(job, JobObjectAssociateCompletionPortInformation, &link, sizeof link));
+    EXPECT_TRUE(SetInformationJobObject(job, JobObjectAssociateCompletionPortInformation, &link, sizeof link));
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    DWORD code = static_cast<DWORD>(-1);
-    if (CreateProcessA(exe.c_str(), text.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si,
-                       &pi)) {
+    int code = -1;
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi)) {
       EXPECT_TRUE(AssignProcessToJobObject(job, pi.hProcess));
       ResumeThread(pi.hThread);
-      EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0) << line;
-      GetExitCodeProcess(pi.hProcess, &code);
-      CloseHandle(pi.hThread);
-      CloseHandle(pi.hProcess);
-      // The limit only keeps a broken run from hanging the test.
+      // Each message of the job; the safety limit only keeps a broken test from hanging.
+      int started = 0;
+      bool empty = false;
       DWORD message = 0;
       ULONG_PTR key = 0;
-      LPOVERLAPPED detail = nullptr;
-      while (GetQueuedCompletionStatus(port, &message, &key, &detail, 60000) &&
-             message != JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) {
+      LPOVERLAPPED data = nullptr;
+      while (!empty && GetQueuedCompletionStatus(port, &message, &key, &data, 60000)) {
+        if (message == JOB_OBJECT_MSG_NEW_PROCESS) ++started;
+        empty = message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO;
       }
-      EXPECT_EQ(message, static_cast<DWORD>(JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO)) << "processes still running: " << line;
-      JOBOBJECT_BASIC_ACCOUNTING_INFORMATION account{};
-      QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &account, sizeof account, nullptr);
-      if (processes) *processes = static_cast<int>(account.TotalProcesses);
+      EXPECT_TRUE(empty) << "the programs of the job have not all ended";
+      if (empty) programs = started;
+      DWORD exit = 0;
+      if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(pi.hProcess, &exit))
+        code = static_cast<int>(exit);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
     } else {
-      ADD_FAILURE() << "could not start " << line;
+      ADD_FAILURE() << "cannot start " << line;
     }
-    if (port) CloseHandle(port);
-    if (job) CloseHandle(job);
-    return static_cast<int>(code);
+    CloseHandle(port);
+    CloseHandle(job);
+    return code;
   }
-  // The records of the result file once `count` "check" lines are there (or the time is up).
-  std::vector<std::vector<std::string>> Records(size_t checks, int seconds = 30) {
+  // The records of the result file, every program that writes there having ended.
+  std::vector<std::vector<std::string>> Records() {
     std::vector<std::vector<std::string>> records;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-      records.clear();
-      size_t found = 0;
-      for (const std::string& l : Split(ReadAll(result_), '\n')) {
-        if (l.empty()) continue;
-        records.push_back(Split(l, '|'));
-        found += records.back()[0] == "check";
-      }
-      if (found >= checks || std::chrono::steady_clock::now() > until) return records;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const std::string& l : Split(ReadAll(result_), '\n')) {
+      if (!l.empty()) records.push_back(Split(l, '|'));
     }
+    return records;
   }
   // A folder holding a copy of this program as Kelvane.exe, and install.ini when asked.
   fs::path InstallFolder(bool withIni) {
@@ -175,7 +165,8 @@ class Check : public ::testing::Test {
     return d;
   }
   void ExpectUninstallerStartedFrom(const fs::path& temp, const fs::path& d) {
-    auto records = Records(1);
+    EXPECT_EQ(programs_, 2) << "the program and the uninstaller it started";
+    auto records = Records();
     ASSERT_EQ(records.size(), 1u);
     const std::vector<std::string>& r = records[0];
     ASSERT_GE(r.size(), 8u);
@@ -193,6 +184,7 @@ class Check : public ::testing::Test {
 
   fs::path root_, saved_;
   std::string result_, self_, temp_, tmp_;
+  int programs_ = -1;
   bool hadTemp_ = false, hadTmp_ = false;
 };
 
@@ -218,7 +210,8 @@ TEST_F(Check, OnlyTheExactSwitchesInTheFirstPlaceCount) {
     SCOPED_TRACE(c.arguments);
     fs::remove(result_);
     EXPECT_EQ(Run(self_, c.arguments), 0);
-    auto records = Records(1, 10);
+    EXPECT_EQ(programs_, 1);
+    auto records = Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0][1], c.result);
     EXPECT_EQ(records[0][2], c.form);
@@ -234,9 +227,7 @@ TEST_F(Check, UninstallCopiesItselfAndTheDescriptionAndStartsTheCopy) {
   SetEnvironmentVariableA("TEMP", temp.string().c_str());
   SetEnvironmentVariableA("TMP", (root_ / "not used").string().c_str());
   fs::current_path(root_);
-  int processes = 0;
-  EXPECT_EQ(Run((d / "Kelvane.exe").string(), "-uninstall", &processes), 0);
-  EXPECT_EQ(processes, 2);  // the program and the copy it started
+  EXPECT_EQ(Run((d / "Kelvane.exe").string(), "-uninstall"), 0);
   ExpectUninstallerStartedFrom(temp, d);
 }
 
@@ -301,11 +292,11 @@ TEST_F(Check, AFailedCopyIsShownInABoxAndNothingIsStarted) {
     fs::path temp = root_ / (std::string("Temp") + (c.tempExists ? "1" : "2"));
     if (c.tempExists) fs::create_directories(temp);
     SetEnvironmentVariableA("TEMP", temp.string().c_str());
-    int processes = 0;
-    EXPECT_EQ(Run((d / "Kelvane.exe").string(), "-uninstall", &processes), 0);
-    // Nothing started: the program was the job's only process.
-    EXPECT_EQ(processes, 1);
-    auto records = Records(1, 10);
+    // The program and whatever it started have all ended when Run returns.
+    EXPECT_EQ(Run((d / "Kelvane.exe").string(), "-uninstall"), 0);
+    // Nothing started: the job held the program alone.
+    EXPECT_EQ(programs_, 1);
+    auto records = Records();
     ASSERT_EQ(records.size(), 2u);
     const std::vector<std::string>& box = records[0];
     ASSERT_EQ(box.size(), 5u);
@@ -321,7 +312,6 @@ TEST_F(Check, AFailedCopyIsShownInABoxAndNothingIsStarted) {
     EXPECT_EQ(records[1][2], "0");  // no window
     // The executable was copied all the same when only install.ini was missing.
     EXPECT_EQ(fs::exists(temp / "Kelvane.exe"), c.tempExists);
-    EXPECT_EQ(Records(2, 0).size(), 2u);
   }
 }
 
