@@ -143,6 +143,41 @@ e2e_make_floppy() {
   return 1
 }
 
+# Floppies 1..N (floppy<n> under $E2E_WORK), drive A: holding the first;
+# returns 1 when any of them is a plain folder (see e2e_make_floppy).
+e2e_make_floppies() {
+  local n all=0
+  for n in $(seq 1 "$1"); do
+    e2e_make_floppy "$E2E_WORK/floppy$n" || all=1
+  done
+  e2e_insert_floppy "$E2E_WORK/floppy1"
+  return $all
+}
+
+# The 3 MB file the floppy tests write: random bytes, so that it does not compress.
+# Sets SOURCE to $E2E_WORK/source/donnees.bin.
+e2e_make_source() {
+  mkdir -p "$E2E_WORK/source"
+  SOURCE=$E2E_WORK/source/donnees.bin
+  head -c 3000000 /dev/urandom >"$SOURCE"
+}
+
+# The distribution of `make dist` made into DIST=$E2E_WORK/dist.
+e2e_make_dist() {
+  DIST=$E2E_WORK/dist
+  KELVANE_BUILD=$E2E_BUILD KELVANE_DIST=$DIST bash "$E2E_ROOT/tools/make-dist.sh" >"$E2E_WORK/make-dist.log" 2>&1 ||
+    e2e_fail "make-dist failed: $(cat "$E2E_WORK/make-dist.log")"
+}
+
+# The user's language: French, so that the windows open in French.
+e2e_french_user() {
+  timeout 60 wine reg add 'HKCU\Control Panel\International' /v sLanguage /d FRA /f >/dev/null 2>&1
+}
+
+# A key of the registry's 32-bit view (the program is 32-bit): its values, or whether it is there.
+reg32() { timeout 60 wine reg query "$1" /reg:32 2>/dev/null | tr -d '\r'; }
+reg32_exists() { timeout 60 wine reg query "$1" /reg:32 >/dev/null 2>&1; }
+
 e2e_start_clicker() {
   wine "$E2E_CLICKER" watch "$(e2e_winpath "$E2E_WORK/boxes")" >"$E2E_WORK/clicker.log" 2>&1 &
   E2E_PIDS+=($!)

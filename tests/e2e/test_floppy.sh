@@ -19,10 +19,7 @@ FLOPPY=1474560
 # Three floppies of 1474560 bytes (tmpfs, when root), and a fourth one that is full;
 # drive A: holds the first.
 tmpfs=1
-for n in 1 2 3 4; do
-  e2e_make_floppy "$E2E_WORK/floppy$n" || tmpfs=0
-done
-e2e_insert_floppy "$E2E_WORK/floppy1"
+e2e_make_floppies 4 || tmpfs=0
 if [ $tmpfs -eq 1 ]; then
   pieces=3
   head -c $FLOPPY /dev/zero >"$E2E_WORK/floppy4/plein.bin" 2>/dev/null
@@ -35,9 +32,7 @@ else
 fi
 
 # ~3 MB that do not compress: three floppies.
-mkdir -p "$E2E_WORK/source"
-SOURCE=$E2E_WORK/source/donnees.bin
-head -c 3000000 /dev/urandom >"$SOURCE"
+e2e_make_source
 DEST=$WINEPREFIX/drive_c/windows/temp/donnees.bin
 mkdir -p "$(dirname "$DEST")"
 rm -f "$DEST"

@@ -12,9 +12,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "${KELVANE_E2E_INSTALL_NAME:-install}"
 
 # ---- the distribution
-DIST=$E2E_WORK/dist
-KELVANE_BUILD=$E2E_BUILD KELVANE_DIST=$DIST bash "$E2E_ROOT/tools/make-dist.sh" >"$E2E_WORK/make-dist.log" 2>&1 ||
-  e2e_fail "make-dist failed: $(cat "$E2E_WORK/make-dist.log")"
+e2e_make_dist
 for f in Kelvane.exe install.ini; do
   [ -f "$DIST/$f" ] || e2e_fail "dist/$f missing"
 done
@@ -23,10 +21,8 @@ HAS_CHM=0
 [ -f "$DIST/kelvane.chm" ] && HAS_CHM=1
 
 # The user's language: French, so that the window opens in French.
-timeout 60 wine reg add 'HKCU\Control Panel\International' /v sLanguage /d FRA /f >/dev/null 2>&1
+e2e_french_user
 
-reg32() { timeout 60 wine reg query "$1" /reg:32 2>/dev/null | tr -d '\r'; }
-reg32_exists() { timeout 60 wine reg query "$1" /reg:32 >/dev/null 2>&1; }
 PRODUCT_KEY='HKLM\Software\Varnix\Kelvane'
 UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VarnixKelvane'
 C=$WINEPREFIX/drive_c

@@ -12,13 +12,8 @@ E2E_MAIN_CAPTION=Kelvane
 KELVANE=$(e2e_find_exe kelvane_e2e.exe) || exit 1
 
 tmpfs=1
-for n in 1 2 3; do
-  e2e_make_floppy "$E2E_WORK/floppy$n" || tmpfs=0
-done
-e2e_insert_floppy "$E2E_WORK/floppy1"
-mkdir -p "$E2E_WORK/source"
-SOURCE=$E2E_WORK/source/donnees.bin
-head -c 3000000 /dev/urandom >"$SOURCE"
+e2e_make_floppies 3 || tmpfs=0
+e2e_make_source
 DESTDIR=$WINEPREFIX/drive_c/windows/temp
 mkdir -p "$DESTDIR"
 DEST=$DESTDIR/donnees.bin

@@ -10,19 +10,14 @@ E2E_MAIN_CAPTION=Kelvane
 KELVANE=$(e2e_find_exe kelvane_e2e.exe) || exit 1
 
 tmpfs=1
-for n in 1 2 3; do
-  e2e_make_floppy "$E2E_WORK/floppy$n" || tmpfs=0
-done
-e2e_insert_floppy "$E2E_WORK/floppy1"
+e2e_make_floppies 3 || tmpfs=0
 if [ $tmpfs -eq 1 ]; then
   pieces=3
 else
   e2e_log "no floppy-sized mounts (not root, or KELVANE_E2E_NO_TMPFS): plain folders, one whole archive expected"
   pieces=1
 fi
-mkdir -p "$E2E_WORK/source"
-SOURCE=$E2E_WORK/source/donnees.bin
-head -c 3000000 /dev/urandom >"$SOURCE"
+e2e_make_source
 TEMPDIR=$WINEPREFIX/drive_c/windows/temp
 mkdir -p "$TEMPDIR"
 rm -f "$TEMPDIR/donnees.bin"
