@@ -195,6 +195,20 @@ void LoadShelf(kvtest::FloppyShelf& shelf, const std::string& dir) {
   }
 }
 
+// Runs `work` on the set kept in DIR, floppy disk-1 in drive A: and a user
+// who never has a blank floppy to give (reading and checking need none).
+template <typename Work>
+auto OnSetInDrive(const std::string& dir, Work work) {
+  kvtest::FloppyShelf shelf(dir);
+  LoadShelf(shelf, dir);
+  kvtest::ScriptedUser user(shelf, 0);
+  user.makeBlank = [](int64_t) { return -1; };
+  PrintBoxes(user);
+  int first = shelf.Find("disk-1");
+  if (first >= 0) shelf.Insert(first);
+  return work();
+}
+
 int Write(const std::vector<std::string>& args) {
   Options o;
   if (!Parse(args, o) || o.shelf.empty() || o.files.empty() || !o.dest.empty() || o.disk >= 0 || !CapacityOf(o))
@@ -222,16 +236,11 @@ int Read(const std::vector<std::string>& args) {
   if (!Parse(args, o) || o.shelf.empty() || o.dest.empty() || !o.files.empty() || o.capacity >= 0 || o.disk >= 0)
     return kvtool::Usage(kReadUsage);
   std::string work = WorkArchive();
-  kvtest::FloppyShelf shelf(o.shelf);
-  LoadShelf(shelf, o.shelf);
-  kvtest::ScriptedUser user(shelf, 0);
-  user.makeBlank = [](int64_t) { return -1; };  // reading never asks for a blank floppy
-  PrintBoxes(user);
-  int first = shelf.Find("disk-1");
-  if (first >= 0) shelf.Insert(first);
-  bool ok = RunFlow([&] {
-    TStringList files;
-    LireKelvaneClick(files, false, o.dest.c_str(), work.c_str());
+  bool ok = OnSetInDrive(o.shelf, [&] {
+    return RunFlow([&] {
+      TStringList files;
+      LireKelvaneClick(files, false, o.dest.c_str(), work.c_str());
+    });
   });
   return ok ? 0 : 1;
 }
@@ -281,14 +290,8 @@ int Verify(const std::vector<std::string>& args) {
   if (!Parse(args, o) || o.shelf.empty() || !o.dest.empty() || !o.files.empty() || o.capacity >= 0 || o.disk >= 0)
     return kvtool::Usage(kVerifyUsage);
   std::string work = WorkArchive();
-  kvtest::FloppyShelf shelf(o.shelf);
-  LoadShelf(shelf, o.shelf);
-  kvtest::ScriptedUser user(shelf, 0);
-  user.makeBlank = [](int64_t) { return -1; };  // verifying never asks for a blank floppy
-  PrintBoxes(user);
-  int first = shelf.Find("disk-1");
-  if (first >= 0) shelf.Insert(first);
-  int result = VerifyDriveA(o.source.empty() ? nullptr : o.source.c_str(), work.c_str());
+  int result =
+      OnSetInDrive(o.shelf, [&] { return VerifyDriveA(o.source.empty() ? nullptr : o.source.c_str(), work.c_str()); });
   return result == kSetIntact ? 0 : 1;
 }
 
