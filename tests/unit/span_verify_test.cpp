@@ -180,16 +180,21 @@ TEST(Verify, FlippedByteInStoredDataIsOnAnUnknownFloppyWithoutTheOriginal) {
                 std::to_string(199992 + 200000 / 3 - 8) + " de l'archive)");
 }
 
+// Floppy 2 of a three-floppy set lost, then made again from the original on a
+// replacement floppy of `capacity` bytes.
+void ReplaceSecondFloppy(SpanRig& rig, const Written& w, int64_t capacity) {
+  std::remove(rig.shelf.PathOn(w.floppies[1], "plan.dwg.gz.2").c_str());
+  rig.user.replaceFirst = kv::kIdNo;
+  rig.user.precedingFloppy = w.floppies[0];
+  rig.user.replacementFloppy = rig.shelf.AddBlank(capacity);
+  rig.Drop({w.source}, true);
+}
+
 TEST(Verify, HoleLeftByATooSmallReplacementFloppyIsNamed) {
   SpanRig rig;
   Written w = WriteSet(rig, kvtest::MakeBytes(500000, 11, false), 200000);
   ASSERT_EQ(w.floppies.size(), 3u);
-  std::remove(rig.shelf.PathOn(w.floppies[1], "plan.dwg.gz.2").c_str());
-  // The second floppy is replaced by one with less room.
-  rig.user.replaceFirst = kv::kIdNo;
-  rig.user.precedingFloppy = w.floppies[0];
-  rig.user.replacementFloppy = rig.shelf.AddBlank(150000);
-  rig.Drop({w.source}, true);
+  ReplaceSecondFloppy(rig, w, 150000);  // a replacement with less room
   ASSERT_TRUE(kvtest::FileExists(rig.shelf.PathOn(rig.user.replacementFloppy, "plan.dwg.gz.2")));
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
   std::map<int, std::string> lines = FloppyLines(rig);
@@ -207,11 +212,7 @@ TEST(Verify, ReplacementThatOverlapsTheNextPieceIsIntact) {
   SpanRig rig;
   Written w = WriteSet(rig, kvtest::MakeBytes(500000, 12, false), 200000);
   ASSERT_EQ(w.floppies.size(), 3u);
-  std::remove(rig.shelf.PathOn(w.floppies[1], "plan.dwg.gz.2").c_str());
-  rig.user.replaceFirst = kv::kIdNo;
-  rig.user.precedingFloppy = w.floppies[0];
-  rig.user.replacementFloppy = rig.shelf.AddBlank(260000);
-  rig.Drop({w.source}, true);
+  ReplaceSecondFloppy(rig, w, 260000);
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetIntact);
   EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetIntact);
 }
