@@ -1,18 +1,18 @@
 // Entry of the test build: the same program, plus a drop made inside the process for end-to-end tests.
 //
 // When the environment variable KELVANE_E2E_DROP holds paths separated by
-// ';', the program, once its main window is shown (a timer of
-// KELVANE_E2E_DROP_DELAY milliseconds, 700 by default, started just before the
-// message loop), builds a drop handle in its own memory (GlobalAlloc of a
+// ';', the program, once its main window is shown and painted, builds a drop handle in its own memory (GlobalAlloc of a
 // DROPFILES block with the ANSI paths) and sends WM_DROPFILES with it to the
 // drop panel's window. The drop then takes the real road: the receiver's
 // window procedure, DragQueryFileA, DragFinish, OnDrop and the floppy work.
 // A drop handle cannot come from another process, which is why this entry exists.
+// The drop waits for no clock: a timer of no delay, set just before the message
+// loop, comes to the thread only when nothing else is queued, its windows' paints
+// included, so the drop follows the main window's first painting.
 #include <windows.h>
 
 #include <shlobj.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,12 +61,9 @@ void CALLBACK DropNow(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 void ArmDrop() {
-  std::string list, delay;
+  std::string list;
   if (!kv::GetEnvironment("KELVANE_E2E_DROP", list) || list.empty()) return;
-  UINT ms = 700;
-  if (kv::GetEnvironment("KELVANE_E2E_DROP_DELAY", delay))
-    ms = static_cast<UINT>(std::strtoul(delay.c_str(), nullptr, 10));
-  SetTimer(nullptr, 0, ms, DropNow);
+  SetTimer(nullptr, 0, 0, DropNow);
 }
 
 }  // namespace
