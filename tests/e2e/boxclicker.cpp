@@ -19,6 +19,8 @@
 //   boxclicker settext <caption> <text> <new>
 //                                        gives the edit field that holds <text> the text <new>
 //   boxclicker close <caption>           asks the window to close
+//   boxclicker settle <caption>          waits until the window has handled what was sent to it
+//                                        and has painted itself and its children
 //   boxclicker rect <caption>            prints the window's place on the screen as WxH+X+Y
 //   boxclicker gone <caption> <seconds>  waits until no visible window has that caption
 //   boxclicker count <caption>           prints how many visible windows have that caption
@@ -351,6 +353,17 @@ int PrintState(const char* caption) {
   return 0;
 }
 
+// Waits until the window's thread has handled what was sent to it, has painted the window and its
+// children, and is back in its message loop: a screenshot then shows what the window shows.
+int Settle(const char* caption) {
+  HWND top = FindTopWindow(caption);
+  if (!top) return 1;
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(top, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result)) return 1;
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  return SendMessageTimeoutA(top, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result) ? 0 : 1;
+}
+
 int CloseWindow(const char* caption) {
   HWND top = FindTopWindow(caption);
   if (!top) return 1;
@@ -370,6 +383,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && !std::strcmp(argv[1], "texts")) return PrintTexts(argv[2]);
   if (argc == 5 && !std::strcmp(argv[1], "settext")) return SetEditText(argv[2], argv[3], argv[4]);
   if (argc == 3 && !std::strcmp(argv[1], "close")) return CloseWindow(argv[2]);
+  if (argc == 3 && !std::strcmp(argv[1], "settle")) return Settle(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "rect")) return PrintRect(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "count")) return PrintCount(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "minimize")) return Minimize(argv[2]);

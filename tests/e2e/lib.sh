@@ -224,6 +224,8 @@ e2e_handle_boxes() {
 # $E2E_ARTIFACTS/<name>.png (and <name>-screen.png for the whole screen).
 e2e_screenshot() {
   local name=$1 caption=${2:-} geometry
+  # The window has painted what it shows before the screen is taken.
+  [ -z "$caption" ] || e2e_clicker settle "$caption" >/dev/null 2>&1 || e2e_log "$caption did not settle"
   import -window root "$E2E_ARTIFACTS/$name-screen.png" 2>/dev/null || return 1
   if [ -n "$caption" ]; then
     geometry=$(e2e_clicker rect "$caption" 2>/dev/null | tr -d '\r')

@@ -158,7 +158,6 @@ e2e_screenshot floppy-main Kelvane
 # ---- the About box, from the Help menu
 e2e_clicker menu Kelvane "&Aide" "&A propos..." || e2e_fail "no menu item \"A propos...\""
 e2e_wait_window "A propos" 20
-sleep 0.5
 e2e_screenshot floppy-about "A propos"
 about=$(e2e_texts "A propos")
 for want in "Kelvane" "Version=1.0.1.1" "Compression multi-disquettes" "VARNIX"; do
@@ -181,7 +180,6 @@ e2e_clicker gone "A propos" 10 || e2e_fail "the About box stayed open after its 
 # ---- the help file, at the main window's topic (context 105 of kelvane.chm)
 e2e_clicker menu Kelvane "&Aide" "&Index" || e2e_fail "no menu item \"Index\""
 e2e_clicker wait "Aide de Kelvane" 30 || e2e_fail "the help window \"Aide de Kelvane\" did not open (kelvane.chm beside the program?)"
-sleep 1
 e2e_screenshot floppy-help "Aide de Kelvane"
 e2e_clicker close "Aide de Kelvane"
 e2e_clicker gone "Aide de Kelvane" 10 || e2e_fail "the help window did not close"

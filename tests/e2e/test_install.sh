@@ -35,18 +35,15 @@ e2e_start install Kelvane.exe -install
 cd "$E2E_ROOT"
 e2e_wait_window Installation 60
 e2e_handle_boxes false 'Bienvenue dans l.installation de Kelvane' 30 Installation
-sleep 1
 e2e_screenshot install-window-fr Installation
 e2e_clicker click Installation English || e2e_fail "no English radio button"
 e2e_handle_boxes false 'Folders' 20 Installation
-sleep 1
 e2e_screenshot install-window-en Installation
 e2e_clicker click Installation Install || e2e_fail "no Install button"
 e2e_handle_boxes false 'Installation finished' 60 Installation
 texts=$(e2e_texts Installation)
 echo "$texts" >"$E2E_WORK/install-texts.txt"
 echo "$texts" | grep -q 'Installation terminée' || e2e_fail "no French closing line"
-sleep 1
 e2e_screenshot install-window-done Installation
 
 # What the installation made (a 32-bit program: "Program Files (x86)", the 32-bit registry view).
@@ -95,11 +92,9 @@ E2E_MAIN_CAPTION=Desinstallation
 e2e_start uninstall "$UNINSTALL_EXE" -uninstall
 e2e_wait_window Desinstallation 60
 e2e_handle_boxes false 'Vous allez desinstaller Kelvane' 30 Desinstallation
-sleep 1
 e2e_screenshot uninstall-window-fr Desinstallation
 e2e_clicker click Desinstallation English || e2e_fail "no English radio button"
 e2e_handle_boxes false 'Folders' 20 Desinstallation
-sleep 1
 e2e_screenshot uninstall-window-en Desinstallation
 e2e_clicker click Desinstallation Uninstall || e2e_fail "no Uninstall button"
 e2e_handle_boxes false 'Uninstall finished' 60 Desinstallation
@@ -107,7 +102,6 @@ texts=$(e2e_texts Desinstallation)
 echo "$texts" >"$E2E_WORK/uninstall-texts.txt"
 echo "$texts" | grep -q 'Desinstallation Terminée$' || e2e_fail "the French memo does not end with Desinstallation Terminée"
 echo "$texts" | grep -q 'Kelvane.exe$' || e2e_fail "no line for the removed Kelvane.exe"
-sleep 1
 e2e_screenshot uninstall-window-done Desinstallation
 
 [ ! -e "$INSTALL_DIR" ] || e2e_fail "the install folder is still there: $(ls -A "$INSTALL_DIR")"
