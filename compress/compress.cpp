@@ -119,8 +119,8 @@ bool OpenExpandFiles(const char* source, const char* destination, const TDateSta
 }
 
 // Runs the codec over the open pair, then closes the destination and the source.
-bool RunCodec(int32_t (*codec)(int, int), kv::FileHandle& in, kv::FileHandle& out, const char* destination) {
-  bool ok = codec(in.Get(), out.Get()) == 0;
+bool RunCodec(GzipResult (*codec)(int, int), kv::FileHandle& in, kv::FileHandle& out, const char* destination) {
+  bool ok = codec(in.Get(), out.Get()) == kGzipDone;
   if (!ok) ConsoleOut.PrintColor(kColorRed, "compression erreur sur %s \n", destination);
   out.Close();
   in.Close();

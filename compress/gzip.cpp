@@ -150,7 +150,7 @@ void GzipReadError() {
 
 void GzipWriteError() { ConsoleOut.PrintColor(kColorRed, "%s : %s\n", GzipState.OutputName, "erreur"); }
 
-int32_t GzipCompress(int input, int output) {
+GzipResult GzipCompress(int input, int output) {
   int level = GzipState.CompressionLevel;
   if (level < 1 || level > 9) level = 6;
   GzipState.Crc = 0xFFFFFFFFu;
@@ -164,22 +164,22 @@ int32_t GzipCompress(int input, int output) {
   std::memset(&z, 0, sizeof z);
   if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     GzipError("out of memory");
-    return 1;
+    return kGzipFailed;
   }
   std::memcpy(g_outbuf, header, sizeof header);
   z.next_out = g_outbuf + sizeof header;
   z.avail_out = kOutBufSize - sizeof header;
 
-  int32_t result = 0;
+  GzipResult result = kGzipDone;
   bool end = false;
   bool first = true;
-  while (result == 0) {
+  while (result == kGzipDone) {
     if (z.avail_in == 0 && !end) {
       unsigned want = first ? kWindowSize : kSlide;
       first = false;
       int n = ReadChunk(input, g_window, want);
       if (n < 0) {
-        result = 1;
+        result = kGzipFailed;
         break;
       }
       z.next_in = g_window;
@@ -189,7 +189,7 @@ int32_t GzipCompress(int input, int output) {
     int rc = deflate(&z, end ? Z_FINISH : Z_NO_FLUSH);
     if (z.avail_out == 0) {
       if (!WriteAll(output, g_outbuf, kOutBufSize)) {
-        result = 1;
+        result = kGzipFailed;
         break;
       }
       z.next_out = g_outbuf;
@@ -198,31 +198,31 @@ int32_t GzipCompress(int input, int output) {
     if (rc == Z_STREAM_END) break;
     if (rc != Z_OK && rc != Z_BUF_ERROR) {
       GzipError("invalid compressed data--format violated");
-      result = 1;
+      result = kGzipFailed;
     }
   }
   deflateEnd(&z);
-  if (result != 0) return result;
+  if (result != kGzipDone) return result;
 
   unsigned char trailer[8];
   PutLong(trailer, ~GzipState.Crc);
   PutLong(trailer + 4, GzipState.InputCount);
   unsigned pending = kOutBufSize - z.avail_out;
   if (pending + sizeof trailer > kOutBufSize) {
-    if (!WriteAll(output, g_outbuf, pending)) return 1;
+    if (!WriteAll(output, g_outbuf, pending)) return kGzipFailed;
     pending = 0;
   }
   std::memcpy(g_outbuf + pending, trailer, sizeof trailer);
   pending += sizeof trailer;
-  if (!WriteAll(output, g_outbuf, pending)) return 1;
-  return 0;
+  if (!WriteAll(output, g_outbuf, pending)) return kGzipFailed;
+  return kGzipDone;
 }
 
 namespace {
 
 // Decodes one member's DEFLATE data from the buffer's position and checks
 // its trailer against the CRC and the length of this member's output.
-int32_t ExpandMember(InputBuffer& in, int output) {
+GzipResult ExpandMember(InputBuffer& in, int output) {
   GzipState.Crc = 0xFFFFFFFFu;
   const uint32_t startCount = GzipState.OutputCount;
 
@@ -230,19 +230,19 @@ int32_t ExpandMember(InputBuffer& in, int output) {
   std::memset(&z, 0, sizeof z);
   if (inflateInit2(&z, -15) != Z_OK) {
     GzipError("out of memory");
-    return 1;
+    return kGzipFailed;
   }
   z.next_in = g_inbuf + in.pos;
   z.avail_in = in.fill - in.pos;
   z.next_out = g_outwin;
   z.avail_out = kOutWindowSize;
 
-  int32_t result = 0;
+  GzipResult result = kGzipDone;
   for (;;) {
     if (z.avail_in == 0) {
       in.pos = in.fill;
       if (!in.Refill()) {
-        result = 1;
+        result = kGzipFailed;
         break;
       }
       z.next_in = g_inbuf;
@@ -251,7 +251,7 @@ int32_t ExpandMember(InputBuffer& in, int output) {
     int rc = inflate(&z, Z_NO_FLUSH);
     if (z.avail_out == 0) {
       if (!FlushWindow(output, kOutWindowSize)) {
-        result = 1;
+        result = kGzipFailed;
         break;
       }
       z.next_out = g_outwin;
@@ -260,34 +260,34 @@ int32_t ExpandMember(InputBuffer& in, int output) {
     if (rc == Z_STREAM_END) break;
     if (rc == Z_MEM_ERROR) {
       GzipError("out of memory");
-      result = 1;
+      result = kGzipFailed;
       break;
     }
     if (rc != Z_OK && rc != Z_BUF_ERROR) {
       GzipError("invalid compressed data--format violated");
-      result = 1;
+      result = kGzipFailed;
       break;
     }
   }
   // What zlib left unused in the input buffer begins the trailer.
-  if (result == 0) in.pos = static_cast<unsigned>(z.next_in - g_inbuf);
+  if (result == kGzipDone) in.pos = static_cast<unsigned>(z.next_in - g_inbuf);
   unsigned decoded = kOutWindowSize - z.avail_out;
   inflateEnd(&z);
-  if (result != 0) return result;
-  if (!FlushWindow(output, decoded)) return 1;
+  if (result != kGzipDone) return result;
+  if (!FlushWindow(output, decoded)) return kGzipFailed;
 
   unsigned char trailer[8];
   for (unsigned char& b : trailer)
-    if (!in.Byte(b)) return 1;
+    if (!in.Byte(b)) return kGzipFailed;
   if (GetLong(trailer) != ~GzipState.Crc) {
     GzipError("invalid compressed data--crc error");
-    return 1;
+    return kGzipFailed;
   }
   if (GetLong(trailer + 4) != GzipState.OutputCount - startCount) {
     GzipError("invalid compressed data--length error");
-    return 1;
+    return kGzipFailed;
   }
-  return 0;
+  return kGzipDone;
 }
 
 // Header flags (FLG).
@@ -298,29 +298,29 @@ constexpr unsigned char kFlagsReserved = 0xE0;
 // DEFLATE data. The first member's ID and method bytes are not looked at
 // (streams were always read so); a later member has been recognised by its
 // ID bytes, and its method must be deflate.
-int32_t ReadMemberHeader(InputBuffer& in, bool first) {
+GzipResult ReadMemberHeader(InputBuffer& in, bool first) {
   unsigned char fixed[10];
   for (unsigned char& b : fixed)
-    if (!in.Byte(b)) return 1;
+    if (!in.Byte(b)) return kGzipFailed;
   uLong crc = crc32(0L, fixed, sizeof fixed);
   const unsigned char flags = fixed[3];
   if (!first && fixed[2] != 8) {
     GzipError("invalid compressed data--format violated");
-    return 1;
+    return kGzipFailed;
   }
   if (flags & kFlagsReserved) {
     GzipError("invalid compressed data--reserved header flags set");
-    return 1;
+    return kGzipFailed;
   }
   unsigned char b = 0;
   if (flags & kFlagExtra) {
     unsigned char len[2];
     for (unsigned char& x : len) {
-      if (!in.Byte(x)) return 1;
+      if (!in.Byte(x)) return kGzipFailed;
       crc = crc32(crc, &x, 1);
     }
     for (unsigned n = len[0] | (len[1] << 8u); n > 0; --n) {
-      if (!in.Byte(b)) return 1;
+      if (!in.Byte(b)) return kGzipFailed;
       crc = crc32(crc, &b, 1);
     }
   }
@@ -328,40 +328,40 @@ int32_t ReadMemberHeader(InputBuffer& in, bool first) {
   for (unsigned char field : {kFlagName, kFlagComment}) {
     if (!(flags & field)) continue;
     do {
-      if (!in.Byte(b)) return 1;
+      if (!in.Byte(b)) return kGzipFailed;
       crc = crc32(crc, &b, 1);
     } while (b != 0);
   }
   if (flags & kFlagHcrc) {
     unsigned char stored[2];
     for (unsigned char& x : stored)
-      if (!in.Byte(x)) return 1;
+      if (!in.Byte(x)) return kGzipFailed;
     if (static_cast<uLong>(stored[0] | (stored[1] << 8u)) != (crc & 0xFFFFu)) {
       GzipError("invalid compressed data--header crc error");
-      return 1;
+      return kGzipFailed;
     }
   }
-  return 0;
+  return kGzipDone;
 }
 
 }  // namespace
 
-int32_t GzipExpand(int input, int output) {
+GzipResult GzipExpand(int input, int output) {
   InputBuffer in{input};
   return ExpandMember(in, output);
 }
 
-int32_t GzipExpandStream(int input, int output) {
+GzipResult GzipExpandStream(int input, int output) {
   InputBuffer in{input};
   for (bool first = true;; first = false) {
-    if (ReadMemberHeader(in, first) != 0 || ExpandMember(in, output) != 0) return 1;
+    if (ReadMemberHeader(in, first) != kGzipDone || ExpandMember(in, output) != kGzipDone) return kGzipFailed;
     // Another member follows when its two ID bytes do; anything else after
     // a member (padding, other data) is left alone.
     if (in.fill - in.pos < 2) in.Load();
     if (in.failed && in.fill - in.pos < 2) {
       GzipReadError();
-      return 1;
+      return kGzipFailed;
     }
-    if (in.fill - in.pos < 2 || g_inbuf[in.pos] != 0x1F || g_inbuf[in.pos + 1] != 0x8B) return 0;
+    if (in.fill - in.pos < 2 || g_inbuf[in.pos] != 0x1F || g_inbuf[in.pos + 1] != 0x8B) return kGzipDone;
   }
 }

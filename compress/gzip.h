@@ -1,4 +1,5 @@
-// The gzip stream codec: one RFC 1952 member with a fixed 10-byte header, over zlib's raw deflate.
+// The gzip stream codec over zlib's raw deflate: writes one RFC 1952 member with a fixed 10-byte header,
+// reads every header the format allows and several members in a row.
 #pragma once
 #include <cstdint>
 
@@ -33,7 +34,7 @@ enum GzipResult : int32_t {
 // failed (reported through GzipWriteError) or a read failed (reported
 // through GzipReadError, "%s : erreur" with the input name): nothing more is
 // written then, and the output holds no complete member.
-int32_t GzipCompress(int input, int output);
+GzipResult GzipCompress(int input, int output);
 
 // Decodes the DEFLATE data that starts at the current position of `input`,
 // writing every decoded byte to `output`, then checks the 8-byte trailer.
@@ -41,7 +42,7 @@ int32_t GzipCompress(int input, int output);
 // kGzipFailed otherwise,
 // after exactly one message through the hooks below. Bytes after the
 // trailer are ignored. Both handles stay open.
-int32_t GzipExpand(int input, int output);
+GzipResult GzipExpand(int input, int output);
 
 // Expands a whole gzip stream that starts at the current position of
 // `input` (its first header byte): every member one after the other, each
@@ -49,7 +50,7 @@ int32_t GzipExpand(int input, int output);
 // FHCRC checked, reserved flags refused) and each member's CRC32 and ISIZE
 // checked. Bytes after a member that do not begin another one are ignored.
 // The stored name is never used. Returns kGzipDone or kGzipFailed like GzipExpand.
-int32_t GzipExpandStream(int input, int output);
+GzipResult GzipExpandStream(int input, int output);
 
 // Message hooks: each prints one line on ConsoleOut.
 void GzipError(const char* message);  // "%s: %s\n", input name and message
