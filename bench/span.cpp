@@ -105,37 +105,39 @@ bool SpanWrite(const std::string& archive, const std::string& shelfDir, long lon
   return console.EndedWithOk();
 }
 
-bool SpanRead(const std::string& shelfDir, const std::string& dest) {
+// Puts the set's floppies (disk-1, disk-2, ... in `shelfDir`) on a shelf with disk-1 in drive A:,
+// and runs `flow(work archive)` with a user who has no blank floppy; false when there is no floppy.
+template <typename Flow>
+bool WithSetInDrive(const std::string& shelfDir, Flow flow) {
   kvtest::FloppyShelf shelf(shelfDir);
-  std::vector<std::string> names;
   for (int n = 1; fs::exists(kvtest::JoinPath(shelfDir, "disk-" + std::to_string(n))); ++n)
     shelf.Add("disk-" + std::to_string(n), 0);
   kvtest::ScriptedUser user(shelf, 0);
   user.makeBlank = [](int64_t) { return -1; };
   if (shelf.Count() == 0) return false;
   shelf.Insert(0);
-  QuietConsole console;
   std::string work = kvtest::JoinPath(fs::path(shelfDir).parent_path().string(), "kelvane.gz");
-  fs::create_directories(dest);
-  TStringList files;
-  LireKelvaneClick(files, false, dest.c_str(), work.c_str());
-  if (!console.EndedWithOk())
-    for (const std::string& line : console.memo.Items()) std::fprintf(stderr, "  %s\n", line.c_str());
-  return console.EndedWithOk();
+  return flow(work);
+}
+
+bool SpanRead(const std::string& shelfDir, const std::string& dest) {
+  return WithSetInDrive(shelfDir, [&](const std::string& work) {
+    QuietConsole console;
+    fs::create_directories(dest);
+    TStringList files;
+    LireKelvaneClick(files, false, dest.c_str(), work.c_str());
+    if (!console.EndedWithOk())
+      for (const std::string& line : console.memo.Items()) std::fprintf(stderr, "  %s\n", line.c_str());
+    return console.EndedWithOk();
+  });
 }
 
 // Verifies the set on the shelf (against `original` when given); true when intact.
 bool SpanVerify(const std::string& shelfDir, const char* original) {
-  kvtest::FloppyShelf shelf(shelfDir);
-  for (int n = 1; fs::exists(kvtest::JoinPath(shelfDir, "disk-" + std::to_string(n))); ++n)
-    shelf.Add("disk-" + std::to_string(n), 0);
-  kvtest::ScriptedUser user(shelf, 0);
-  user.makeBlank = [](int64_t) { return -1; };
-  if (shelf.Count() == 0) return false;
-  shelf.Insert(0);
-  QuietConsole console;
-  std::string work = kvtest::JoinPath(fs::path(shelfDir).parent_path().string(), "kelvane.gz");
-  return VerifyDriveA(original, work.c_str()) == kSetIntact;
+  return WithSetInDrive(shelfDir, [&](const std::string& work) {
+    QuietConsole console;
+    return VerifyDriveA(original, work.c_str()) == kSetIntact;
+  });
 }
 
 bool SpanReplace(const std::string& archive, const std::string& shelfDir, long long capacity) {
