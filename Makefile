@@ -11,11 +11,12 @@ CMAKE_WIN32 = cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAI
 FUZZ := build/fuzz
 CMAKE_FUZZ = cmake -S $(FUZZ)/src -B $(FUZZ)/cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_FUZZ=ON -DKELVANE_SOURCES_CP1252=ON $(WERROR)
-# Seconds of each fuzz target in make fuzz, and the processes that fuzz each
-# target together: the machine's cores shared among the five targets (make
-# test gives each target 20 seconds and one process).
+# Seconds of each fuzz target in make fuzz (all five run at once), and the
+# processes shared among them, each target's share by the cost of its runs:
+# by default the machine's cores (make test gives each target 20 seconds and
+# one process).
 FUZZ_SECONDS ?= 180
-FUZZ_WORKERS ?= $(shell n=$$(nproc); w=$$((n / 5)); [ $$w -ge 1 ] || w=1; echo $$w)
+FUZZ_WORKERS ?= $(shell nproc)
 
 .PHONY: all deps deps-test format-check native win32 test test-native test-win32 test-e2e run dist bench clean \
   fuzz-build fuzz test-fuzz fuzz-seeds

@@ -4,8 +4,10 @@
 # prints a summary with the executions of each. A target that finds a crash,
 # a hang, a leak or a sanitizer report leaves the input in build/fuzz/crashes
 # and the command that replays it is printed; the script then fails.
-# FUZZ_WORKERS (default 1) is the number of processes that fuzz each target
-# together (libFuzzer's fork mode), sharing what they find.
+# FUZZ_WORKERS (default 1) is the number of processes shared among the
+# targets, each target's share by what one of its runs costs (see weight):
+# a target given more than one fuzzes with them together (libFuzzer's fork
+# mode), sharing what they find. Every target has one at least.
 #   tools/fuzz.sh FUZZ-BUILD-FOLDER SECONDS [TARGET...]
 set -uo pipefail
 
@@ -16,9 +18,7 @@ shift 2
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_gzip_expand fuzz_span fuzz_install_ini fuzz_history fuzz_console)
 
-workers=${FUZZ_WORKERS:-1}
-fork=()
-[ "$workers" -gt 1 ] && fork=(-fork="$workers")
+total=${FUZZ_WORKERS:-1}
 bin=$build/cmake/tests/fuzz
 crashes=$build/crashes
 logs=$build/logs
@@ -43,6 +43,26 @@ max_len() {
   esac
 }
 
+# A target's share of the processes, by how slow its runs are: install.ini's
+# run writes the file and deletes a shortcut per entry, a set of span pieces
+# is written out and read back; history and console runs stay in memory.
+# Measured here, one process each: install.ini about 1200 runs a second,
+# span 2500, gzip and console 4800, history 8000.
+weight() {
+  case $1 in
+    fuzz_install_ini) echo 6 ;;
+    fuzz_span) echo 3 ;;
+    *) echo 2 ;;
+  esac
+}
+weights=0
+for t in "${targets[@]}"; do weights=$((weights + $(weight "$t"))); done
+workers_of() {
+  local n=$((total * $(weight "$1") / weights))
+  [ $n -ge 1 ] || n=1
+  echo $n
+}
+
 # The program's texts must be the same Windows-1252 bytes as in the product
 # (the build is made from the CP1252 copy of the sources): "é" is one byte 0xE9.
 if ! LC_ALL=C grep -q $'D\xe9compression' "$bin/fuzz_span"; then
@@ -60,6 +80,9 @@ for t in "${targets[@]}"; do
   # The run starts from the seeds and what earlier runs found, and adds what
   # it finds there: the seeds of the repository are never written to.
   cp -n "$root/tests/fuzz/corpus/$t"/* "$corpus"/
+  workers=$(workers_of "$t")
+  fork=()
+  [ "$workers" -gt 1 ] && fork=(-fork="$workers")
   "$bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
     -print_final_stats=1 -artifact_prefix="$crashes/$t-" "${dict[@]}" "${fork[@]}" \
     "$corpus" >"$logs/$t.log" 2>&1 &
@@ -70,13 +93,14 @@ failed=0
 reports=()
 passed=0
 echo
-echo "fuzz: ${#targets[@]} targets, $seconds s each, $workers process(es) each"
-printf '%-18s %12s %10s %8s  %s\n' target executions exec/s corpus result
+echo "fuzz: ${#targets[@]} targets, $seconds s each, $total process(es) among them"
+printf '%-18s %9s %12s %10s %8s  %s\n' target processes executions exec/s corpus result
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   wait "${pids[$i]}"
   rc=$?
   log=$logs/$t.log
+  workers=$(workers_of "$t")
   if [ "$workers" -gt 1 ]; then
     # Fork mode: the last progress line counts the runs of every worker.
     runs=$(sed -n 's/^#\([0-9]*\): .*/\1/p' "$log" | tail -n 1)
@@ -87,11 +111,11 @@ for i in "${!targets[@]}"; do
   fi
   files=$(find "$build/corpus/$t" -type f | wc -l)
   if [ $rc -eq 0 ]; then
-    printf '%-18s %12s %10s %8s  %s\n' "$t" "${runs:-?}" "${rate:-?}" "$files" ok
+    printf '%-18s %9s %12s %10s %8s  %s\n' "$t" "$workers" "${runs:-?}" "${rate:-?}" "$files" ok
     passed=$((passed + 1))
   else
     artifact=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
-    printf '%-18s %12s %10s %8s  %s\n' "$t" "${runs:-?}" "${rate:-?}" "$files" "FAILED (exit $rc)"
+    printf '%-18s %9s %12s %10s %8s  %s\n' "$t" "$workers" "${runs:-?}" "${rate:-?}" "$files" "FAILED (exit $rc)"
     failed=$((failed + 1))
     reports+=("$t" "$log" "$artifact")
   fi

@@ -1,8 +1,9 @@
 // Fuzz target of install.ini: any bytes as the description file, read section by section as the uninstaller
 // reads it, each shortcut line split, checked against the reading rules written out once more here.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,9 +95,11 @@ struct Bench {
   std::string menu = root + "/menu";
   std::string install = root + "/app";
   TStringList french, english;
-  // Folders that no name of the file may reach, and the shortcut folders
-  // (files there may go, none may come), with what each holds at the start.
-  std::map<std::string, std::set<std::string>> outside, inside;
+  // Folders that no name of the file may reach, and the shortcut folders,
+  // where files may go but none may come or be written to.
+  std::set<std::string> shortcutFolders{menu, menu + "/sub"};
+  std::array<std::string, 3> shortcuts{menu + "/Kelvane.lnk", menu + "/keep.lnk", menu + "/sub/keep.lnk"};
+  kvfuzz::FolderWatch watch;
   Bench() {
     mkdir(root.c_str(), 0700);
     mkdir(menu.c_str(), 0700);
@@ -105,27 +108,49 @@ struct Bench {
     for (const std::string& path : {scratch / "keep.lnk", root + "/keep.lnk", root + "/Kelvane.lnk",
                                     install + "/Kelvane.exe", install + "/keep.lnk"})
       kvfuzz::WriteFile(path, "x");
-    RestoreShortcuts();
+    for (const std::string& path : shortcuts) kvfuzz::WriteFile(path, "x");
     kvfuzz::WriteFile(ini, "");
-    for (const std::string& folder : {scratch.Path(), root, install})
-      outside[folder] = kvfuzz::Scratch::Entries(folder);
-    for (const std::string& folder : {menu, menu + "/sub"}) inside[folder] = kvfuzz::Scratch::Entries(folder);
+    for (const std::string& folder : {scratch.Path(), root, install}) watch.Add(folder);
+    for (const std::string& folder : shortcutFolders) watch.Add(folder);
     ConsoleOut.Bind(&french);
     ConsoleEnglish.Bind(&english);
   }
-  // The shortcut files that a section may delete, put back when gone.
-  void RestoreShortcuts() {
-    for (const std::string& path : {menu + "/Kelvane.lnk", menu + "/keep.lnk", menu + "/sub/keep.lnk"})
-      if (kvfuzz::FileSize(path) < 0) kvfuzz::WriteFile(path, "x");
+  // The input as install.ini, the shortcut files that the last run deleted
+  // put back, and the changes that this made forgotten.
+  void Prepare(const uint8_t* data, size_t size) {
+    if (!kvfuzz::WriteFile(ini, data, size)) kvfuzz::Fail("cannot write install.ini");
+    for (size_t i = 0; i < shortcuts.size(); ++i)
+      if (deleted[i]) kvfuzz::WriteFile(shortcuts[i], "x");
+    deleted.fill(false);
+    watch.Changes();
   }
+  // What the run changed: only shortcut files of the shortcut folders deleted.
+  void CheckChanges() {
+    for (const kvfuzz::FolderWatch::Change& change : watch.Changes()) {
+      std::string path = change.folder + "/" + change.name;
+      size_t shortcut = std::find(shortcuts.begin(), shortcuts.end(), path) - shortcuts.begin();
+      if (change.what == IN_DELETE && shortcut < shortcuts.size()) {
+        deleted[shortcut] = true;
+        continue;
+      }
+      if (shortcutFolders.count(change.folder) && (change.what & (IN_CREATE | IN_MOVED_TO)))
+        kvfuzz::Fail("a file was created", path);
+      kvfuzz::Fail(shortcutFolders.count(change.folder) ? "a file of the shortcut folder was changed"
+                                                        : "a file outside the shortcut folder changed",
+                   path);
+    }
+  }
+  // Which shortcut files the last run deleted: flags, not names, so that a
+  // run leaves nothing on the heap that the next one frees (libFuzzer would
+  // take it for a leak and look for one after every such run).
+  std::array<bool, 3> deleted{};
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Bench bench;
-  if (!kvfuzz::WriteFile(bench.ini, data, size)) kvfuzz::Fail("cannot write install.ini");
-  bench.RestoreShortcuts();
+  bench.Prepare(data, size);
 
   ModelStream model{data, size};
   std::vector<std::vector<std::string>> sections;
@@ -158,12 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kvfuzz::Check(memo.Items() == after.Section(), "the stream did not stop after the fifth section");
 
   // Nothing outside the shortcut folder was touched, nothing was created.
-  for (const auto& folder : bench.outside)
-    kvfuzz::Check(kvfuzz::Scratch::Entries(folder.first) == folder.second, "a file outside the shortcut folder changed",
-                  folder.first);
-  for (const auto& folder : bench.inside)
-    for (const std::string& name : kvfuzz::Scratch::Entries(folder.first))
-      kvfuzz::Check(folder.second.count(name) == 1, "a file was created", name);
+  bench.CheckChanges();
   // What a run keeps goes with it, so that libFuzzer sees no memory held from one run to the next.
   bench.french.Clear();
   bench.english.Clear();

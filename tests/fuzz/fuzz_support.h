@@ -2,15 +2,20 @@
 #pragma once
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace kvfuzz {
 
@@ -75,11 +80,22 @@ class Scratch {
   std::string path_;
 };
 
+// Straight to the system, without a FILE from the heap: targets write a file or two per input.
 inline bool WriteFile(const std::string& path, const void* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const char* at = static_cast<const char*>(data);
+  bool ok = true;
+  while (ok && size > 0) {
+    ssize_t n = write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) {
+      at += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+  return close(fd) == 0 && ok;
 }
 inline bool WriteFile(const std::string& path, const std::string& bytes) {
   return WriteFile(path, bytes.data(), bytes.size());
@@ -102,5 +118,59 @@ inline int64_t FileSize(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
+
+// Every change in a few folders (a name made, removed, moved, a file written
+// or its attributes changed, the folder itself removed), as the system
+// reports it: one read after an input tells what the run did there, where
+// listing the folders would cost several calls each.
+class FolderWatch {
+ public:
+  struct Change {
+    std::string folder;
+    std::string name;  // empty for the folder itself
+    uint32_t what;     // IN_CREATE, IN_DELETE, ...
+  };
+
+  FolderWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0) Fail("the system cannot watch folders (inotify)");
+  }
+  ~FolderWatch() { close(fd_); }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  void Add(const std::string& folder) {
+    int wd = inotify_add_watch(fd_, folder.c_str(),
+                               IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    if (wd < 0) Fail("cannot watch the folder", folder);
+    folders_[wd] = folder;
+  }
+  // What changed since the last call. A queue that overflowed is a finding:
+  // the changes can no longer be told.
+  std::vector<Change> Changes() {
+    std::vector<Change> changes;
+    alignas(struct inotify_event) char buffer[16384];
+    for (;;) {
+      ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const struct inotify_event*>(buffer + at);
+        if (e->mask & IN_Q_OVERFLOW) Fail("too many changes in the watched folders to tell them");
+        if (!(e->mask & IN_IGNORED)) {
+          auto folder = folders_.find(e->wd);
+          changes.push_back({folder == folders_.end() ? std::string("?") : folder->second,
+                             e->len ? std::string(e->name) : std::string(), e->mask});
+        }
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+      }
+    }
+    return changes;
+  }
+
+ private:
+  int fd_;
+  std::map<int, std::string> folders_;
+};
 
 }  // namespace kvfuzz
