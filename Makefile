@@ -49,7 +49,7 @@ test-win32: win32
 	  rc=$$?; WINEPREFIX=$(CURDIR)/build/wineprefix wineserver -k 2>/dev/null; exit $$rc
 
 test-e2e: win32
-	@if [ -x tests/e2e/run.sh ]; then bash tests/e2e/run.sh; else echo "e2e: no end-to-end tests yet"; fi
+	bash tests/e2e/run.sh
 
 fuzz-build: deps
 	bash tools/fuzz-sources.sh . $(FUZZ)/src
@@ -77,7 +77,7 @@ run: deps
 	FLOPPY="$(FLOPPY)" FILES="$(FILES)" bash tools/run.sh
 
 dist: win32
-	@if [ -f tools/make-dist.sh ]; then bash tools/make-dist.sh; else echo "dist: not available yet"; exit 1; fi
+	bash tools/make-dist.sh
 
 bench: deps
 	$(CMAKE_BENCH) >/dev/null
