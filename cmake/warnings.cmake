@@ -5,9 +5,10 @@ option(KELVANE_WERROR "Turn every warning of our own code into an error (make te
 
 add_library(kv_warnings INTERFACE)
 # The resource compiler takes no warning options: C and C++ only. GCC and clang both know these:
-# a cast that drops const, a virtual function hidden by an overload. (Not -Wnon-virtual-dtor:
-# COM interfaces have virtual functions and no virtual destructor by design.)
-target_compile_options(kv_warnings INTERFACE "$<$<COMPILE_LANGUAGE:C,CXX>:-Wall;-Wextra;-Wcast-qual>"
+# a cast that drops const, a name that hides another, what the language does not allow (compiler
+# extensions), a virtual function hidden by an overload. (Not -Wnon-virtual-dtor: COM interfaces
+# have virtual functions and no virtual destructor by design.)
+target_compile_options(kv_warnings INTERFACE "$<$<COMPILE_LANGUAGE:C,CXX>:-Wall;-Wextra;-Wcast-qual;-Wshadow;-Wpedantic>"
                                              "$<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>")
 if(KELVANE_WERROR)
   target_compile_options(kv_warnings INTERFACE "$<$<COMPILE_LANGUAGE:C,CXX>:-Werror>")

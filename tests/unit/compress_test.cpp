@@ -281,132 +281,134 @@ TEST_P(GzipRouteFails, LinesInOrder) {
 
 Bytes SoundStream(const TempDir& dir, const Bytes& data) { return codectest::CompressBytes(dir, data, 6); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Routes, GzipRouteFails,
-    ::testing::Values(
-        Failure{"compress_missing_source",
-                [](const TempDir& d, std::string& src, std::string& dst) {
-                  src = d.File("missing.txt");
-                  dst = d.File("out.gz");
-                  return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst)};
-                },
-                true},
-        Failure{"compress_destination_in_missing_folder",
-                [](const TempDir& d, std::string& src, std::string& dst) {
-                  src = d.File("in.txt");
-                  codectest::WriteBytes(src, codectest::ToBytes("data"));
-                  dst = d.File("nofolder") + "/out.gz";
-                  return Lines{"impossible d'ouvrir " + dst + " en ecriture", WriteError(dst)};
-                },
-                true},
-        Failure{"compress_unreadable_source",
-                [](const TempDir& d, std::string& src, std::string& dst) {
-                  // A folder in place of the file: the system either refuses
-                  // to open it or fails the first read; either way no
-                  // archive is called a success.
-                  src = d.File("folder");
-                  kv::MakeFolder(src.c_str());
-                  dst = d.File("out.gz");
+// The cases are gathered here, outside the macro: a case only this system has is added under its own #ifndef.
+std::vector<Failure> RouteFailures() {
+  std::vector<Failure> cases{
+      Failure{"compress_missing_source",
+              [](const TempDir& d, std::string& src, std::string& dst) {
+                src = d.File("missing.txt");
+                dst = d.File("out.gz");
+                return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst)};
+              },
+              true},
+      Failure{"compress_destination_in_missing_folder",
+              [](const TempDir& d, std::string& src, std::string& dst) {
+                src = d.File("in.txt");
+                codectest::WriteBytes(src, codectest::ToBytes("data"));
+                dst = d.File("nofolder") + "/out.gz";
+                return Lines{"impossible d'ouvrir " + dst + " en ecriture", WriteError(dst)};
+              },
+              true},
+      Failure{"compress_unreadable_source",
+              [](const TempDir& d, std::string& src, std::string& dst) {
+                // A folder in place of the file: the system either refuses
+                // to open it or fails the first read; either way no
+                // archive is called a success.
+                src = d.File("folder");
+                kv::MakeFolder(src.c_str());
+                dst = d.File("out.gz");
 #ifdef _WIN32
-                  return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst)};
+                return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst)};
 #else
-                  return Lines{src + " : erreur", "compression erreur sur " + dst + " ", WriteError(dst)};
+                return Lines{src + " : erreur", "compression erreur sur " + dst + " ", WriteError(dst)};
 #endif
-                },
-                true},
-        Failure{"expand_missing_source",
-                [](const TempDir& d, std::string& src, std::string& dst) {
-                  src = d.File("missing.gz");
-                  dst = d.File("out.txt");
-                  return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst), NothingRestored(dst)};
-                },
-                false},
-        Failure{"expand_destination_in_missing_folder",
-                [](const TempDir& d, std::string& src, std::string& dst) {
-                  src = d.File("in.gz");
-                  codectest::WriteBytes(src, SoundStream(d, codectest::ToBytes("data")));
-                  dst = d.File("nofolder") + "/out.txt";
-                  return Lines{"impossible d'ouvrir " + dst + " en ecriture", WriteError(dst), NothingRestored(dst)};
-                },
-                false},
-        Failure{"expand_crc_error",
-                [](const TempDir& d, std::string& src, std::string& dst) {
-                  Bytes s = SoundStream(d, codectest::TextLike(50000, 1));
-                  s[s.size() - 6] ^= 0x21;
-                  src = d.File("bad.gz");
-                  codectest::WriteBytes(src, s);
-                  dst = d.File("out.txt");
-                  return Lines{src + ": invalid compressed data--crc error", "compression erreur sur " + dst + " ",
-                               WriteError(dst), NothingRestored(dst)};
-                },
-                false},
-        Failure{"expand_truncated",
-                [](const TempDir& d, std::string& src, std::string& dst) {
-                  Bytes s = SoundStream(d, codectest::TextLike(50000, 1));
-                  s.resize(s.size() / 2);
-                  src = d.File("cut.gz");
-                  codectest::WriteBytes(src, s);
-                  dst = d.File("out.txt");
-                  return Lines{src + ": fin de fichier inattendue", "compression erreur sur " + dst + " ",
-                               WriteError(dst), NothingRestored(dst)};
-                },
-                false},
-        Failure{"expand_reserved_flag",
-                [](const TempDir& d, std::string& src, std::string& dst) {
-                  // A flag that RFC 1952 reserves: the stream is refused.
-                  Bytes s = SoundStream(d, codectest::TextLike(5000, 2));
-                  s[3] = 0x20;
-                  src = d.File("reserved.gz");
-                  codectest::WriteBytes(src, s);
-                  dst = d.File("out.txt");
-                  return Lines{src + ": invalid compressed data--reserved header flags set",
-                               "compression erreur sur " + dst + " ", WriteError(dst), NothingRestored(dst)};
-                },
-                false},
-        Failure{"expand_header_crc_error",
-                [](const TempDir& d, std::string& src, std::string& dst) {
-                  // FHCRC whose two bytes do not match the header.
-                  Bytes s = SoundStream(d, codectest::TextLike(5000, 2));
-                  Bytes h(s.begin(), s.begin() + 10);
-                  h[3] = 0x02;
-                  uLong crc = crc32(0L, h.data(), 10);
-                  h.push_back(static_cast<unsigned char>((crc ^ 1) & 0xFF));
-                  h.push_back(static_cast<unsigned char>((crc >> 8) & 0xFF));
-                  h.insert(h.end(), s.begin() + 10, s.end());
-                  src = d.File("hcrc.gz");
-                  codectest::WriteBytes(src, h);
-                  dst = d.File("out.txt");
-                  return Lines{src + ": invalid compressed data--header crc error",
-                               "compression erreur sur " + dst + " ", WriteError(dst), NothingRestored(dst)};
-                },
-                false},
-        Failure{"expand_second_member_damaged",
-                [](const TempDir& d, std::string& src, std::string& dst) {
-                  // The first member is sound, the second one's CRC is not.
-                  Bytes first = SoundStream(d, codectest::TextLike(5000, 3));
-                  Bytes second = SoundStream(d, codectest::TextLike(7000, 4));
-                  second[second.size() - 8] ^= 0x40;
-                  first.insert(first.end(), second.begin(), second.end());
-                  src = d.File("two.gz");
-                  codectest::WriteBytes(src, first);
-                  dst = d.File("out.txt");
-                  return Lines{src + ": invalid compressed data--crc error", "compression erreur sur " + dst + " ",
-                               WriteError(dst), NothingRestored(dst)};
-                },
-                false}
+              },
+              true},
+      Failure{"expand_missing_source",
+              [](const TempDir& d, std::string& src, std::string& dst) {
+                src = d.File("missing.gz");
+                dst = d.File("out.txt");
+                return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst), NothingRestored(dst)};
+              },
+              false},
+      Failure{"expand_destination_in_missing_folder",
+              [](const TempDir& d, std::string& src, std::string& dst) {
+                src = d.File("in.gz");
+                codectest::WriteBytes(src, SoundStream(d, codectest::ToBytes("data")));
+                dst = d.File("nofolder") + "/out.txt";
+                return Lines{"impossible d'ouvrir " + dst + " en ecriture", WriteError(dst), NothingRestored(dst)};
+              },
+              false},
+      Failure{"expand_crc_error",
+              [](const TempDir& d, std::string& src, std::string& dst) {
+                Bytes s = SoundStream(d, codectest::TextLike(50000, 1));
+                s[s.size() - 6] ^= 0x21;
+                src = d.File("bad.gz");
+                codectest::WriteBytes(src, s);
+                dst = d.File("out.txt");
+                return Lines{src + ": invalid compressed data--crc error", "compression erreur sur " + dst + " ",
+                             WriteError(dst), NothingRestored(dst)};
+              },
+              false},
+      Failure{"expand_truncated",
+              [](const TempDir& d, std::string& src, std::string& dst) {
+                Bytes s = SoundStream(d, codectest::TextLike(50000, 1));
+                s.resize(s.size() / 2);
+                src = d.File("cut.gz");
+                codectest::WriteBytes(src, s);
+                dst = d.File("out.txt");
+                return Lines{src + ": fin de fichier inattendue", "compression erreur sur " + dst + " ",
+                             WriteError(dst), NothingRestored(dst)};
+              },
+              false},
+      Failure{"expand_reserved_flag",
+              [](const TempDir& d, std::string& src, std::string& dst) {
+                // A flag that RFC 1952 reserves: the stream is refused.
+                Bytes s = SoundStream(d, codectest::TextLike(5000, 2));
+                s[3] = 0x20;
+                src = d.File("reserved.gz");
+                codectest::WriteBytes(src, s);
+                dst = d.File("out.txt");
+                return Lines{src + ": invalid compressed data--reserved header flags set",
+                             "compression erreur sur " + dst + " ", WriteError(dst), NothingRestored(dst)};
+              },
+              false},
+      Failure{"expand_header_crc_error",
+              [](const TempDir& d, std::string& src, std::string& dst) {
+                // FHCRC whose two bytes do not match the header.
+                Bytes s = SoundStream(d, codectest::TextLike(5000, 2));
+                Bytes h(s.begin(), s.begin() + 10);
+                h[3] = 0x02;
+                uLong crc = crc32(0L, h.data(), 10);
+                h.push_back(static_cast<unsigned char>((crc ^ 1) & 0xFF));
+                h.push_back(static_cast<unsigned char>((crc >> 8) & 0xFF));
+                h.insert(h.end(), s.begin() + 10, s.end());
+                src = d.File("hcrc.gz");
+                codectest::WriteBytes(src, h);
+                dst = d.File("out.txt");
+                return Lines{src + ": invalid compressed data--header crc error", "compression erreur sur " + dst + " ",
+                             WriteError(dst), NothingRestored(dst)};
+              },
+              false},
+      Failure{"expand_second_member_damaged",
+              [](const TempDir& d, std::string& src, std::string& dst) {
+                // The first member is sound, the second one's CRC is not.
+                Bytes first = SoundStream(d, codectest::TextLike(5000, 3));
+                Bytes second = SoundStream(d, codectest::TextLike(7000, 4));
+                second[second.size() - 8] ^= 0x40;
+                first.insert(first.end(), second.begin(), second.end());
+                src = d.File("two.gz");
+                codectest::WriteBytes(src, first);
+                dst = d.File("out.txt");
+                return Lines{src + ": invalid compressed data--crc error", "compression erreur sur " + dst + " ",
+                             WriteError(dst), NothingRestored(dst)};
+              },
+              false}};
 #ifndef _WIN32
-        ,
-        Failure{"compress_to_full_device",
-                [](const TempDir& d, std::string& src, std::string& dst) {
-                  src = d.File("in.bin");
-                  codectest::WriteBytes(src, codectest::RandomBytes(100000, 3));
-                  dst = "/dev/full";
-                  return Lines{dst + " : erreur", "compression erreur sur " + dst + " ", WriteError(dst)};
-                },
-                true}
+  cases.push_back(Failure{"compress_to_full_device",
+                          [](const TempDir& d, std::string& src, std::string& dst) {
+                            src = d.File("in.bin");
+                            codectest::WriteBytes(src, codectest::RandomBytes(100000, 3));
+                            dst = "/dev/full";
+                            return Lines{dst + " : erreur", "compression erreur sur " + dst + " ", WriteError(dst)};
+                          },
+                          true});
 #endif
-        ),
-    [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, GzipRouteFails, ::testing::ValuesIn(RouteFailures()),
+                         [](const ::testing::TestParamInfo<Failure>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
 // Every header RFC 1952 allows, and several members.

@@ -218,6 +218,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Golden{1, 249415, "ecd16ef02b662d7654a193766a4fef981a5417dfe176eea12875be0f0c6ab3ff"},
                       Golden{6, 181210, "08e39f4366b4f763048141949b6b0f0c2af69378743ad60989bb5f582354a56a"},
                       Golden{9, 173481, "ea1d97d04d8f30d31a9001e4efc6f381f2352337799af87aa84850f32217e5d4"}),
-    [](const ::testing::TestParamInfo<Golden>& info) { return "level" + std::to_string(info.param.level); });
+    [](const ::testing::TestParamInfo<Golden>& i) { return "level" + std::to_string(i.param.level); });
 
 }  // namespace

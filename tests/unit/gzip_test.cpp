@@ -243,9 +243,9 @@ std::vector<Trip> Trips() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GzipRoundTrip, ::testing::ValuesIn(Trips()),
-                         [](const ::testing::TestParamInfo<Trip>& info) {
-                           return std::string(info.param.text ? "text" : "random") + std::to_string(info.param.size) +
-                                  "_level" + std::to_string(info.param.level);
+                         [](const ::testing::TestParamInfo<Trip>& i) {
+                           return std::string(i.param.text ? "text" : "random") + std::to_string(i.param.size) +
+                                  "_level" + std::to_string(i.param.level);
                          });
 
 // ---------------------------------------------------------------------------
@@ -408,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              nullptr},
                       Broken{"zlib_gzip_writer", [] { return ZlibGzip(codectest::TextLike(50000, 8)); }, nullptr}),
-    [](const ::testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Broken>& i) { return std::string(i.param.name); });
 
 TEST(GzipExpandFails, CrcErrorComesAfterTheWholeOutput) {
   TempDir dir;
