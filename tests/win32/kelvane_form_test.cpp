@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,21 @@ Stored ReadStored() {
   return s;
 }
 
+// The first console line that begins with `head`.
+std::string LineStarting(TKelvaneForm* form, const std::string& head) {
+  for (int i = 0; i < form->Sortie->Lines()->Count(); ++i)
+    if (form->Sortie->Lines()->Get(i).rfind(head, 0) == 0) return form->Sortie->Lines()->Get(i);
+  return "";
+}
+
+// The set the window writes of plan.dwg onto blanks of 200000 bytes.
+struct ThreeFloppies {
+  std::string source;  // plan.dwg, outside drive A:
+  int first = -1;      // disk-1 on the shelf
+  int second = -1;     // disk-2
+  std::string piece2;  // plan.dwg.gz.2 on disk-2
+};
+
 class KelvaneFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,6 +91,50 @@ class KelvaneFormTest : public ::testing::Test {
   void Close() {
     delete form_;
     form_ = nullptr;
+  }
+  // The window shown, then plan.dwg (500000 bytes that do not compress,
+  // made from `seed`) dropped on it and written onto blank floppies of
+  // 200000 bytes: three floppies. `onBox` sees every box answered while
+  // it writes.
+  void WriteThreeFloppies(kvtest::SpanRig& rig, uint32_t seed, ThreeFloppies& set,
+                          std::function<void(const kvtest::BoxRecord&)> onBox = {}) {
+    set.source = rig.Source("plan.dwg", kvtest::MakeBytes(500000, seed, false));
+    set.first = rig.InsertBlank(200000);
+    rig.user.blankCapacity = 200000;
+    Make();
+    form_->Show();
+    PumpMessages();
+    rig.user.onBox = std::move(onBox);
+    form_->OpenFiles({set.source});
+    ASSERT_EQ(rig.shelf.Count(), 3);
+    ASSERT_EQ(rig.user.Blanks().size(), 2u);
+    set.second = rig.user.Blanks()[0];
+    set.piece2 = rig.shelf.PathOn(set.second, "plan.dwg.gz.2");
+  }
+  // Disk-1 back in drive A: and the console cleared, before a check of the set.
+  void BackToTheFirstFloppy(kvtest::SpanRig& rig, const ThreeFloppies& set) {
+    form_->Sortie->Lines()->Clear();
+    rig.shelf.Insert(set.first);
+  }
+  // The console line that begins with `head` begins with `prefix`.
+  void ExpectLineBeginning(const std::string& head, const std::string& prefix) {
+    const std::string line = LineStarting(form_, head);
+    EXPECT_EQ(line.rfind(prefix, 0), 0u) << "line: \"" << line << "\", expected to begin with \"" << prefix << "\"";
+  }
+  // The verdict of a check that found disk-2 at fault.
+  void ExpectTheSecondFloppyToBeReplaced() {
+    ExpectLineBeginning("S\xE9rie ",
+                        "S\xE9rie endommag\xE9"
+                        "e : remplacer la disquette 2 (");
+  }
+  // Each floppy's line and the verdict of a check that found disk-2's data damaged.
+  void ExpectTheSecondFloppyDamaged() {
+    EXPECT_EQ(LineStarting(form_, "disquette 1 : "), "disquette 1 : a:\\plan.dwg.gz.1 bonne");
+    ExpectLineBeginning("disquette 2 : ",
+                        "disquette 2 : a:\\plan.dwg.gz.2 donn\xE9"
+                        "es endommag");
+    EXPECT_EQ(LineStarting(form_, "disquette 3 : "), "disquette 3 : a:\\plan.dwg.gz.3 bonne");
+    ExpectTheSecondFloppyToBeReplaced();
   }
   HistoryKeyLock* lock_ = nullptr;
   TKelvaneForm* form_ = nullptr;
@@ -577,18 +637,8 @@ TEST_F(KelvaneFormTest, DisquettesMenuComesBeforeAide) {
   EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), "&Index");
 }
 
-// The first console line that begins with `head`.
-std::string LineStarting(TKelvaneForm* form, const std::string& head) {
-  for (int i = 0; i < form->Sortie->Lines()->Count(); ++i)
-    if (form->Sortie->Lines()->Get(i).rfind(head, 0) == 0) return form->Sortie->Lines()->Get(i);
-  return "";
-}
-
 TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
   kvtest::SpanRig rig;  // simulated floppies and a careful user
-  std::string source = rig.Source("plan.dwg", kvtest::MakeBytes(500000, 21, false));
-  rig.InsertBlank(200000);
-  rig.user.blankCapacity = 200000;
   struct Seen {
     std::string text;
     std::string step;
@@ -596,14 +646,11 @@ TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
     int position;
   };
   std::vector<Seen> seen;
-  Make();
-  form_->Show();
-  PumpMessages();
-  rig.user.onBox = [&](const kvtest::BoxRecord& b) {
+  ThreeFloppies set;
+  ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 21, set, [&](const kvtest::BoxRecord& b) {
     seen.push_back(
         {b.text, form_->BarreEtat->PartText(0), form_->Progression->Visible(), form_->Progression->Position()});
-  };
-  form_->OpenFiles({source});
+  }));
   ASSERT_EQ(seen.size(), 2u);
   // Each prompt for the next floppy comes once the floppy before is full.
   for (int i = 0; i < 2; ++i) {
@@ -626,52 +673,28 @@ TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
 
 TEST_F(KelvaneFormTest, VerifyingThroughTheMenuNamesTheDamagedFloppy) {
   kvtest::SpanRig rig;
-  std::string source = rig.Source("plan.dwg", kvtest::MakeBytes(500000, 22, false));
-  int first = rig.InsertBlank(200000);
-  rig.user.blankCapacity = 200000;
-  Make();
-  form_->Show();
-  PumpMessages();
-  form_->OpenFiles({source});
-  ASSERT_EQ(rig.shelf.Count(), 3);
+  ThreeFloppies set;
+  ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 22, set));
   // 4 KB of the second floppy's slice overwritten.
-  std::string piece = rig.shelf.PathOn(rig.user.Blanks()[0], "plan.dwg.gz.2");
-  std::string bytes = kvtest::ReadBytes(piece);
+  std::string bytes = kvtest::ReadBytes(set.piece2);
   for (size_t i = 0; i < 4096; ++i) bytes[100000 + i] = static_cast<char>(i);
-  kvtest::WriteBytes(piece, bytes);
+  kvtest::WriteBytes(set.piece2, bytes);
   auto before = rig.Snapshot();
 
-  form_->Sortie->Lines()->Clear();
-  rig.shelf.Insert(first);
-  form_->VerifyWithOriginal(source);
-  EXPECT_EQ(LineStarting(form_, "disquette 1 : "), "disquette 1 : a:\\plan.dwg.gz.1 bonne");
-  EXPECT_EQ(LineStarting(form_, "disquette 2 : ")
-                .rfind("disquette 2 : a:\\plan.dwg.gz.2 donn\xE9"
-                       "es endommag",
-                       0),
-            0u);
-  EXPECT_EQ(LineStarting(form_, "disquette 3 : "), "disquette 3 : a:\\plan.dwg.gz.3 bonne");
-  EXPECT_EQ(LineStarting(form_, "S\xE9rie ")
-                .rfind("S\xE9rie endommag\xE9"
-                       "e : remplacer la disquette 2 (",
-                       0),
-            0u);
+  BackToTheFirstFloppy(rig, set);
+  form_->VerifyWithOriginal(set.source);
+  ExpectTheSecondFloppyDamaged();
 
   // The menu's own check of drive A:, with the second floppy gone.
-  std::remove(piece.c_str());
-  form_->Sortie->Lines()->Clear();
-  rig.shelf.Insert(first);
+  std::remove(set.piece2.c_str());
+  BackToTheFirstFloppy(rig, set);
   SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(form_->VerifierSerie->Command(), 0), 0);
   PumpMessages();
   EXPECT_EQ(LineStarting(form_, "disquette 2 : "),
             "disquette 2 : a:\\plan.dwg.gz.2 pi\xE8"
             "ce absente");
-  EXPECT_EQ(LineStarting(form_, "S\xE9rie ")
-                .rfind("S\xE9rie endommag\xE9"
-                       "e : remplacer la disquette 2 (",
-                       0),
-            0u);
-  before.erase(rig.shelf.Name(rig.user.Blanks()[0]) + "/plan.dwg.gz.2");
+  ExpectTheSecondFloppyToBeReplaced();
+  before.erase(rig.shelf.Name(set.second) + "/plan.dwg.gz.2");
   EXPECT_EQ(rig.Snapshot(), before);  // nothing written on any floppy
   EXPECT_EQ(form_->BarreEtat->PartText(0), "");
 }
@@ -712,41 +735,20 @@ OpenDialogAnswer* OpenDialogAnswer::current = nullptr;
 
 TEST_F(KelvaneFormTest, VerifyingWithTheOriginalGoesThroughTheFileOpenDialog) {
   kvtest::SpanRig rig;
-  std::string data = kvtest::MakeBytes(500000, 23, false);
-  std::string source = rig.Source("plan.dwg", data);
-  int first = rig.InsertBlank(200000);
-  rig.user.blankCapacity = 200000;
-  Make();
-  form_->Show();
-  PumpMessages();
-  form_->OpenFiles({source});
-  ASSERT_EQ(rig.shelf.Count(), 3);
+  ThreeFloppies set;
+  ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 23, set));
   // One byte of the second floppy's slice flipped: only the original finds it.
-  std::string piece = rig.shelf.PathOn(rig.user.Blanks()[0], "plan.dwg.gz.2");
-  std::string bytes = kvtest::ReadBytes(piece);
+  std::string bytes = kvtest::ReadBytes(set.piece2);
   bytes[5000] = static_cast<char>(bytes[5000] ^ 0x04);
-  kvtest::WriteBytes(piece, bytes);
-  form_->Sortie->Lines()->Clear();
-  rig.shelf.Insert(first);
+  kvtest::WriteBytes(set.piece2, bytes);
+  BackToTheFirstFloppy(rig, set);
   {
-    OpenDialogAnswer answer(source);
+    OpenDialogAnswer answer(set.source);
     SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(form_->VerifierOrigine->Command(), 0), 0);
     EXPECT_EQ(answer.title, "Fichier d'origine de la s\xE9rie");
   }
   PumpMessages();
-  EXPECT_EQ(LineStarting(form_, "disquette 1 : "), "disquette 1 : a:\\plan.dwg.gz.1 bonne");
-  EXPECT_EQ(LineStarting(form_, "disquette 2 : ")
-                .rfind("disquette 2 : a:\\plan.dwg.gz.2 donn\xE9"
-                       "es endommag",
-                       0),
-            0u)
-      << LineStarting(form_, "disquette 2 : ");
-  EXPECT_EQ(LineStarting(form_, "disquette 3 : "), "disquette 3 : a:\\plan.dwg.gz.3 bonne");
-  EXPECT_EQ(LineStarting(form_, "S\xE9rie ")
-                .rfind("S\xE9rie endommag\xE9"
-                       "e : remplacer la disquette 2 (",
-                       0),
-            0u);
+  ExpectTheSecondFloppyDamaged();
 }
 
 TEST_F(KelvaneFormTest, TheWindowCannotBeMadeSmallerThanItsBand) {
