@@ -9,11 +9,13 @@
 //   boxclicker click <caption> <button>  presses (posted BM_CLICK) the button with that text
 //   boxclicker menu <caption> <menu> <item>
 //                                        chooses the item of that menu ("&Aide" "&A propos..."):
-//                                        its command, or else the keys of the '&' letters
+//                                        its command, or else the keys of the '&' letters; with
+//                                        the keys, ends once the menu is left (the item chosen)
 //   boxclicker menupos <caption> <menu> <item>
 //                                        chooses an item by its places (from 0) in the menu bar and
 //                                        in its menu: its command, or else the keys a user presses
-//                                        (Alt, the arrows to the menu and the item, Enter)
+//                                        (Alt, the arrows to the menu and the item, Enter), and
+//                                        then ends as "menu" does
 //   boxclicker texts <caption>           prints the class, id and text of every child window (for a
 //                                        progress bar: position=<pos>/<max>)
 //   boxclicker settext <caption> <text> <new>
@@ -27,7 +29,8 @@
 //   boxclicker minimize <caption>        minimises the window
 //   boxclicker state <caption>           prints "iconic" or "normal", then "front" when it is
 //                                        the foreground window, else "back"
-// Texts are written in the system code page. Exit code 0 on success, 1 when not found.
+// Texts are written in the system code page. Exit code 0 on success, 1 when not found or when a
+// menu did not take its keys in time (said on stderr).
 #include <windows.h>
 
 #include <commctrl.h>
@@ -220,6 +223,89 @@ char Mnemonic(const char* text) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// ---- menus through the keyboard ---------------------------------------------
+// Where another process's menus cannot be read (under Wine), an item is chosen with the keys a user
+// presses, posted to the window. Each step waits for the state of the window's thread that says the
+// keys before it were taken: the thread in menu mode for the window, its menu opened (a visible
+// "#32768" window of the thread), and at the end menu mode left with its menus closed, the item's
+// command then being queued to the window.
+
+// Time given to each step; three steps stay within the 30 s the scripts give one command.
+constexpr DWORD kMenuStepMs = 8000;
+
+class MenuKeys {
+ public:
+  MenuKeys(HWND window, const char* caption)
+      : window_(window), thread_(GetWindowThreadProcessId(window, nullptr)), caption_(caption) {}
+
+  bool InMenuMode() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(thread_, &info) && (info.flags & GUI_INMENUMODE) && info.hwndMenuOwner == window_;
+  }
+
+  bool MenuShown() const {
+    Popups p{thread_, false};
+    EnumWindows(FindPopup, reinterpret_cast<LPARAM>(&p));
+    return p.found;
+  }
+
+  bool Idle() const { return !InMenuMode() && !MenuShown(); }
+
+  void Key(WORD vk) const {
+    PostMessageA(window_, WM_KEYDOWN, vk, 1);
+    PostMessageA(window_, WM_KEYUP, vk, 0xC0000001);
+  }
+
+  // Waits until the state holds; else says on stderr which step did not come, and closes
+  // whatever menu is open, so that the window is left usable.
+  bool WaitFor(bool (MenuKeys::*state)() const, const char* step) const {
+    DWORD start = GetTickCount();
+    while (!(this->*state)()) {
+      if (GetTickCount() - start > kMenuStepMs) {
+        std::fprintf(stderr, "boxclicker: the window \"%s\" %s within %lu s\n", caption_, step,
+                     static_cast<unsigned long>(kMenuStepMs / 1000));
+        if (InMenuMode()) {
+          Key(VK_ESCAPE);
+          Key(VK_ESCAPE);
+        }
+        return false;
+      }
+      Sleep(5);
+    }
+    return true;
+  }
+
+  bool Start() const {
+    if (Idle()) return true;
+    std::fprintf(stderr, "boxclicker: the window \"%s\" is already in a menu\n", caption_);
+    return false;
+  }
+
+  bool WaitMenuMode() const { return WaitFor(&MenuKeys::InMenuMode, "did not enter its menu bar"); }
+  bool WaitMenuShown() const { return WaitFor(&MenuKeys::MenuShown, "did not open the menu"); }
+  bool WaitChosen() const { return WaitFor(&MenuKeys::Idle, "did not leave its menu (no item chosen)"); }
+
+ private:
+  struct Popups {
+    DWORD thread;
+    bool found;
+  };
+
+  static BOOL CALLBACK FindPopup(HWND h, LPARAM p) {
+    Popups* s = reinterpret_cast<Popups*>(p);
+    if (IsWindowVisible(h) && GetWindowThreadProcessId(h, nullptr) == s->thread && ClassOf(h) == "#32768") {
+      s->found = true;
+      return FALSE;
+    }
+    return TRUE;
+  }
+
+  HWND window_;
+  DWORD thread_;
+  const char* caption_;
+};
+
 int ChooseMenu(const char* caption, const char* topItem, const char* item) {
   HWND top = FindTopWindow(caption);
   if (!top) return 1;
@@ -230,17 +316,19 @@ int ChooseMenu(const char* caption, const char* topItem, const char* item) {
     PostMessageA(top, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     return 0;
   }
-  // Otherwise (menus belong to their process under Wine) the keyboard is used
-  // as a user would: Alt with the menu's letter, then the item's letter.
+  // Otherwise Alt with the menu's letter, then the item's letter. The menu opens through a key the
+  // window's thread posts to itself, so the item's letter waits until the menu is on show.
   char first = Mnemonic(topItem), second = Mnemonic(item);
   if (!first || !second) return 1;
+  MenuKeys keys(top, caption);
+  if (!keys.Start()) return 1;
   PostMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, first);
-  Sleep(300);
+  if (!keys.WaitMenuMode() || !keys.WaitMenuShown()) return 1;
   SHORT vk = VkKeyScanA(second);
   PostMessageA(top, WM_KEYDOWN, static_cast<WPARAM>(vk & 0xFF), 1);
   PostMessageA(top, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(second)), 1);
   PostMessageA(top, WM_KEYUP, static_cast<WPARAM>(vk & 0xFF), 0xC0000001);
-  return 0;
+  return keys.WaitChosen() ? 0 : 1;
 }
 
 int ChooseMenuAt(const char* caption, int menuIndex, int itemIndex) {
@@ -255,18 +343,16 @@ int ChooseMenuAt(const char* caption, int menuIndex, int itemIndex) {
       return 0;
     }
   }
-  auto key = [top](WORD vk) {
-    PostMessageA(top, WM_KEYDOWN, vk, 1);
-    PostMessageA(top, WM_KEYUP, vk, 0xC0000001);
-  };
+  MenuKeys keys(top, caption);
+  if (!keys.Start()) return 1;
   PostMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, 0);  // Alt alone: the first menu of the bar
-  Sleep(300);
-  for (int i = 0; i < menuIndex; ++i) key(VK_RIGHT);
-  key(VK_DOWN);  // opens the menu on its first item
-  Sleep(200);
-  for (int i = 0; i < itemIndex; ++i) key(VK_DOWN);
-  key(VK_RETURN);
-  return 0;
+  if (!keys.WaitMenuMode()) return 1;
+  for (int i = 0; i < menuIndex; ++i) keys.Key(VK_RIGHT);
+  keys.Key(VK_DOWN);  // opens the menu on its first item
+  if (!keys.WaitMenuShown()) return 1;
+  for (int i = 0; i < itemIndex; ++i) keys.Key(VK_DOWN);
+  keys.Key(VK_RETURN);
+  return keys.WaitChosen() ? 0 : 1;
 }
 
 int SetEditText(const char* caption, const char* current, const char* text) {

@@ -163,26 +163,28 @@ about=$(e2e_texts "A propos")
 for want in "Kelvane" "Version=1.0.1.1" "Compression multi-disquettes" "VARNIX"; do
   grep -qxF "$want" <<<"$about" || E2E_MAIN_CAPTION="A propos" e2e_fail "the About box does not show \"$want\""
 done
-# Chosen again while open: still one box.
-e2e_clicker menu Kelvane "&Aide" "&A propos..."
-sleep 1
-n=$(e2e_clicker count "A propos" | tr -d '\r')
-[ "$n" = 1 ] || e2e_fail "$n About boxes are open after choosing the menu item twice"
-e2e_clicker click "A propos" OK || e2e_fail "no OK button in the About box"
-e2e_clicker gone "A propos" 10 || e2e_fail "the About box stayed open after OK"
-# Shown again after OK: the same texts.
-e2e_clicker menu Kelvane "&Aide" "&A propos..."
-e2e_wait_window "A propos" 20
-[ "$(e2e_texts "A propos")" = "$about" ] || e2e_fail "the About box shows other texts the second time"
-e2e_clicker close "A propos"
-e2e_clicker gone "A propos" 10 || e2e_fail "the About box stayed open after its close box"
+# Chosen again while open: still one box. The main window's thread handles its commands in the
+# order they come: once "Index", chosen after it, has opened the help window, the second choice of
+# "A propos..." has been handled too.
+e2e_clicker menu Kelvane "&Aide" "&A propos..." || e2e_fail "\"A propos...\" could not be chosen again"
 
 # ---- the help file, at the main window's topic (context 105 of kelvane.chm)
 e2e_clicker menu Kelvane "&Aide" "&Index" || e2e_fail "no menu item \"Index\""
 e2e_clicker wait "Aide de Kelvane" 30 || e2e_fail "the help window \"Aide de Kelvane\" did not open (kelvane.chm beside the program?)"
+n=$(e2e_clicker count "A propos" | tr -d '\r')
+[ "$n" = 1 ] || e2e_fail "$n About boxes are open after choosing the menu item twice"
+e2e_clicker click "A propos" OK || e2e_fail "no OK button in the About box"
+e2e_clicker gone "A propos" 10 || e2e_fail "the About box stayed open after OK"
 e2e_screenshot floppy-help "Aide de Kelvane"
 e2e_clicker close "Aide de Kelvane"
 e2e_clicker gone "Aide de Kelvane" 10 || e2e_fail "the help window did not close"
+
+# ---- the About box shown again after OK: the same texts
+e2e_clicker menu Kelvane "&Aide" "&A propos..." || e2e_fail "\"A propos...\" could not be chosen after OK"
+e2e_wait_window "A propos" 20
+[ "$(e2e_texts "A propos")" = "$about" ] || e2e_fail "the About box shows other texts the second time"
+e2e_clicker close "A propos"
+e2e_clicker gone "A propos" 10 || e2e_fail "the About box stayed open after its close box"
 
 # ---- closing the program
 e2e_clicker close Kelvane
