@@ -42,8 +42,15 @@ grep -q "no DISPLAY is set: Kelvane runs on the virtual display $DISPLAY" "$E2E_
 
 # The main window appears, and the file given takes the road of a drop.
 e2e_log "waiting for the main window on $DISPLAY"
-timeout 240 xdotool search --sync --onlyvisible --name '^Kelvane$' >/dev/null ||
-  { cat "$E2E_WORK/run.log" >&2; e2e_fail "no window Kelvane on the virtual display"; }
+# Asked again until it answers: while the new prefix is made, Wine's own
+# windows come and go, and a window gone in the middle of a search makes
+# xdotool fail on an X error (BadWindow) instead of going on.
+deadline=$((SECONDS + 240))
+until xdotool search --onlyvisible --name '^Kelvane$' >/dev/null 2>&1; do
+  kill -0 "$RUN_PID" 2>/dev/null || { cat "$E2E_WORK/run.log" >&2; e2e_fail "tools/run.sh ended before the main window came"; }
+  [ $SECONDS -lt $deadline ] || { cat "$E2E_WORK/run.log" >&2; e2e_fail "no window Kelvane on the virtual display"; }
+  sleep 0.2
+done
 no_box() { return 1; }
 mkdir -p "$E2E_WORK/boxes"
 E2E_BOX=0
