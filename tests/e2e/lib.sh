@@ -57,7 +57,13 @@ e2e_fail() {
 e2e_cleanup() {
   local rc=$?
   [ -n "${E2E_WORK:-}" ] && touch "$E2E_WORK/boxes/stop" 2>/dev/null
-  sleep 0.3
+  # The box watcher sees the stop file and ends; Wine is stopped after it.
+  if [ -n "${E2E_CLICKER_PID:-}" ]; then
+    for _ in $(seq 1 50); do
+      kill -0 "$E2E_CLICKER_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+  fi
   wineserver -k >/dev/null 2>&1
   for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null; done
   [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null
@@ -180,6 +186,7 @@ reg32_exists() { timeout 60 wine reg query "$1" /reg:32 >/dev/null 2>&1; }
 
 e2e_start_clicker() {
   wine "$E2E_CLICKER" watch "$(e2e_winpath "$E2E_WORK/boxes")" >"$E2E_WORK/clicker.log" 2>&1 &
+  E2E_CLICKER_PID=$!
   E2E_PIDS+=($!)
 }
 
