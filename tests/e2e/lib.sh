@@ -137,6 +137,25 @@ e2e_insert_floppy() {
   ln -sfn "$1" "$WINEPREFIX/dosdevices/a:"
 }
 
+# A box handler's answer to a prompt for floppy N: that floppy of the test goes
+# into drive A: and the prompt's OK (1) is pressed; a floppy the test has not
+# made fails the handler.
+e2e_answer_floppy() {
+  [ -d "$E2E_WORK/floppy$1" ] || return 1
+  e2e_insert_floppy "$E2E_WORK/floppy$1"
+  echo 1
+}
+
+# The console's line (a pattern) for donnees.bin written onto PIECES floppies:
+# 3, or 1 when the floppies are plain folders.
+e2e_written_donnees() {
+  if [ "$1" -eq 3 ]; then
+    echo 'donnees\.bin Compression Ecriture \.1 \.2 \.3 ok'
+  else
+    echo 'donnees\.bin Compression Ecriture ok'
+  fi
+}
+
 # Makes a floppy: a 1474560-byte tmpfs mount when root, else (or with
 # KELVANE_E2E_NO_TMPFS set) a plain folder; returns 1 for a plain folder.
 e2e_make_floppy() {

@@ -63,15 +63,9 @@ write_box() {
   else
     return 1
   fi
-  [ -d "$E2E_WORK/floppy$n" ] || return 1
-  e2e_insert_floppy "$E2E_WORK/floppy$n"
-  echo 1
+  e2e_answer_floppy "$n"
 }
-if [ $pieces -eq 3 ]; then
-  written='donnees\.bin Compression Ecriture \.1 \.2 \.3 ok'
-else
-  written='donnees\.bin Compression Ecriture ok'
-fi
+written=$(e2e_written_donnees "$pieces")
 e2e_handle_boxes write_box "$written" 120 Kelvane
 e2e_log "written in $(( $(date +%s) - start )) s"
 e2e_screenshot floppy-main-written Kelvane
@@ -132,9 +126,7 @@ read_box() {
   else
     return 1
   fi
-  [ -d "$E2E_WORK/floppy$n" ] || return 1
-  e2e_insert_floppy "$E2E_WORK/floppy$n"
-  echo 1
+  e2e_answer_floppy "$n"
 }
 start=$(date +%s)
 e2e_clicker click Kelvane "Lire la disquette A:" || e2e_fail "no button \"Lire la disquette A:\" in the main window"

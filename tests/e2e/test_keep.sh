@@ -40,15 +40,12 @@ floppy_box() {
   else
     return 1
   fi
-  [ -d "$E2E_WORK/floppy$n" ] || return 1
-  e2e_insert_floppy "$E2E_WORK/floppy$n"
-  echo 1
+  e2e_answer_floppy "$n"
 }
+e2e_handle_boxes floppy_box "$(e2e_written_donnees "$pieces")" 120 Kelvane
 if [ $pieces -eq 3 ]; then
-  e2e_handle_boxes floppy_box 'donnees\.bin Compression Ecriture \.1 \.2 \.3 ok' 120 Kelvane
   damaged=$E2E_WORK/floppy2/donnees.bin.gz.2
 else
-  e2e_handle_boxes floppy_box 'donnees\.bin Compression Ecriture ok' 120 Kelvane
   damaged=$E2E_WORK/floppy1/donnees.bin.gz
 fi
 [ "$(cat "$DEST")" = "$OLD" ] || e2e_fail "writing changed the destination"

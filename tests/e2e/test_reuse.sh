@@ -44,9 +44,7 @@ write_box() {
   [ "$caption" = "Insérer une autre disquette S.V.P." ] || return 1
   [[ "$text" =~ ^Prochaine\ disquette\ ,insérer\ la\ disquette\ ([0-9]+)$ ]] || return 1
   n=${BASH_REMATCH[1]}
-  [ -d "$E2E_WORK/floppy$n" ] || return 1
-  e2e_insert_floppy "$E2E_WORK/floppy$n"
-  echo 1
+  e2e_answer_floppy "$n"
 }
 e2e_start kelvane "$KELVANE" "$(e2e_winpath "$SOURCE")"
 e2e_wait_window Kelvane 60

@@ -52,15 +52,9 @@ write_box() {
   # The floppy just filled is the step on show, its bar full, while the prompt waits.
   echo "$n|$(status_text)|$(status_bar)" >>"$STEPS"
   e2e_screenshot "verify-progress-floppy$((n - 1))" Kelvane >/dev/null
-  [ -d "$E2E_WORK/floppy$n" ] || return 1
-  e2e_insert_floppy "$E2E_WORK/floppy$n"
-  echo 1
+  e2e_answer_floppy "$n"
 }
-if [ $pieces -eq 3 ]; then
-  written='donnees\.bin Compression Ecriture \.1 \.2 \.3 ok'
-else
-  written='donnees\.bin Compression Ecriture ok'
-fi
+written=$(e2e_written_donnees "$pieces")
 e2e_handle_boxes write_box "$written" 120 Kelvane
 touch "$E2E_WORK/shots/stop"
 e2e_screenshot verify-written Kelvane
@@ -111,9 +105,7 @@ verify_box() {
   # The check of the floppies before is on show, part way through the set.
   echo "$n|$(status_text)|$(status_bar)" >>"$STEPS"
   e2e_screenshot "verify-progress-check$((n - 1))" Kelvane >/dev/null
-  [ -d "$E2E_WORK/floppy$n" ] || return 1
-  e2e_insert_floppy "$E2E_WORK/floppy$n"
-  echo 1
+  e2e_answer_floppy "$n"
 }
 : >"$STEPS"
 e2e_clicker menupos Kelvane 0 0 || e2e_fail "no menu item \"Vérifier la série de A:\""
