@@ -152,6 +152,21 @@ HeaderStatus ParseHeader(const uint8_t* data, size_t size, RecoveryHeader& h, si
   return HeaderStatus::kOk;
 }
 
+int64_t RecoveryRoomFor(int64_t totalLength, int64_t freeSpace, int recoveryCount) {
+  if (recoveryCount < 1 || recoveryCount > kMaxRecoveryCount || totalLength < 0) return -1;
+  int64_t room = RecoveryRoom(1, recoveryCount);
+  // The room grows with N and N with the room: the least fixed point, reached in a few steps.
+  for (;;) {
+    int64_t slice = freeSpace - 8 - room;
+    if (slice <= 0) return -1;
+    int64_t n = totalLength <= slice ? 1 : (totalLength + slice - 1) / slice;
+    if (n + recoveryCount > kMaxSlices) return -1;
+    int64_t need = RecoveryRoom(static_cast<int>(n), recoveryCount);
+    if (need <= room) return room;
+    room = need;
+  }
+}
+
 std::string RecoveryFileName(const std::string& targetName, int index) {
   return targetName + "-secours" + std::to_string(index);
 }

@@ -26,6 +26,18 @@ constexpr size_t HeaderSize(int dataCount, int recoveryCount) {
 // The largest header there can be: every reader reads at most this much before it knows the real size.
 constexpr size_t kMaxHeaderSize = HeaderSize(255, kMaxRecoveryCount);
 
+// The room a data floppy must keep free so that a recovery file of a set of
+// N data slices fits on a blank floppy of its kind: the recovery file is the
+// header and the longest slice, the piece 8 bytes of span header and it.
+constexpr int64_t RecoveryRoom(int dataCount, int recoveryCount) {
+  return static_cast<int64_t>(HeaderSize(dataCount, recoveryCount)) - 8;
+}
+// That room for an archive of `totalLength` bytes written on floppies that
+// each have `freeSpace` bytes free: N counted with the room taken off each
+// piece. -1 when the set would have more than kMaxSlices - K pieces (too
+// large for recovery floppies) or the room leaves no slice.
+int64_t RecoveryRoomFor(int64_t totalLength, int64_t freeSpace, int recoveryCount);
+
 // One data slice as the pieces carry it.
 struct SliceEntry {
   uint32_t offset = 0;

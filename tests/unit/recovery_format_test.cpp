@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -195,4 +196,29 @@ TEST(RecoveryFormat, TheNameTellsWhatItIsAndNoOlderMatchingRuleTakesIt) {
                             "a:\\autre.txt.gz-secours1"})
     EXPECT_EQ(recovery::RecoveryIndexOfName(target, other), 0) << other;
   EXPECT_STREQ(recovery::HeaderStatusText(HeaderStatus::kBadCrc), "en-tête endommagé");
+}
+
+TEST(RecoveryFormat, TheRoomKeptOnEachDataFloppyLetsTheRecoveryFileFitABlankOne) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 2000; ++round) {
+    int k = 1 + static_cast<int>(rng() % 3);
+    int64_t free = 1024 + static_cast<int64_t>(rng() % 1457664);
+    int64_t total = 1 + static_cast<int64_t>(rng() % (round % 2 ? 30000000 : 3 * free));
+    int64_t room = recovery::RecoveryRoomFor(total, free, k);
+    int64_t slice = free - 8 - room;
+    int64_t n = (total + slice - 1) / slice;
+    if (room < 0) {
+      // Only a set of more pieces than the code takes is refused.
+      int64_t most = free - 8 - recovery::RecoveryRoom(recovery::kMaxSlices - k, k);
+      EXPECT_GT(total, most * (recovery::kMaxSlices - k)) << total << " " << free;
+      continue;
+    }
+    // Exactly the room of the set's N: the recovery file (header and the
+    // longest slice) is as long as the longest piece could be.
+    EXPECT_EQ(room, recovery::RecoveryRoom(static_cast<int>(n), k)) << total << " " << free;
+    EXPECT_LE(static_cast<int64_t>(recovery::HeaderSize(static_cast<int>(n), k)) + std::min(slice, total), free);
+  }
+  EXPECT_EQ(recovery::RecoveryRoom(15, 3), 36 + 12 * 15 + 12 - 8);
+  EXPECT_EQ(recovery::RecoveryRoomFor(20000000, 1024, 3), -1);
+  EXPECT_EQ(recovery::RecoveryRoomFor(100, 1457664, 0), -1);
 }
