@@ -61,20 +61,24 @@ void PutLe32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-HeaderStatus ReadRecoveryFile(const char* path, RecoveryHeader& h) {
-  kv::FileHandle file(kv::FileOpenRead(path));
-  if (!file.IsOpen()) return HeaderStatus::kTooShort;
+HeaderStatus ReadRecoveryHeader(int fd, RecoveryHeader& h) {
+  if (fd < 0 || kv::FileSeek(fd, 0) != 0) return HeaderStatus::kTooShort;
   std::vector<uint8_t> head(kMaxHeaderSize);
-  int64_t got = ReadFully(file.Get(), head.data(), head.size());
+  int64_t got = ReadFully(fd, head.data(), head.size());
   if (got < 0) return HeaderStatus::kTooShort;
   size_t headerSize = 0;
   RecoveryHeader parsed;
   HeaderStatus status = ParseHeader(head.data(), static_cast<size_t>(got), parsed, &headerSize);
   if (status != HeaderStatus::kOk) return status;
-  if (kv::FileLength(file.Get()) != static_cast<int64_t>(headerSize) + parsed.sliceLength)
-    return HeaderStatus::kBadLength;
+  if (kv::FileLength(fd) != static_cast<int64_t>(headerSize) + parsed.sliceLength) return HeaderStatus::kBadLength;
   h = std::move(parsed);
   return HeaderStatus::kOk;
+}
+
+HeaderStatus ReadRecoveryFile(const char* path, RecoveryHeader& h) {
+  kv::FileHandle file(kv::FileOpenRead(path));
+  if (!file.IsOpen()) return HeaderStatus::kTooShort;
+  return ReadRecoveryHeader(file.Get(), h);
 }
 
 int64_t SliceStartInPiece(const RecoveryHeader& h) { return h.DataCount() == 1 ? 0 : 8; }
@@ -256,6 +260,72 @@ RebuildOutcome RebuildSlices(const SetSurvey& survey, const SlicePath& slicePath
     return slice < n ? WritePieceFile(path.c_str(), h, slice, bytes)
                      : WriteRecoveryFile(path.c_str(), h, slice - n + 1, bytes);
   });
+}
+
+RebuildOutcome RebuildIntoArchive(const RecoveryHeader& h, const std::vector<bool>& present, int archive,
+                                  const std::function<int(int index)>& openRecovery, std::vector<int>& rebuilt) {
+  RebuildOutcome outcome;
+  rebuilt.clear();
+  const int n = h.DataCount();
+  const int k = h.recoveryCount;
+  if (static_cast<int>(present.size()) != n) return outcome;
+  std::vector<bool> good(n + k, true);
+  std::vector<int> missing;
+  for (int j = 0; j < n; ++j) {
+    uint32_t crc = 0;
+    good[j] = present[j] && kv::FileSeek(archive, h.slices[j].offset) == h.slices[j].offset &&
+              CrcOfFile(archive, h.slices[j].length, crc) && crc == h.slices[j].crc;
+    if (!good[j]) missing.push_back(j);
+  }
+  if (missing.empty()) {
+    outcome.status = RebuildStatus::kOk;
+    return outcome;
+  }
+  // Recovery files are taken as good until one of them is read: one that
+  // fails is passed over, and the rebuild starts again without it (the data
+  // slices are read again from the archive, the recovery floppies used so
+  // far are asked for again).
+  for (;;) {
+    Rebuilder rebuilder;
+    outcome.status = rebuilder.Prepare(h, good, missing);
+    if (outcome.status == RebuildStatus::kTooFew) outcome.shortfall = rebuilder.Shortfall();
+    if (outcome.status != RebuildStatus::kOk) return outcome;
+    outcome.status = RebuildStatus::kBadRequest;
+    bool again = false;
+    for (int s : rebuilder.Sources()) {
+      if (s < n) {
+        if (kv::FileSeek(archive, h.slices[s].offset) != h.slices[s].offset ||
+            !rebuilder.FeedSourceFromFile(s, archive)) {
+          outcome.failedSlice = s;
+          return outcome;
+        }
+        continue;
+      }
+      kv::FileHandle file(openRecovery(s - n + 1));
+      RecoveryHeader own;
+      const int64_t start = static_cast<int64_t>(HeaderSize(n, k));
+      if (!file.IsOpen() || ReadRecoveryHeader(file.Get(), own) != HeaderStatus::kOk || !own.SameSet(h) ||
+          own.index != s - n + 1 || kv::FileSeek(file.Get(), start) != start ||
+          !rebuilder.FeedSourceFromFile(s, file.Get())) {
+        good[s] = false;
+        again = true;
+        break;
+      }
+    }
+    if (again) continue;
+    if (!rebuilder.Finish()) return outcome;
+    for (int j : missing) {
+      const uint8_t* bytes = rebuilder.Target(j);
+      if (kv::FileSeek(archive, h.slices[j].offset) != h.slices[j].offset ||
+          !WriteFully(archive, bytes, h.slices[j].length)) {
+        outcome.failedSlice = j;
+        return outcome;
+      }
+      rebuilt.push_back(j);
+    }
+    outcome.status = RebuildStatus::kOk;
+    return outcome;
+  }
 }
 
 bool WritePieceFile(const char* path, const RecoveryHeader& h, int j, const uint8_t* slice) {

@@ -74,6 +74,24 @@ using SliceSink = std::function<bool(int slice, const uint8_t* bytes, uint32_t l
 RebuildOutcome RebuildSlicesInto(const SetSurvey& survey, const SlicePath& slicePath, const std::vector<int>& targets,
                                  const SliceSink& sink);
 
+// The same check on an open file (from its start; the position is left anywhere).
+HeaderStatus ReadRecoveryHeader(int fd, RecoveryHeader& h);
+
+// The reader's rebuild, into the work archive. The data slices marked
+// `present` (N flags) lie in `archive` (open for reading and writing) at
+// their offsets; each is checked by its CRC-32 first, and a damaged one
+// counts as missing. `openRecovery(r)` gives an open handle on recovery file
+// r (1..K; the reader asks for its floppy there), or -1 when it cannot be
+// had; the caller's handle is closed by the rebuild. Only as many recovery
+// files as there are missing slices are asked for, in order; one that is
+// missing, damaged or of another set is passed over for the next. The
+// missing slices are written into the archive at their offsets; `rebuilt`
+// lists them (0-based). kTooFew (with the shortfall) when the recovery
+// files at hand cannot cover them; kBadRequest when a read or a write fails
+// (`failedSlice`: which).
+RebuildOutcome RebuildIntoArchive(const RecoveryHeader& h, const std::vector<bool>& present, int archive,
+                                  const std::function<int(int index)>& openRecovery, std::vector<int>& rebuilt);
+
 // Writes a data piece or a recovery file anew from its bytes.
 bool WritePieceFile(const char* path, const RecoveryHeader& h, int j, const uint8_t* slice);
 bool WriteRecoveryFile(const char* path, const RecoveryHeader& h, int index, const uint8_t* data);

@@ -3,6 +3,7 @@
 // recovery file refused by its identity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -207,4 +208,65 @@ TEST(RecoveryFiles, ASetWrittenWholeIsProtectedAsOneSlice) {
   ASSERT_TRUE(survey.found);
   ASSERT_EQ(recovery::RebuildSlices(survey, path, {0}).status, RebuildStatus::kOk);
   EXPECT_EQ(kvtest::ReadBytes(set.SlicePath(0)), set.original[0]);
+}
+
+TEST(RecoveryFiles, TheReaderRebuildsMissingSlicesIntoTheWorkArchive) {
+  RecoverySet set;
+  const std::string archiveBytes = kvtest::MakeBytes(40000, 12, false);
+  ASSERT_TRUE(WriteSet(set, archiveBytes, {9000}, 2));
+  ASSERT_EQ(set.n, 5);
+  recovery::RecoveryHeader h;
+  ASSERT_EQ(recovery::ReadRecoveryFile(set.SlicePath(set.n).c_str(), h), recovery::HeaderStatus::kOk);
+  std::string work = set.rig.tmp / "work.gz";
+  struct Case {
+    const char* what;
+    std::vector<int> absent;   // slices the reader never got (holes in the work archive)
+    std::vector<int> garbled;  // slices read but damaged
+    std::vector<int> lostRecovery;
+    RebuildStatus expect;
+    int asked;  // recovery files asked for
+  };
+  const Case cases[] = {
+      {"one piece lost", {2}, {}, {}, RebuildStatus::kOk, 1},
+      {"one lost, one damaged", {0}, {4}, {}, RebuildStatus::kOk, 2},
+      {"recovery 1 lost: recovery 2 is used", {3}, {}, {1}, RebuildStatus::kOk, 2},
+      {"nothing lost", {}, {}, {}, RebuildStatus::kOk, 0},
+      {"three lost", {0, 1}, {2}, {}, RebuildStatus::kTooFew, 0},
+      {"two lost, one recovery lost", {1, 3}, {}, {2}, RebuildStatus::kTooFew, 2},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = archiveBytes;
+    std::vector<bool> present(set.n, true);
+    for (int j : c.absent) {
+      present[j] = false;
+      std::fill(bytes.begin() + h.slices[j].offset, bytes.begin() + h.slices[j].offset + h.slices[j].length, '\0');
+    }
+    for (int j : c.garbled) bytes[h.slices[j].offset + 7] ^= 0x21;
+    ASSERT_TRUE(kvtest::WriteBytes(work, bytes));
+    for (int r : c.lostRecovery) kv::RemoveFile(set.SlicePath(set.n + r - 1).c_str());
+    int asked = 0;
+    std::vector<int> rebuilt;
+    kv::FileHandle archive(kv::FileOpenReadWrite(work.c_str()));
+    recovery::RebuildOutcome outcome = recovery::RebuildIntoArchive(
+        h, present, archive.Get(),
+        [&](int r) {
+          ++asked;
+          return kv::FileOpenRead(set.SlicePath(set.n + r - 1).c_str());
+        },
+        rebuilt);
+    archive.Close();
+    EXPECT_EQ(outcome.status, c.expect) << c.what;
+    EXPECT_EQ(asked, c.asked) << c.what;
+    if (c.expect == RebuildStatus::kOk) {
+      EXPECT_EQ(kvtest::ReadBytes(work), archiveBytes) << c.what;
+      std::vector<int> bad = c.absent;
+      bad.insert(bad.end(), c.garbled.begin(), c.garbled.end());
+      std::sort(bad.begin(), bad.end());
+      EXPECT_EQ(rebuilt, bad) << c.what;
+    } else {
+      EXPECT_EQ(kvtest::ReadBytes(work), bytes) << c.what << ": the archive is left as it was";
+      EXPECT_GE(outcome.shortfall, 1) << c.what;
+    }
+    for (int r : c.lostRecovery) kvtest::WriteBytes(set.SlicePath(set.n + r - 1), set.original[set.n + r - 1]);
+  }
 }
