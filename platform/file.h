@@ -34,6 +34,10 @@ bool RemoveFile(const char* path);
 // of that name if there is one; false (nothing changed) when it cannot.
 bool RenameReplacing(const char* from, const char* to);
 bool MakeFolder(const char* path);
+// Has the system delete the file when it next starts (a running program's
+// own file, which cannot go while it runs). False when that cannot be
+// arranged (the posix platform never can).
+bool RemoveFileAtRestart(const char* path);
 bool RemoveFolder(const char* path);
 // The full path of an existing file or folder in its long form (no short
 // 8.3 names), as the system names it; the text unchanged when the system

@@ -71,6 +71,7 @@ bool RenameReplacing(const char* from, const char* to) {
   if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
   return ::rename(MapPath(from).c_str(), target.c_str()) == 0;
 }
+bool RemoveFileAtRestart(const char*) { return false; }
 bool MakeFolder(const char* path) { return ::mkdir(MapPath(path).c_str(), 0777) == 0; }
 bool RemoveFolder(const char* path) { return ::rmdir(MapPath(path).c_str()) == 0; }
 std::string LongPathName(const char* path) { return path; }

@@ -64,6 +64,9 @@ bool RenameReplacing(const char* from, const char* to) {
   return MoveFileExA(detail::MapDriveA(from, '\\').c_str(), detail::MapDriveA(to, '\\').c_str(),
                      MOVEFILE_REPLACE_EXISTING) != 0;
 }
+bool RemoveFileAtRestart(const char* path) {
+  return MoveFileExA(detail::MapDriveA(path, '\\').c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
 bool MakeFolder(const char* path) { return CreateDirectoryA(detail::MapDriveA(path, '\\').c_str(), nullptr) != 0; }
 bool RemoveFolder(const char* path) { return RemoveDirectoryA(detail::MapDriveA(path, '\\').c_str()) != 0; }
 
