@@ -20,9 +20,9 @@ std::string UninstallKeyPath(const std::string& productName) {
   return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnix" + productName;
 }
 
-void CreateFolderChain(const char* text) {
+bool CreateFolderChain(const char* text) {
   InstallPath path;
-  if (!ComposePath(path, text, "")) return;  // no such folder can be made
+  if (!ComposePath(path, text, "")) return false;  // no such folder can be made
   for (char* p = path; *p; ++p)
     if (*p == '/') *p = '\\';
   size_t pos = 0;
@@ -30,7 +30,7 @@ void CreateFolderChain(const char* text) {
     char* sep = std::strchr(path + pos, '\\');
     if (sep) *sep = '\0';
     if (kv::MakeFolder(path)) ReportPlain("Repertoire %s créé\n", "Folder %s created\n", path);
-    if (!sep) break;
+    if (!sep) return kv::IsDirectory(path);
     *sep = '\\';
     pos = static_cast<size_t>(sep - path) + 1;
   }
@@ -294,9 +294,14 @@ void InstallationProcedure(TInstallerSide& window) {
   // 1. The product key.
   bool recorded = RecordInstallation(product, install, menu, window.VersionCaption(), window.FrenchSelected());
   if (!recorded) ReportRegistryProblem();
-  // 2. The folders.
-  CreateFolderChain(install.c_str());
-  CreateFolderChain(menu.c_str());
+  // 2. The folders; one that cannot be made is a failed installation.
+  bool folders = true;
+  for (const std::string* folder : {&install, &menu}) {
+    if (CreateFolderChain(folder->c_str())) continue;
+    ReportColor(kColorRed, "impossible de créer le répertoire %s\n", "unable to create the folder %s\n",
+                folder->c_str());
+    folders = false;
+  }
   // 3. The files.
   int64_t bytes = 0;
   bool outcome = CopyFileList(install.c_str(), *ini, &bytes);
@@ -321,7 +326,7 @@ void InstallationProcedure(TInstallerSide& window) {
   const bool registered = RegisterUninstaller(product, install, StoredVersionText(window.VersionCaption()), bytes);
   if (!registered) ReportRegistryProblem();
   // 8. The outcome: a registry step that failed is a failed installation too.
-  if (outcome && recorded && registered) {
+  if (outcome && recorded && registered && folders) {
     ReportPlain("Installation terminée\n", "Installation finished\n");
     window.SetMemosColor(kColorLime);
   } else {

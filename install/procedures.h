@@ -36,7 +36,8 @@ std::string ProductKeyPath(const std::string& productName);
 std::string UninstallKeyPath(const std::string& productName);
 
 // Creates every folder along the path, from the left, reporting each one made.
-void CreateFolderChain(const char* path);
+// True when the whole path is a folder afterwards.
+bool CreateFolderChain(const char* path);
 // Copies the files of the next section from the current folder into
 // `installFolder`; stops at the first failure. True when all were copied.
 // `bytes`, when given, grows by the length of each file copied.

@@ -758,6 +758,19 @@ TEST_F(Procedures, AFailedStartupShortcutIsAFailedInstallation) {
   }));
 }
 
+TEST_F(Procedures, AnInstallFolderThatCannotBeMadeIsAFailedInstallation) {
+  // Its parent is a plain file: no folder can be made there.
+  WriteFile(root_ / "Programs" / "plain", "not a folder");
+  w_.install = P(root_ / "Programs" / "plain" / "Kelvane");
+  StandardDist();
+  InstallationProcedure(w_);
+  EXPECT_TRUE(Contains(english_.Items(), "unable to create the folder " + w_.install));
+  EXPECT_FALSE(Contains(english_.Items(), "Installation finished"));
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+  EXPECT_FALSE(CreateFolderChain(w_.install.c_str()));
+  EXPECT_TRUE(CreateFolderChain(P(root_ / "Programs").c_str()));
+}
+
 TEST_F(Procedures, AFailedWriteOrCloseOfAnInstalledFileIsAFailedCopy) {
   for (kv::FileOp fault : {kv::FileOp::kWrite, kv::FileOp::kClose}) {
     SCOPED_TRACE(static_cast<int>(fault));
