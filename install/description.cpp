@@ -45,6 +45,26 @@ int32_t TInstallIni::ReadCount() {
   return static_cast<int32_t>(value);
 }
 
+bool TInstallIni::PeekCount(int32_t& count) {
+  count = 0;
+  if (len_ - pos_ < 4) {
+    // Keep what is left at the start of the buffer and add to it.
+    std::memmove(buffer_, buffer_ + pos_, static_cast<size_t>(len_ - pos_));
+    len_ -= pos_;
+    pos_ = 0;
+    while (len_ < 4 && !end_ && file_.IsOpen()) {
+      int n = kv::FileRead(file_.Get(), buffer_ + len_, static_cast<unsigned>(sizeof buffer_ - len_));
+      if (n <= 0) break;
+      len_ += n;
+    }
+    if (len_ - pos_ < 4) return false;
+  }
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(static_cast<unsigned char>(buffer_[pos_ + i])) << (8 * i);
+  count = static_cast<int32_t>(value);
+  return true;
+}
+
 int TInstallIni::ReadRaw(char* buffer, int size) {
   int n = 0;
   while (n < size - 1) {

@@ -23,6 +23,9 @@ class TInstallIni {
 
   // A section's line count: 0 when the 4 bytes cannot all be read.
   int32_t ReadCount();
+  // The next line count without consuming it: false (count 0) when fewer
+  // than 4 bytes are left.
+  bool PeekCount(int32_t& count);
   // Reads at most size - 1 bytes, up to and including a line feed, and ends
   // them with a zero. Returns the number of bytes read; 0 at the end of the file.
   int ReadRaw(char* buffer, int size);

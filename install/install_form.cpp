@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -80,8 +81,15 @@ TFormInstall::TFormInstall(TComponent* owner) : TForm(owner) {
   else
     RadioEnglishClick(nullptr);
 
-  // 5. The folders of the last installation, or the defaults.
+  // 5. The folders of the last installation, or the defaults; the
+  // uninstaller speaks the language chosen at the installation.
   ReadLastInstallation();
+  if (!InstallMode && storedFrench_ >= 0) {
+    if (storedFrench_)
+      RadioFrenchClick(nullptr);
+    else
+      RadioEnglishClick(nullptr);
+  }
 
   // 6. The description file, from the current folder.
   InstallIniFile.Open("install.ini");
@@ -92,9 +100,11 @@ TFormInstall::TFormInstall(TComponent* owner) : TForm(owner) {
       ReadSectionIntoMemo(*MemoFrench->Lines(), InstallIniFile);
       ReadSectionIntoMemo(*MemoEnglish->Lines(), InstallIniFile);
       if (!previousVersion_.empty()) {
-        ConsoleEnglish.Print("Update from the version %s, ", previousVersion_.c_str());
+        // The version alone, without the "Version=" of the stored caption.
+        const std::string previous = StoredVersionText(previousVersion_);
+        ConsoleEnglish.Print("Update from the version %s, ", previous.c_str());
         ConsoleEnglish.Print("previous %s must be not running.\n", product_.c_str());
-        ConsoleOut.Print("Mise à jour depuis la version %s, ", previousVersion_.c_str());
+        ConsoleOut.Print("Mise à jour depuis la version %s, ", previous.c_str());
         ConsoleOut.Print("Veillez à ce que %s soit arrêté.\n", product_.c_str());
       }
     } else {
@@ -104,21 +114,24 @@ TFormInstall::TFormInstall(TComponent* owner) : TForm(owner) {
   } else {
     // 8. Uninstall mode: what is going to go.
     SetCaption("Desinstallation");
+    // What really goes: the installed files, not the user's own beside them.
     ConsoleEnglish.Print("You are uninstalling %s\n", product_.c_str());
-    ConsoleEnglish.Print("Every files in the installation folder\n");
+    ConsoleEnglish.Print("The installed files of the installation folder\n");
     ConsoleEnglish.Print("menus and registry entry will be deleted\n");
+    ConsoleEnglish.Print("(your own files in that folder stay)\n");
     ConsoleOut.Print("Vous allez desinstaller %s\n", product_.c_str());
-    ConsoleOut.Print("Tous les fichiers du répertoire d'installation\n");
+    ConsoleOut.Print("Les fichiers installés du répertoire d'installation\n");
     ConsoleOut.Print("et les menus seront supprimés\n");
     ConsoleOut.Print("ainsi que toute trace dans le registre\n");
+    ConsoleOut.Print("(vos propres fichiers de ce répertoire restent)\n");
     ButtonInstaller->SetCaption(RadioFrench->Checked() ? "Desinstaller" : "Uninstall");
     ButtonParcourirRepertoire->Hide();
     ButtonParcourirMenu->Hide();
   }
 
-  // 9. The last lines in view.
-  MemoFrench->SetSelStart(kEndOfText);
-  MemoEnglish->SetSelStart(kEndOfText);
+  // 9. The presentation from its first line; in uninstall mode the last lines in view.
+  MemoFrench->SetSelStart(InstallMode ? 0 : kEndOfText);
+  MemoEnglish->SetSelStart(InstallMode ? 0 : kEndOfText);
 }
 
 TFormInstall::~TFormInstall() {
@@ -265,6 +278,10 @@ void TFormInstall::ReadLastInstallation() {
       if (program) Menu->SetText(value);
     }
     if (ReadValue(reg, "Version", value)) previousVersion_ = value;
+    // The language chosen at the installation, for the uninstaller.
+    bool read = false;
+    int32_t french = reg.ReadInteger("French", 0, &read);
+    if (read) storedFrench_ = french != 0 ? 1 : 0;
     reg.CloseKey();
   }
   if (!program || !menu) {
@@ -303,6 +320,7 @@ void TFormInstall::RadioFrenchClick(TObject*) {
     ButtonInstaller->SetCaption("Quitter");
   GroupBox1->SetCaption("Répertoires");
   RadioFrench->SetChecked(true);
+  LayOutFolders();
 }
 
 void TFormInstall::RadioEnglishClick(TObject*) {
@@ -319,6 +337,17 @@ void TFormInstall::RadioEnglishClick(TObject*) {
     ButtonInstaller->SetCaption("Quit");
   GroupBox1->SetCaption("Folders");
   RadioEnglish->SetChecked(true);
+  LayOutFolders();
+}
+
+void TFormInstall::LayOutFolders() {
+  // Each edit begins after its label's text, in either language, and ends
+  // where it always does, before its browse button.
+  constexpr int kGap = 2, kRight = 417;
+  const int folderLeft = std::max(136, LabelRepertoire->Left() + LabelRepertoire->Width() + kGap);
+  Repertoire->SetBounds(folderLeft, 20, kRight - folderLeft, 21);
+  const int menuLeft = std::max(48, Label1->Left() + Label1->Width() + kGap);
+  Menu->SetBounds(menuLeft, 52, kRight - menuLeft, 21);
 }
 
 void TFormInstall::ButtonInstallerClick(TObject*) {

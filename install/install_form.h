@@ -64,10 +64,12 @@ class TFormInstall : public TForm, public TInstallerSide {
  private:
   void BuildControls();
   void ReadLastInstallation();
+  void LayOutFolders();
 
   TVersion version_;
   std::string product_;
   std::string previousVersion_;
+  int storedFrench_ = -1;  // the "French" value of the last installation, -1 when none was read
 };
 
 // The installer window of this run, made by InstallerCheck (null otherwise).

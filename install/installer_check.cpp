@@ -11,6 +11,7 @@
 #include "install/paths.h"
 #include "install/reports.h"
 #include "platform/environment.h"
+#include "platform/file.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 
@@ -68,10 +69,29 @@ void UninstallBootstrap() {
   kv::ChangeDirectory(temp.c_str());  // the drive with the folder; "c:" is the root of C:
   char command[kInstallPathSize + 16];
   int n = std::snprintf(command, sizeof command, "\"%s\" -uninstall2", exeCopy);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof command) return;
-  if (kv::StartDetached(command)) std::_Exit(0);
-  // Not started: the program ends without a message.
+  if (n > 0 && static_cast<size_t>(n) < sizeof command && kv::StartDetached(command)) std::_Exit(0);
+  // Not started: the same box as a failed copy, naming the copy that would have run.
+  char text[1024];
+  std::snprintf(text, sizeof text, "Unable to start/Impossible de démarrer %s\n", exeCopy);
+  kv::ShowMessageBox(text, "Erreur Pré-desinstallation", kv::kMbIconError | kv::kMbOk);
 }
+
+namespace {
+
+// The uninstaller's copies at the root of C: (neither TEMP nor TMP set) go
+// when the system next starts: the running copy cannot delete itself, and
+// nothing else would ever remove them from there.
+void RemoveRootCopiesLater() {
+  if (kv::TemporaryFolder() != "c:") return;
+  const std::string own = kv::ModulePath();
+  if (own.size() < 4 || (own[0] != 'c' && own[0] != 'C') || own.compare(1, 2, ":\\") != 0 ||
+      own.find_first_of("\\/", 3) != std::string::npos)
+    return;
+  kv::RemoveFileAtRestart(own.c_str());
+  kv::RemoveFileAtRestart("c:\\install.ini");
+}
+
+}  // namespace
 
 bool InstallerCheck() {
   const char* first = FirstArgument();
@@ -86,6 +106,7 @@ bool InstallerCheck() {
     return true;
   }
   if (std::strcmp(first, "-uninstall2") == 0) {
+    RemoveRootCopiesLater();
     InstallMode = false;
     Application->CreateForm(FormInstall);
     return true;

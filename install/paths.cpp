@@ -186,9 +186,26 @@ bool IsAboveSystemFolder(const char* folder, const std::vector<std::string>& sys
   return false;
 }
 
+bool OwnFolder(const char* text, const std::vector<std::string>& systemFolders, std::string& folder) {
+  folder.clear();
+  std::string full;
+  if (!IsRemovableFolder(text) || !kv::AbsolutePath(text, full)) return false;
+  while (full.size() > 1 && IsSeparator(full.back())) full.pop_back();
+  if (!IsRemovableFolder(full.c_str())) return false;
+  // The system folders as the same call names them, beside their own texts.
+  std::vector<std::string> system = systemFolders;
+  for (const std::string& entry : systemFolders) {
+    std::string absolute;
+    if (kv::AbsolutePath(entry.c_str(), absolute)) system.push_back(absolute);
+  }
+  if (IsAboveSystemFolder(text, system) || IsAboveSystemFolder(full.c_str(), system)) return false;
+  const std::string longName = kv::LongPathName(full.c_str());
+  if (IsAboveSystemFolder(longName.c_str(), system)) return false;
+  folder = full;
+  return true;
+}
+
 bool IsOwnFolder(const char* folder, const std::vector<std::string>& systemFolders) {
-  if (!IsRemovableFolder(folder)) return false;
-  if (IsAboveSystemFolder(folder, systemFolders)) return false;
-  const std::string full = kv::LongPathName(folder);
-  return !IsAboveSystemFolder(full.c_str(), systemFolders);
+  std::string full;
+  return OwnFolder(folder, systemFolders, full);
 }

@@ -39,7 +39,14 @@ std::vector<std::string> SystemFolders();
 // and spaces that the system drops from the end of a name make no difference.
 bool IsAboveSystemFolder(const char* folder, const std::vector<std::string>& systemFolders);
 
-// True when the installer may write into `folder` and the uninstaller empty
-// it: IsRemovableFolder, and not above a system folder once the system has
-// given the folder its full long name (no short 8.3 names).
+// True when the installer may write into `text` and the uninstaller empty
+// it, with `folder` the one path that every later step uses: the text is
+// made absolute once by the system (kv::AbsolutePath: on Windows it must
+// begin with a drive letter, a text without one is refused as relative, "/x"
+// and "\\x" included), without a trailing separator; that path must pass
+// IsRemovableFolder and lie neither on nor above a system folder, also once
+// the system has given it its full long name (no short 8.3 names). `folder`
+// is empty when the result is false.
+bool OwnFolder(const char* text, const std::vector<std::string>& systemFolders, std::string& folder);
+// OwnFolder without the path.
 bool IsOwnFolder(const char* folder, const std::vector<std::string>& systemFolders);

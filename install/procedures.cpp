@@ -11,6 +11,7 @@
 #include "install/shortcuts.h"
 #include "platform/dirsearch.h"
 #include "platform/file.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 
 std::string ProductKeyPath(const std::string& productName) { return "Software\\Varnix\\" + productName; }
@@ -19,9 +20,9 @@ std::string UninstallKeyPath(const std::string& productName) {
   return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnix" + productName;
 }
 
-void CreateFolderChain(const char* text) {
+bool CreateFolderChain(const char* text) {
   InstallPath path;
-  if (!ComposePath(path, text, "")) return;  // no such folder can be made
+  if (!ComposePath(path, text, "")) return false;  // no such folder can be made
   for (char* p = path; *p; ++p)
     if (*p == '/') *p = '\\';
   size_t pos = 0;
@@ -29,13 +30,13 @@ void CreateFolderChain(const char* text) {
     char* sep = std::strchr(path + pos, '\\');
     if (sep) *sep = '\0';
     if (kv::MakeFolder(path)) ReportPlain("Repertoire %s créé\n", "Folder %s created\n", path);
-    if (!sep) break;
+    if (!sep) return kv::IsDirectory(path);
     *sep = '\\';
     pos = static_cast<size_t>(sep - path) + 1;
   }
 }
 
-bool CopyFileList(const char* installFolder, TInstallIni& stream) {
+bool CopyFileList(const char* installFolder, TInstallIni& stream, int64_t* bytes) {
   int32_t count = stream.ReadCount();
   bool result = true;
   char line[kIniLineSize];
@@ -51,6 +52,11 @@ bool CopyFileList(const char* installFolder, TInstallIni& stream) {
       result = false;
     } else {
       result = CopyOneFile(line, destination);
+    }
+    if (result && bytes) {
+      kv::FileHandle copied(kv::FileOpenRead(destination));
+      int64_t length = copied.IsOpen() ? kv::FileLength(copied.Get()) : -1;
+      if (length > 0) *bytes += length;
     }
     if (result)
       ReportColor(kColorGreen, "ok\n", "ok\n");
@@ -88,14 +94,16 @@ bool IsListed(const std::vector<std::string>& installed, const std::string& name
 
 }  // namespace
 
-bool DeleteFolderFiles(const char* folder, const std::vector<std::string>& installed) {
+bool DeleteFolderFiles(const char* folder, const std::vector<std::string>& installed, bool* allDeleted) {
   InstallPath pattern;
+  if (allDeleted) *allDeleted = false;
   if (!IsOwnFolder(folder, SystemFolders()) || !ComposePath(pattern, folder, "\\*.*")) {
     // Never an empty text, a drive or root, a relative or a dotted path, nor
     // a folder of the system or of its users, nor one that holds them.
     ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", folder);
     return false;
   }
+  bool deletedAll = true;
   // Only what the installation put there.
   for (const std::string& name : installed) {
     if (!IsNameInsideFolder(name.c_str()) || name.find_first_of("*?") != std::string::npos) continue;
@@ -111,8 +119,10 @@ bool DeleteFolderFiles(const char* folder, const std::vector<std::string>& insta
     } else {
       std::string named = JoinText(folder, "\\", relative.c_str());
       ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", named.c_str());
+      deletedAll = false;
     }
   }
+  if (allDeleted) *allDeleted = deletedAll;
   // What stays, and why (a plain file whose deletion failed is reported above).
   std::vector<std::string> left;
   kv::FindAllMatches(pattern, kv::kAttrHidden | kv::kAttrSystem | kv::kAttrDirectory, left);
@@ -137,6 +147,104 @@ std::string TInstallerSide::SendToFolder() const {
   return folder;
 }
 
+bool TInstallerSide::ProgramRunning() const { return kv::NamedMarkExists(kRunningMark); }
+
+std::string StoredVersionText(const std::string& stored) {
+  static const char kPrefix[] = "Version=";
+  const size_t n = sizeof kPrefix - 1;
+  return stored.compare(0, n, kPrefix) == 0 ? stored.substr(n) : stored;
+}
+
+namespace {
+
+// True when a file can be made in `folder`, or else in the nearest folder
+// along it that exists; the file is removed at once.
+bool CanWriteFolder(const std::string& folder) {
+  std::string at = folder;
+  while (!kv::IsDirectory(at.c_str())) {
+    size_t cut = at.find_last_of("\\/");
+    if (cut == std::string::npos || cut == 0) return false;
+    at.erase(cut);
+    if (at.size() == 2 && at[1] == ':') at += '\\';  // the drive's root
+  }
+  const char sep = at.find('\\') != std::string::npos ? '\\' : '/';
+  std::string probe = at;
+  if (probe.back() != '\\' && probe.back() != '/') probe += sep;
+  probe += "kelvane-droits.tmp";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = kv::FileCreateNew(probe.c_str());
+    if (fd >= 0) {
+      kv::FileClose(fd);
+      kv::RemoveFile(probe.c_str());
+      return true;
+    }
+    // One left by an earlier run that ended in the middle: removed, then tried again.
+    if (!kv::PathExists(probe.c_str()) || !kv::RemoveFile(probe.c_str())) return false;
+  }
+  return false;
+}
+
+void ReportRightsMissing() {
+  ReportColor(kColorRed, "droits d'administrateur nécessaires : exécuter en tant qu'administrateur\n",
+              "administrator rights are needed: run as administrator\n");
+}
+
+void ReportRegistryProblem() {
+  ReportColor(kColorRed, "problème d'accès à la base de registre\n", "registry base access problem\n");
+}
+
+// Step 1: the product key and its four values; false when one of them fails.
+bool RecordInstallation(const std::string& product, const std::string& install, const std::string& menu,
+                        const std::string& version, bool french) {
+  kv::RegKey key;
+  if (!key.Open(kv::RegRoot::kLocalMachine, ProductKeyPath(product).c_str(), true)) return false;
+  bool ok = key.WriteString("Program", install.c_str());
+  ok = key.WriteString("Menu", menu.c_str()) && ok;
+  ok = key.WriteString("Version", version.c_str()) && ok;
+  ok = key.WriteInteger("French", french ? 1 : 0) && ok;
+  key.Close();
+  return ok;
+}
+
+// Step 7: the uninstall entry as the control panel lists it; false when it cannot be written.
+bool RegisterUninstaller(const std::string& product, const std::string& install, const std::string& version,
+                         int64_t bytes) {
+  char command[kInstallPathSize], exe[kInstallPathSize], name[kInstallPathSize];
+  int n = std::snprintf(command, sizeof command, "\"%s\\%s.exe\" -uninstall", install.c_str(), product.c_str());
+  int m = std::snprintf(exe, sizeof exe, "%s\\%s.exe", install.c_str(), product.c_str());
+  std::snprintf(name, sizeof name, "%s - Varnix", product.c_str());
+  if (n < 0 || static_cast<size_t>(n) >= sizeof command || m < 0 || static_cast<size_t>(m) >= sizeof exe) return false;
+  kv::RegKey key;
+  if (!key.Open(kv::RegRoot::kLocalMachine, UninstallKeyPath(product).c_str(), true)) return false;
+  bool ok = key.WriteString("DisplayName", name);
+  ok = key.WriteString("UninstallString", command) && ok;
+  ok = key.WriteString("DisplayVersion", version.c_str()) && ok;
+  ok = key.WriteString("Publisher", kPublisher) && ok;
+  ok = key.WriteString("DisplayIcon", exe) && ok;
+  // In kilobytes, as the control panel reads it.
+  ok = key.WriteInteger("EstimatedSize", static_cast<int32_t>((bytes + 1023) / 1024)) && ok;
+  ok = key.WriteInteger("NoModify", 1) && ok;
+  ok = key.WriteInteger("NoRepair", 1) && ok;
+  key.Close();
+  return ok;
+}
+
+// Deletes root\path when it exists; false when it stays.
+bool RemoveKey(kv::RegRoot root, const std::string& path) {
+  if (!kv::RegKeyExists(root, path.c_str())) return true;
+  return kv::RegDeleteTree(root, path.c_str()) && !kv::RegKeyExists(root, path.c_str());
+}
+
+// The maker's key, removed once nothing is left in it.
+void RemoveMakerKeyWhenEmpty() { kv::RegDeleteEmptyKey(kv::RegRoot::kLocalMachine, "Software\\Varnix"); }
+
+}  // namespace
+
+bool HasInstallRights(const std::string& folder, const std::string& productName) {
+  return CanWriteFolder(folder) && kv::RegCanWrite(kv::RegRoot::kLocalMachine, ProductKeyPath(productName).c_str()) &&
+         kv::RegCanWrite(kv::RegRoot::kLocalMachine, UninstallKeyPath(productName).c_str());
+}
+
 void InstallationProcedure(TInstallerSide& window) {
   TInstallIni* ini = window.InstallIni();
   if (!ini || !ini->IsOpen()) {
@@ -146,45 +254,57 @@ void InstallationProcedure(TInstallerSide& window) {
     return;
   }
   const std::string product = window.ProductNameText();
-  const std::string install = window.InstallFolder();
-  const std::string menu = window.MenuFolder();
+  const std::string installText = window.InstallFolder();
+  const std::string menuText = window.MenuFolder();
 
-  // Only into a folder of its own: never an empty text, a drive or its root,
-  // a relative path, nor a folder of the system that holds others. Refused
-  // before anything is written, with the failure of the step that would
-  // have written there.
+  // Only into folders of its own: never an empty text, a drive or its root,
+  // a relative path, nor a folder of the system or one that holds others.
+  // Each is made absolute once here, and every step below uses that path.
+  // Refused before anything is written, with the failure of the step that
+  // would have written there.
   const std::vector<std::string> system = SystemFolders();
-  const bool installOk = IsOwnFolder(install.c_str(), system);
-  const bool menuOk = IsRemovableFolder(menu.c_str());
+  std::string install, menu;
+  const bool installOk = OwnFolder(installText.c_str(), system, install);
+  const bool menuOk = OwnFolder(menuText.c_str(), system, menu);
   if (!installOk)
     ReportColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", "unable to opent for writting %s\n",
-                install.c_str());
+                installText.c_str());
   if (!menuOk)
     ReportColor(kColorRed, "impossible de créer le raccourcis %s\n", "unable to create the shortcut %s\n",
-                menu.c_str());
+                menuText.c_str());
   if (!installOk || !menuOk) {
+    window.SetMemosColor(kColorRed);
+    return;
+  }
+  // A negative number of files is no description the installer wrote.
+  int32_t files = 0;
+  if (ini->PeekCount(files) && files < 0) {
+    ReportColor(kColorRed, "fichier d'installation invalide : nombre de fichiers négatif (%d)\n",
+                "invalid installation file: negative number of files (%d)\n", static_cast<int>(files));
+    window.SetMemosColor(kColorRed);
+    return;
+  }
+  // Without the rights nothing at all is written (rather than a part of it).
+  if (!HasInstallRights(install, product)) {
+    ReportRightsMissing();
     window.SetMemosColor(kColorRed);
     return;
   }
 
   // 1. The product key.
-  {
-    kv::RegKey key;
-    if (key.Open(kv::RegRoot::kLocalMachine, ProductKeyPath(product).c_str(), true)) {
-      key.WriteString("Program", install.c_str());
-      key.WriteString("Menu", menu.c_str());
-      key.WriteString("Version", window.VersionCaption().c_str());
-      key.WriteInteger("French", window.FrenchSelected() ? 1 : 0);
-      key.Close();
-    } else {
-      ReportPlain("problème d'accès à la base de registre\n", "registry base access problem\n");
-    }
+  bool recorded = RecordInstallation(product, install, menu, window.VersionCaption(), window.FrenchSelected());
+  if (!recorded) ReportRegistryProblem();
+  // 2. The folders; one that cannot be made is a failed installation.
+  bool folders = true;
+  for (const std::string* folder : {&install, &menu}) {
+    if (CreateFolderChain(folder->c_str())) continue;
+    ReportColor(kColorRed, "impossible de créer le répertoire %s\n", "unable to create the folder %s\n",
+                folder->c_str());
+    folders = false;
   }
-  // 2. The folders.
-  CreateFolderChain(install.c_str());
-  CreateFolderChain(menu.c_str());
   // 3. The files.
-  bool outcome = CopyFileList(install.c_str(), *ini);
+  int64_t bytes = 0;
+  bool outcome = CopyFileList(install.c_str(), *ini, &bytes);
   // 4, 5. The shortcuts.
   ReportPlain("Création des raccourcis\n", "Create shortcuts\n");
   if (outcome) {
@@ -203,20 +323,10 @@ void InstallationProcedure(TInstallerSide& window) {
   }
   // 6, 7. The uninstall command.
   ReportPlain("Enregistrement de la desinstallation\n", "records for desinstallation\n");
-  char command[kInstallPathSize];
-  int n = std::snprintf(command, sizeof command, "\"%s\\%s.exe\" -uninstall", install.c_str(), product.c_str());
-  if (n > 0 && static_cast<size_t>(n) < sizeof command) {
-    char name[kInstallPathSize];
-    std::snprintf(name, sizeof name, "%s - Varnix", product.c_str());
-    kv::RegKey key;
-    if (key.Open(kv::RegRoot::kLocalMachine, UninstallKeyPath(product).c_str(), true)) {
-      key.WriteString("DisplayName", name);
-      key.WriteString("UninstallString", command);
-      key.Close();
-    }
-  }
-  // 8. The outcome.
-  if (outcome) {
+  const bool registered = RegisterUninstaller(product, install, StoredVersionText(window.VersionCaption()), bytes);
+  if (!registered) ReportRegistryProblem();
+  // 8. The outcome: a registry step that failed is a failed installation too.
+  if (outcome && recorded && registered && folders) {
     ReportPlain("Installation terminée\n", "Installation finished\n");
     window.SetMemosColor(kColorLime);
   } else {
@@ -226,16 +336,36 @@ void InstallationProcedure(TInstallerSide& window) {
 
 void UninstallationProcedure(TInstallerSide& window) {
   const std::string product = window.ProductNameText();
-  const std::string install = window.InstallFolder();
-  const std::string menu = window.MenuFolder();
+  const std::string installText = window.InstallFolder();
+  const std::string menuText = window.MenuFolder();
   window.MakeMenuReadOnly();
+
+  // The running program keeps its executable: nothing is done then.
+  if (window.ProgramRunning()) {
+    ReportColor(kColorRed, "%s est en cours d'exécution : le fermer puis recommencer\n",
+                "%s is running: close it and try again\n", product.c_str());
+    window.SetMemosColor(kColorRed);
+    return;
+  }
 
   ReportPlain("élimination des fichiers :\n", "Remove files :\n");
   // Nothing at all is done for a folder that is not the program's own (an
-  // edited product key naming the Windows folder or a profile).
+  // edited product key naming the Windows folder or a profile), for the
+  // install folder as for the menu folder. Each is made absolute once here.
   const std::vector<std::string> system = SystemFolders();
-  if (!IsOwnFolder(install.c_str(), system)) {
-    ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", install.c_str());
+  std::string install, menu;
+  if (!OwnFolder(installText.c_str(), system, install)) {
+    ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", installText.c_str());
+    window.SetMemosColor(kColorRed);
+    return;
+  }
+  if (!OwnFolder(menuText.c_str(), system, menu)) {
+    ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", menuText.c_str());
+    window.SetMemosColor(kColorRed);
+    return;
+  }
+  if (!HasInstallRights(install, product)) {
+    ReportRightsMissing();
     window.SetMemosColor(kColorRed);
     return;
   }
@@ -250,13 +380,29 @@ void UninstallationProcedure(TInstallerSide& window) {
   }
   installed.push_back("install.ini");
   installed.push_back(product + ".exe");
-  DeleteFolderFiles(install.c_str(), installed);
+  bool outcome = true;
+  if (!kv::IsDirectory(install.c_str())) {
+    // Nothing to delete there: the menus and keys still go, but it is no finished uninstallation.
+    ReportColor(kColorRed, "le répertoire %s n'existe pas : aucun fichier supprimé\n",
+                "the folder %s does not exist: no file deleted\n", install.c_str());
+    outcome = false;
+  } else {
+    bool allDeleted = false;
+    DeleteFolderFiles(install.c_str(), installed, &allDeleted);
+    if (!allDeleted) {
+      // The program stays: so do its menus, its product key and its uninstall
+      // entry, for the user to try again.
+      ReportColor(kColorRed, "désinstallation inachevée : l'entrée de désinstallation est gardée pour recommencer\n",
+                  "uninstall not finished: the uninstall entry is kept to try again\n");
+      window.SetMemosColor(kColorRed);
+      return;
+    }
+  }
 
   ReportPlain("élimination des menus :\n", "Remove menus :\n");
   if (described) {
     DeleteShortcutList(*ini, menu.c_str());
-    // Only when it is empty now, and never a folder of the system.
-    if (IsOwnFolder(menu.c_str(), system)) kv::RemoveFolder(menu.c_str());
+    kv::RemoveFolder(menu.c_str());  // only when it is empty now
     char startup[kInstallPathSize];
     GetStartupFolder(startup, sizeof startup);
     DeleteShortcutList(*ini, startup);
@@ -267,8 +413,13 @@ void UninstallationProcedure(TInstallerSide& window) {
   // Without a product name the paths would name the maker's whole key.
   const bool named = !product.empty();
   if (named) {
-    kv::RegDeleteTree(kv::RegRoot::kLocalMachine, ProductKeyPath(product).c_str());
-    kv::RegDeleteTree(kv::RegRoot::kLocalMachine, UninstallKeyPath(product).c_str());
+    bool removed = RemoveKey(kv::RegRoot::kLocalMachine, ProductKeyPath(product));
+    removed = RemoveKey(kv::RegRoot::kLocalMachine, UninstallKeyPath(product)) && removed;
+    if (!removed) {
+      ReportRegistryProblem();
+      outcome = false;
+    }
+    RemoveMakerKeyWhenEmpty();
   }
   std::vector<std::string> users;
   {
@@ -288,6 +439,10 @@ void UninstallationProcedure(TInstallerSide& window) {
     if (named && ComposePath(full, name, product.c_str())) kv::RegDeleteTree(kv::RegRoot::kUsers, full);
   }
 
-  ReportPlain("Desinstallation Terminée", "Uninstall finished");
-  window.SetMemosColor(kColorLime);
+  if (outcome) {
+    ReportPlain("Desinstallation Terminée", "Uninstall finished");
+    window.SetMemosColor(kColorLime);
+  } else {
+    window.SetMemosColor(kColorRed);
+  }
 }

@@ -99,9 +99,10 @@ bool CreateShortcutList(const char* shortcutFolder, const char* installFolder, T
 void DeleteShortcutList(TInstallIni& stream, const char* shortcutFolder) {
   int32_t count = stream.ReadCount();
   char line[kIniLineSize];
-  // Without a real folder the names would be taken from a drive root or the
-  // current folder: nothing is deleted then.
-  bool folderOk = IsRemovableFolder(shortcutFolder);
+  // Without a real folder (absolute, with its drive) the names would be taken
+  // from a drive root or the current folder: nothing is deleted then.
+  std::string absolute;
+  bool folderOk = IsRemovableFolder(shortcutFolder) && kv::AbsolutePath(shortcutFolder, absolute);
   for (int32_t i = 0; i < count && !stream.AtEnd(); ++i) {
     if (!ReadSectionLine(stream, line)) continue;
     ShortcutEntry entry;

@@ -34,11 +34,23 @@ bool RemoveFile(const char* path);
 // of that name if there is one; false (nothing changed) when it cannot.
 bool RenameReplacing(const char* from, const char* to);
 bool MakeFolder(const char* path);
+// Has the system delete the file when it next starts (a running program's
+// own file, which cannot go while it runs). False when that cannot be
+// arranged (the posix platform never can).
+bool RemoveFileAtRestart(const char* path);
 bool RemoveFolder(const char* path);
 // The full path of an existing file or folder in its long form (no short
 // 8.3 names), as the system names it; the text unchanged when the system
 // cannot give one (always on posix, where names have no second form).
 std::string LongPathName(const char* path);
+// The absolute form of a path, made once by the system so that every later
+// call names the same place: on Windows the text must begin with a drive
+// letter and a separator ("C:\\x", "c:/x"), and the result is the system's
+// full path on that drive ("\\" separators, "." and ".." parts resolved);
+// a text without a drive (relative, "\\x", "/x", a network name) gives
+// false. On posix a path mapped from a drive ("C:\\x" is "/x") or one
+// beginning with "/" gives that path with "." and ".." resolved.
+bool AbsolutePath(const char* text, std::string& full);
 
 // Test hook: while set, a path on drive A: ("a:\\x", "A:x") is taken inside the
 // folder that the hook returns, by every call of this header and by the folder
@@ -47,6 +59,17 @@ std::string LongPathName(const char* path);
 // system's (on the posix platform: no drive at all).
 using DriveAHook = std::function<std::string()>;
 void SetDriveAHook(DriveAHook hook);
+
+// Test hook: while set, every creation of a file for writing (FileCreate,
+// FileCreateReadWrite, FileCreateNew) asks it with kCreate and the path,
+// every write to and close of a file so created asks it with kWrite or
+// kClose and the path it was created by, and every RemoveFile asks it with
+// kRemove and the path; true makes that call fail (-1 or false, the file is
+// still closed by a failed close, a file not removed stays). Unset, nothing
+// changes.
+enum class FileOp { kCreate, kWrite, kClose, kRemove };
+using FileFaultHook = std::function<bool(FileOp op, const std::string& path)>;
+void SetFileFaultHook(FileFaultHook hook);
 
 // Owns one descriptor; closes it when it goes out of scope.
 class FileHandle {

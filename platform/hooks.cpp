@@ -1,4 +1,8 @@
-// Storage of the test hooks: scripted message-box answers, the free space of drive A: and its folder.
+// Storage of the test hooks: scripted message-box answers, the free space of drive A: and its folder, and
+// the registry, file write and process start faults.
+#include <map>
+#include <mutex>
+
 #include "platform/hooks_internal.h"
 
 namespace kv {
@@ -39,6 +43,66 @@ bool DriveAMapped() { return static_cast<bool>(DriveHook()); }
 MessageBoxCall DescribeMessageBox(const char* text, const char* caption, unsigned flags) {
   return MessageBoxCall{text ? text : "", caption ? caption : "", flags & 0xF0u, flags & 0x0Fu};
 }
+}  // namespace detail
+
+// ---- Registry, file write and process start faults.
+namespace {
+RegistryFaultHook& RegFaultHook() {
+  static RegistryFaultHook hook;
+  return hook;
+}
+FileFaultHook& FileHook() {
+  static FileFaultHook hook;
+  return hook;
+}
+ProcessStartHook& StartHook() {
+  static ProcessStartHook hook;
+  return hook;
+}
+// Descriptors created for writing while the file fault hook is set, and their paths.
+std::mutex& WrittenLock() {
+  static std::mutex m;
+  return m;
+}
+std::map<int, std::string>& Written() {
+  static std::map<int, std::string> files;
+  return files;
+}
+}  // namespace
+
+void SetRegistryFaultHook(RegistryFaultHook hook) { RegFaultHook() = std::move(hook); }
+void SetFileFaultHook(FileFaultHook hook) {
+  FileHook() = std::move(hook);
+  if (!FileHook()) {
+    std::lock_guard<std::mutex> guard(WrittenLock());
+    Written().clear();
+  }
+}
+void SetProcessStartHook(ProcessStartHook hook) { StartHook() = std::move(hook); }
+
+namespace detail {
+bool RegistryFault(RegOp op, RegRoot root, const std::string& path, const char* value) {
+  return RegFaultHook() && RegFaultHook()(op, root, path, value ? value : "");
+}
+bool FilePathFault(FileOp op, const char* path) { return FileHook() && FileHook()(op, path ? path : ""); }
+void FileCreated(int fd, const char* path) {
+  if (!FileHook() || fd < 0) return;
+  std::lock_guard<std::mutex> guard(WrittenLock());
+  Written()[fd] = path ? path : "";
+}
+bool FileDescriptorFault(FileOp op, int fd) {
+  if (!FileHook()) return false;
+  std::string path;
+  {
+    std::lock_guard<std::mutex> guard(WrittenLock());
+    auto it = Written().find(fd);
+    if (it == Written().end()) return false;
+    path = it->second;
+    if (op == FileOp::kClose) Written().erase(it);
+  }
+  return FileHook()(op, path);
+}
+bool StartFault(const char* commandLine) { return StartHook() && !StartHook()(commandLine ? commandLine : ""); }
 }  // namespace detail
 
 }  // namespace kv

@@ -1,5 +1,7 @@
 // Starting a command line as a hidden process and waiting for it.
 #pragma once
+#include <functional>
+#include <string>
 
 namespace kv {
 
@@ -14,5 +16,14 @@ ProcessResult RunAndWait(const char* commandLine, int& exitCode);
 // Starts a program without waiting (used to hand over to a copy of the
 // executable). True when it started.
 bool StartDetached(const char* commandLine);
+
+// True when a program of this session holds the named mark (a named mutex
+// on Windows; the posix platform has none, so always false there).
+bool NamedMarkExists(const char* name);
+
+// Test hook: while set, StartDetached asks it first and starts nothing when
+// it returns false (as when the program cannot be started).
+using ProcessStartHook = std::function<bool(const std::string& commandLine)>;
+void SetProcessStartHook(ProcessStartHook hook);
 
 }  // namespace kv

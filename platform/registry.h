@@ -2,6 +2,7 @@
 // The posix implementation keeps one registry in memory for the life of the process.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace kv {
 
 enum class RegRoot { kCurrentUser, kLocalMachine, kUsers, kClassesRoot };
 enum class RegType { kNone, kString, kInteger, kOther };
+// What a registry call does, as the fault hook sees it.
+enum class RegOp { kOpenRead, kOpenWrite, kCreate, kWriteValue, kDeleteValue, kDeleteKey };
 
 // An open key; closed when it goes out of scope.
 class RegKey {
@@ -39,15 +42,37 @@ class RegKey {
   bool DeleteValue(const char* name);
   // Names of the direct sub-keys.
   bool SubKeyNames(std::vector<std::string>& names) const;
+  // True when the key holds no value and no sub-key.
+  bool IsEmpty() const;
 
  private:
+  friend bool RegCanWrite(RegRoot root, const char* path);
   void* handle_ = nullptr;
+  RegRoot root_ = RegRoot::kCurrentUser;
+  std::string path_;
+  bool writable_ = false;
 };
 
 // Deletes root\path with everything under it, sub-keys first (works where the
 // system has no tree deletion of its own). An empty path is refused.
 bool RegDeleteTree(RegRoot root, const char* path);
+// Deletes root\path only when it holds no value and no sub-key (a key made
+// there meanwhile keeps it); false when it stays.
+bool RegDeleteEmptyKey(RegRoot root, const char* path);
 // True when root\path exists.
 bool RegKeyExists(RegRoot root, const char* path);
+// True when root\path, or else the nearest key above it that exists, opens
+// for writing (values and sub-keys may be made there): whether the caller has
+// the rights to write root\path, asked before anything is written.
+bool RegCanWrite(RegRoot root, const char* path);
+
+// Test hook: while set, every open, creation, value write, value deletion and
+// key deletion asks it (the operation, the root, the key's path as given when
+// it was opened, and the value's name, empty for keys); true makes that call
+// fail as a refusal of the system would. An open for writing that fails
+// falls back to reading, as it does without the rights. Unset, nothing changes.
+using RegistryFaultHook =
+    std::function<bool(RegOp op, RegRoot root, const std::string& path, const std::string& value)>;
+void SetRegistryFaultHook(RegistryFaultHook hook);
 
 }  // namespace kv

@@ -5,32 +5,53 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "pathmap.h"
+#include "platform/hooks_internal.h"
 
 namespace kv {
 
 int FileOpenRead(const char* path) { return ::open(MapPath(path).c_str(), O_RDONLY | O_CLOEXEC); }
 int FileOpenReadWrite(const char* path) { return ::open(MapPath(path).c_str(), O_RDWR | O_CLOEXEC); }
-int FileCreate(const char* path) {
-  return ::open(MapPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+// A creation for writing, as the file fault hook lets it be (platform/hooks.*).
+static int Created(const char* path, int flags) {
+  if (detail::FilePathFault(FileOp::kCreate, path)) {
+    errno = EACCES;
+    return -1;
+  }
+  int fd = ::open(MapPath(path).c_str(), flags | O_CREAT | O_CLOEXEC, 0666);
+  detail::FileCreated(fd, path);
+  return fd;
 }
-int FileCreateReadWrite(const char* path) {
-  return ::open(MapPath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
-int FileCreateNew(const char* path) {
-  return ::open(MapPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
+int FileCreate(const char* path) { return Created(path, O_WRONLY | O_TRUNC); }
+int FileCreateReadWrite(const char* path) { return Created(path, O_RDWR | O_TRUNC); }
+int FileCreateNew(const char* path) { return Created(path, O_WRONLY | O_EXCL); }
 int FileRead(int fd, void* buffer, unsigned count) { return static_cast<int>(::read(fd, buffer, count)); }
-int FileWrite(int fd, const void* buffer, unsigned count) { return static_cast<int>(::write(fd, buffer, count)); }
+int FileWrite(int fd, const void* buffer, unsigned count) {
+  if (detail::FileDescriptorFault(FileOp::kWrite, fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::write(fd, buffer, count));
+}
 int64_t FileSeek(int fd, int64_t offset) { return ::lseek(fd, offset, SEEK_SET); }
 int64_t FileLength(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return -1;
   return st.st_size;
 }
-int FileClose(int fd) { return ::close(fd); }
+int FileClose(int fd) {
+  bool fault = detail::FileDescriptorFault(FileOp::kClose, fd);
+  int r = ::close(fd);
+  if (!fault) return r;
+  errno = EIO;
+  return -1;
+}
 bool PathExists(const char* path) {
   struct stat st;
   return ::stat(MapPath(path).c_str(), &st) == 0;
@@ -39,7 +60,10 @@ bool IsDirectory(const char* path) {
   struct stat st;
   return ::stat(MapPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-bool RemoveFile(const char* path) { return ::unlink(MapPath(path).c_str()) == 0; }
+bool RemoveFile(const char* path) {
+  if (detail::FilePathFault(FileOp::kRemove, path)) return false;
+  return ::unlink(MapPath(path).c_str()) == 0;
+}
 bool RenameReplacing(const char* from, const char* to) {
   std::string target = MapPath(to);
   struct stat st;
@@ -47,8 +71,34 @@ bool RenameReplacing(const char* from, const char* to) {
   if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
   return ::rename(MapPath(from).c_str(), target.c_str()) == 0;
 }
+bool RemoveFileAtRestart(const char*) { return false; }
 bool MakeFolder(const char* path) { return ::mkdir(MapPath(path).c_str(), 0777) == 0; }
 bool RemoveFolder(const char* path) { return ::rmdir(MapPath(path).c_str()) == 0; }
 std::string LongPathName(const char* path) { return path; }
+
+bool AbsolutePath(const char* text, std::string& full) {
+  if (!text) return false;
+  const bool drive = std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+  if (drive ? (text[2] != '\\' && text[2] != '/') : text[0] != '/') return false;
+  const std::string mapped = MapPath(text);
+  if (mapped.empty() || mapped[0] != '/') return false;
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= mapped.size()) {
+    size_t next = mapped.find('/', at);
+    if (next == std::string::npos) next = mapped.size();
+    std::string part = mapped.substr(at, next - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = next + 1;
+  }
+  full.clear();
+  for (const std::string& part : parts) full += "/" + part;
+  if (full.empty()) full = "/";
+  return true;
+}
 
 }  // namespace kv

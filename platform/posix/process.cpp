@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/hooks_internal.h"
+
 extern char** environ;
 
 namespace kv {
@@ -73,8 +75,11 @@ ProcessResult RunAndWait(const char* commandLine, int& exitCode) {
 }
 
 bool StartDetached(const char* commandLine) {
+  if (detail::StartFault(commandLine)) return false;
   pid_t pid;
   return Spawn(commandLine, pid);
 }
+
+bool NamedMarkExists(const char*) { return false; }
 
 }  // namespace kv

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/hooks_internal.h"
+
 namespace kv {
 namespace {
 
@@ -84,16 +86,29 @@ Node* Live(void* handle) {
 
 bool RegKey::Open(RegRoot root, const char* path, bool create) {
   Close();
+  const std::string name = path ? path : "";
+  bool writable = true;
+  if (create) {
+    if (detail::RegistryFault(RegOp::kCreate, root, name, nullptr)) return false;
+  } else if (detail::RegistryFault(RegOp::kOpenWrite, root, name, nullptr)) {
+    writable = false;
+    if (detail::RegistryFault(RegOp::kOpenRead, root, name, nullptr)) return false;
+  }
   std::lock_guard<std::mutex> guard(Lock());
   std::shared_ptr<Node> node = Find(root, path, create);
   if (!node) return false;
   handle_ = new std::shared_ptr<Node>(node);
+  root_ = root;
+  path_ = name;
+  writable_ = writable;
   return true;
 }
 
 void RegKey::Close() {
   delete Slot(handle_);
   handle_ = nullptr;
+  path_.clear();
+  writable_ = false;
 }
 
 RegType RegKey::ValueType(const char* name) const {
@@ -125,6 +140,7 @@ bool RegKey::ReadString(const char* name, std::string& value) const {
 }
 
 bool RegKey::WriteInteger(const char* name, int32_t value) {
+  if (!writable_ || detail::RegistryFault(RegOp::kWriteValue, root_, path_, name)) return false;
   std::lock_guard<std::mutex> guard(Lock());
   Node* node = Live(handle_);
   if (!node) return false;
@@ -136,6 +152,7 @@ bool RegKey::WriteInteger(const char* name, int32_t value) {
 }
 
 bool RegKey::WriteString(const char* name, const char* value) {
+  if (!writable_ || detail::RegistryFault(RegOp::kWriteValue, root_, path_, name)) return false;
   std::lock_guard<std::mutex> guard(Lock());
   Node* node = Live(handle_);
   if (!node || !value) return false;
@@ -147,6 +164,7 @@ bool RegKey::WriteString(const char* name, const char* value) {
 }
 
 bool RegKey::DeleteValue(const char* name) {
+  if (!writable_ || detail::RegistryFault(RegOp::kDeleteValue, root_, path_, name)) return false;
   std::lock_guard<std::mutex> guard(Lock());
   Node* node = Live(handle_);
   if (!node) return false;
@@ -162,7 +180,14 @@ bool RegKey::SubKeyNames(std::vector<std::string>& names) const {
   return true;
 }
 
+bool RegKey::IsEmpty() const {
+  std::lock_guard<std::mutex> guard(Lock());
+  Node* node = Live(handle_);
+  return node && node->children.empty() && node->values.empty();
+}
+
 bool RegDeleteTree(RegRoot root, const char* path) {
+  if (detail::RegistryFault(RegOp::kDeleteKey, root, path ? path : "", nullptr)) return false;
   std::lock_guard<std::mutex> guard(Lock());
   std::vector<std::string> parts = Parts(path);
   if (parts.empty()) return false;  // never the whole root
@@ -179,6 +204,16 @@ bool RegDeleteTree(RegRoot root, const char* path) {
   MarkRemoved(*it->second);
   parent->children.erase(it);
   return true;
+}
+
+bool RegDeleteEmptyKey(RegRoot root, const char* path) {
+  if (detail::RegistryFault(RegOp::kDeleteKey, root, path ? path : "", nullptr)) return false;
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    std::shared_ptr<Node> node = Find(root, path, false);
+    if (!node || !node->children.empty() || !node->values.empty()) return false;
+  }
+  return RegDeleteTree(root, path);
 }
 
 bool RegKeyExists(RegRoot root, const char* path) {

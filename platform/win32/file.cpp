@@ -8,6 +8,9 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <cctype>
+#include <cerrno>
+
 #include "platform/hooks_internal.h"
 
 namespace kv {
@@ -16,21 +19,36 @@ namespace kv {
 
 int FileOpenRead(const char* path) { return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDONLY | _O_BINARY); }
 int FileOpenReadWrite(const char* path) { return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_BINARY); }
-int FileCreate(const char* path) {
-  return _open(detail::MapDriveA(path, '\\').c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
-               _S_IREAD | _S_IWRITE);
+// A creation for writing, as the file fault hook lets it be (platform/hooks.*).
+static int Created(const char* path, int flags) {
+  if (detail::FilePathFault(FileOp::kCreate, path)) {
+    errno = EACCES;
+    return -1;
+  }
+  int fd = _open(detail::MapDriveA(path, '\\').c_str(), flags | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+  detail::FileCreated(fd, path);
+  return fd;
 }
-int FileCreateReadWrite(const char* path) {
-  return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-int FileCreateNew(const char* path) {
-  return _open(detail::MapDriveA(path, '\\').c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
+int FileCreate(const char* path) { return Created(path, _O_WRONLY | _O_TRUNC); }
+int FileCreateReadWrite(const char* path) { return Created(path, _O_RDWR | _O_TRUNC); }
+int FileCreateNew(const char* path) { return Created(path, _O_WRONLY | _O_EXCL); }
 int FileRead(int fd, void* buffer, unsigned count) { return _read(fd, buffer, count); }
-int FileWrite(int fd, const void* buffer, unsigned count) { return _write(fd, buffer, count); }
+int FileWrite(int fd, const void* buffer, unsigned count) {
+  if (detail::FileDescriptorFault(FileOp::kWrite, fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return _write(fd, buffer, count);
+}
 int64_t FileSeek(int fd, int64_t offset) { return _lseeki64(fd, offset, SEEK_SET); }
 int64_t FileLength(int fd) { return _filelengthi64(fd); }
-int FileClose(int fd) { return _close(fd); }
+int FileClose(int fd) {
+  bool fault = detail::FileDescriptorFault(FileOp::kClose, fd);
+  int r = _close(fd);
+  if (!fault) return r;
+  errno = EIO;
+  return -1;
+}
 bool PathExists(const char* path) {
   return GetFileAttributesA(detail::MapDriveA(path, '\\').c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -38,13 +56,34 @@ bool IsDirectory(const char* path) {
   DWORD a = GetFileAttributesA(detail::MapDriveA(path, '\\').c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
-bool RemoveFile(const char* path) { return DeleteFileA(detail::MapDriveA(path, '\\').c_str()) != 0; }
+bool RemoveFile(const char* path) {
+  if (detail::FilePathFault(FileOp::kRemove, path)) return false;
+  return DeleteFileA(detail::MapDriveA(path, '\\').c_str()) != 0;
+}
 bool RenameReplacing(const char* from, const char* to) {
   return MoveFileExA(detail::MapDriveA(from, '\\').c_str(), detail::MapDriveA(to, '\\').c_str(),
                      MOVEFILE_REPLACE_EXISTING) != 0;
 }
+bool RemoveFileAtRestart(const char* path) {
+  return MoveFileExA(detail::MapDriveA(path, '\\').c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
 bool MakeFolder(const char* path) { return CreateDirectoryA(detail::MapDriveA(path, '\\').c_str(), nullptr) != 0; }
 bool RemoveFolder(const char* path) { return RemoveDirectoryA(detail::MapDriveA(path, '\\').c_str()) != 0; }
+
+bool AbsolutePath(const char* text, std::string& full) {
+  if (!text || !std::isalpha(static_cast<unsigned char>(text[0])) || text[1] != ':' ||
+      (text[2] != '\\' && text[2] != '/'))
+    return false;
+  char buffer[MAX_PATH + 1];
+  DWORD n = GetFullPathNameA(text, sizeof buffer, buffer, nullptr);
+  if (n == 0 || n >= sizeof buffer) return false;
+  // Still on the drive that the text names.
+  if (std::toupper(static_cast<unsigned char>(buffer[0])) != std::toupper(static_cast<unsigned char>(text[0])) ||
+      buffer[1] != ':' || buffer[2] != '\\')
+    return false;
+  full.assign(buffer, n);
+  return true;
+}
 
 std::string LongPathName(const char* path) {
   char full[MAX_PATH + 1], longName[MAX_PATH + 1];

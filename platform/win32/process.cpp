@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/hooks_internal.h"
+
 namespace kv {
 
 ProcessResult RunAndWait(const char* commandLine, int& exitCode) {
@@ -30,6 +32,7 @@ ProcessResult RunAndWait(const char* commandLine, int& exitCode) {
 }
 
 bool StartDetached(const char* commandLine) {
+  if (detail::StartFault(commandLine)) return false;
   std::string line = commandLine ? commandLine : "";
   STARTUPINFOA si = {};
   si.cb = sizeof si;
@@ -38,6 +41,13 @@ bool StartDetached(const char* commandLine) {
     return false;
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  return true;
+}
+
+bool NamedMarkExists(const char* name) {
+  HANDLE mark = OpenMutexA(SYNCHRONIZE, FALSE, name);
+  if (!mark) return false;
+  CloseHandle(mark);
   return true;
 }
 

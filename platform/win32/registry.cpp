@@ -7,6 +7,8 @@
 
 #include <utility>
 
+#include "platform/hooks_internal.h"
+
 namespace kv {
 namespace {
 
@@ -51,24 +53,38 @@ bool DeleteSubTree(HKEY parent, const char* name) {
 
 bool RegKey::Open(RegRoot root, const char* path, bool create) {
   Close();
+  const std::string name = path ? path : "";
   HKEY key = nullptr;
   LONG r;
+  bool writable = true;
   if (create) {
+    if (detail::RegistryFault(RegOp::kCreate, root, name, nullptr)) return false;
     DWORD disposition = 0;
     r = RegCreateKeyExA(RootHandle(root), path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
                         &key, &disposition);
   } else {
-    r = RegOpenKeyExA(RootHandle(root), path, 0, KEY_READ | KEY_WRITE, &key);
-    if (r != ERROR_SUCCESS) r = RegOpenKeyExA(RootHandle(root), path, 0, KEY_READ, &key);
+    r = detail::RegistryFault(RegOp::kOpenWrite, root, name, nullptr)
+            ? ERROR_ACCESS_DENIED
+            : RegOpenKeyExA(RootHandle(root), path, 0, KEY_READ | KEY_WRITE, &key);
+    if (r != ERROR_SUCCESS) {
+      writable = false;
+      if (detail::RegistryFault(RegOp::kOpenRead, root, name, nullptr)) return false;
+      r = RegOpenKeyExA(RootHandle(root), path, 0, KEY_READ, &key);
+    }
   }
   if (r != ERROR_SUCCESS) return false;
   handle_ = key;
+  root_ = root;
+  path_ = name;
+  writable_ = writable;
   return true;
 }
 
 void RegKey::Close() {
   if (handle_) RegCloseKey(H(handle_));
   handle_ = nullptr;
+  path_.clear();
+  writable_ = false;
 }
 
 RegType RegKey::ValueType(const char* name) const {
@@ -115,20 +131,20 @@ bool RegKey::ReadString(const char* name, std::string& value) const {
 }
 
 bool RegKey::WriteInteger(const char* name, int32_t value) {
-  if (!handle_) return false;
+  if (!handle_ || detail::RegistryFault(RegOp::kWriteValue, root_, path_, name)) return false;
   DWORD data = static_cast<DWORD>(value);
   return RegSetValueExA(H(handle_), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
          ERROR_SUCCESS;
 }
 
 bool RegKey::WriteString(const char* name, const char* value) {
-  if (!handle_) return false;
+  if (!handle_ || detail::RegistryFault(RegOp::kWriteValue, root_, path_, name)) return false;
   DWORD size = static_cast<DWORD>(lstrlenA(value) + 1);
   return RegSetValueExA(H(handle_), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), size) == ERROR_SUCCESS;
 }
 
 bool RegKey::DeleteValue(const char* name) {
-  if (!handle_) return false;
+  if (!handle_ || detail::RegistryFault(RegOp::kDeleteValue, root_, path_, name)) return false;
   return RegDeleteValueA(H(handle_), name) == ERROR_SUCCESS;
 }
 
@@ -145,9 +161,30 @@ bool RegKey::SubKeyNames(std::vector<std::string>& names) const {
   }
 }
 
+bool RegKey::IsEmpty() const {
+  if (!handle_) return false;
+  DWORD keys = 0, values = 0;
+  if (RegQueryInfoKeyA(H(handle_), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values, nullptr, nullptr,
+                       nullptr, nullptr) != ERROR_SUCCESS)
+    return false;
+  return keys == 0 && values == 0;
+}
+
 bool RegDeleteTree(RegRoot root, const char* path) {
   if (!path || !*path) return false;  // never the whole root
+  if (detail::RegistryFault(RegOp::kDeleteKey, root, path, nullptr)) return false;
   return DeleteSubTree(RootHandle(root), path);
+}
+
+bool RegDeleteEmptyKey(RegRoot root, const char* path) {
+  if (!path || !*path) return false;
+  if (detail::RegistryFault(RegOp::kDeleteKey, root, path, nullptr)) return false;
+  {
+    RegKey key;
+    if (!key.Open(root, path, false) || !key.IsEmpty()) return false;
+  }
+  // The system refuses to delete a key that has sub-keys.
+  return RegDeleteKeyA(RootHandle(root), path) == ERROR_SUCCESS;
 }
 
 bool RegKeyExists(RegRoot root, const char* path) {

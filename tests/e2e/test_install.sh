@@ -2,7 +2,8 @@
 # End to end: the distribution of `make dist` installed and uninstalled in a fresh Wine
 # prefix. Kelvane.exe -install from dist/, the install button; then the registered
 # uninstall command, whose temp copy opens the uninstaller window, and its button.
-# Screenshots of the window in both languages and both modes go to build/artifacts/.
+# Screenshots of the window in both languages and both modes go to build/artifacts/; the
+# uninstaller opens in the language chosen at the installation (English here).
 # KELVANE_E2E_INSTALL_NAME and KELVANE_E2E_INSTALL_PREFIX give a run its own work folder
 # and prefix (the prefix is made afresh on every run).
 set -u
@@ -74,7 +75,17 @@ VERSION=$(echo "$product" | sed -n 's/^ *Version *REG_SZ *Version=//p')
 [ -f "$DIST/kelvane-$VERSION.zip" ] || e2e_fail "the zip is not named for the installed version $VERSION: $(ls "$DIST")"
 echo "$product" | grep -qE 'French +REG_DWORD +0x0' || e2e_fail "product key: French should be 0 (English chosen)"
 uninstall=$(reg32 "$UNINSTALL_KEY")
+echo "$uninstall" >"$E2E_WORK/uninstall-key.txt"
 echo "$uninstall" | grep -q 'DisplayName    REG_SZ    Kelvane - Varnix' || e2e_fail "uninstall key: $uninstall"
+# What the control panel shows: the version (the same as the Version value), the maker, the icon and the size.
+for want in "DisplayVersion +REG_SZ +$VERSION\$" 'Publisher +REG_SZ +Varnix$' \
+  'DisplayIcon +REG_SZ +C:\\Program Files( \(x86\))?\\Kelvane\\Kelvane\.exe$' 'EstimatedSize +REG_DWORD +0x[0-9a-f]+$' \
+  'NoModify +REG_DWORD +0x1$' 'NoRepair +REG_DWORD +0x1$'; do
+  echo "$uninstall" | grep -qE "$want" || e2e_fail "uninstall key without $want: $uninstall"
+done
+size_kb=$(( $(echo "$uninstall" | sed -n 's/^ *EstimatedSize *REG_DWORD *//p') ))
+files_kb=$(( ($(cat "$INSTALL_DIR"/* | wc -c) + 1023) / 1024 ))
+[ "$size_kb" -eq "$files_kb" ] || e2e_fail "EstimatedSize $size_kb KB, the installed files $files_kb KB"
 COMMAND=$(echo "$uninstall" | sed -n 's/^ *UninstallString *REG_SZ *//p')
 [[ "$COMMAND" =~ ^\"(.*\\Kelvane\.exe)\"\ -uninstall$ ]] || e2e_fail "UninstallString: $COMMAND"
 UNINSTALL_EXE=${BASH_REMATCH[1]}
@@ -91,10 +102,10 @@ reg32_exists 'HKCU\Software\varnix\Kelvane' || e2e_fail "could not make the user
 E2E_MAIN_CAPTION=Desinstallation
 e2e_start uninstall "$UNINSTALL_EXE" -uninstall
 e2e_wait_window Desinstallation 60
-e2e_handle_boxes false 'Vous allez desinstaller Kelvane' 30 Desinstallation
-e2e_screenshot uninstall-window-fr Desinstallation
-e2e_clicker click Desinstallation English || e2e_fail "no English radio button"
-e2e_handle_boxes false 'Folders' 20 Desinstallation
+# English was chosen at the installation: the uninstaller speaks it, on a French system.
+e2e_handle_boxes false 'The installed files of the installation folder' 30 Desinstallation
+e2e_texts Desinstallation | grep -qx 'Uninstall' || e2e_fail "the uninstaller did not open in English"
+e2e_texts Desinstallation | grep -q 'your own files in that folder stay' || e2e_fail "the uninstaller does not say the user's files stay"
 e2e_screenshot uninstall-window-en Desinstallation
 e2e_clicker click Desinstallation Uninstall || e2e_fail "no Uninstall button"
 e2e_handle_boxes false 'Uninstall finished' 60 Desinstallation
@@ -110,7 +121,7 @@ e2e_screenshot uninstall-window-done Desinstallation
 [ ! -e "$MENU_DIR" ] || e2e_fail "the menu folder is still there"
 reg32_exists "$PRODUCT_KEY" && e2e_fail "the product key is still there"
 reg32_exists "$UNINSTALL_KEY" && e2e_fail "the uninstall key is still there"
-reg32_exists 'HKLM\Software\Varnix' || e2e_fail "the maker's key went with the product key"
+reg32_exists 'HKLM\Software\Varnix' && e2e_fail "the maker's key is left empty"
 reg32_exists 'HKCU\Software\varnix\Kelvane' && e2e_fail "the user's preferences key is still there"
 TEMPDIR=$(find "$C/users" -maxdepth 3 -type d -iname temp | head -n 1)
 [ -f "$TEMPDIR/Kelvane.exe" ] && [ -f "$TEMPDIR/install.ini" ] || e2e_fail "no temp copy of Kelvane.exe and install.ini"

@@ -5,8 +5,13 @@
 #  - the company label shows on the installer window's picture (a screenshot);
 #  - a product key edited to Program=C:\windows, then the uninstaller: refused in red,
 #    every file of C:\windows still there byte for byte;
+#  - install and menu folders without a drive ("/windows", "\\Kelvane") or of the system
+#    (C:\windows, the Desktop) typed into the installer: refused in red, nothing written, every
+#    file of C:\windows the same md5 as before;
+#  - the product key edited to Program=/windows, Menu=/windows or Menu=C:\windows: refused;
+#  - the uninstaller started while Kelvane runs: refused in red, nothing removed;
 #  - a file of the user left in the install folder survives the real uninstallation,
-#    which says so.
+#    which says so; the uninstaller speaks French, the language chosen at the installation.
 # Screenshots go to build/artifacts/. KELVANE_E2E_GUARDS_NAME and KELVANE_E2E_GUARDS_PREFIX
 # give a run its own work folder and prefix (the prefix is made afresh on every run).
 set -u
@@ -22,6 +27,17 @@ e2e_french_user
 PRODUCT_KEY='HKLM\Software\Varnix\Kelvane'
 UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VarnixKelvane'
 C=$WINEPREFIX/drive_c
+# The md5 of every file of C:\windows (and of what a "/windows" taken from the Linux root would hit).
+windows_md5() { (cd "$C/windows" && find . -type f -print0 | sort -z | xargs -0 md5sum) >"$1"; }
+windows_unchanged() {
+  (cd "$C/windows" && md5sum --quiet -c "$1") >"$E2E_WORK/md5-check.txt" 2>&1 ||
+    e2e_fail "$2: files of C:\\windows changed or went: $(head -n 20 "$E2E_WORK/md5-check.txt")"
+  local now
+  now=$(cd "$C/windows" && find . -type f | wc -l)
+  [ "$now" -eq "$(wc -l <"$1")" ] || e2e_fail "$2: C:\\windows holds $now files instead of $(wc -l <"$1")"
+  [ ! -e "$C/windows/Kelvane.exe" ] && [ ! -e "$C/windows/Kelvane.lnk" ] && [ ! -e /windows/Kelvane.exe ] ||
+    e2e_fail "$2: Kelvane was written into a windows folder"
+}
 
 # Pixels of exactly one colour in a picture.
 count_colour() { convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null; }
@@ -64,6 +80,50 @@ reg32_exists "$PRODUCT_KEY" && e2e_fail "the product key was written"
 reg32_exists "$UNINSTALL_KEY" && e2e_fail "the uninstall key was written"
 e2e_clicker click Installation Quitter || e2e_fail "no Quitter button"
 timeout 30 wine "$E2E_CLICKER" gone Installation 20 || e2e_fail "the installer window did not close"
+
+# ---- folders without a drive, or of the system, typed into the installer: refused, nothing written
+windows_md5 "$E2E_WORK/windows-md5-before.txt"
+DESKTOP=$(timeout 60 wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v Desktop 2>/dev/null | tr -d '\r' | sed -n 's/^ *Desktop *REG_SZ *//p')
+[ -n "$DESKTOP" ] || DESKTOP='C:\users\Public\Desktop'
+n=0
+while IFS='|' read -r field value expected; do
+  n=$((n + 1))
+  e2e_start "install-refused-$n" Kelvane.exe -install
+  e2e_wait_window Installation 60
+  e2e_handle_boxes false 'Bienvenue dans l.installation de Kelvane' 30 Installation
+  texts=$(e2e_texts Installation)
+  if [ "$field" = install ]; then
+    old=$(echo "$texts" | grep -E '\\Kelvane$' | grep 'Program Files' | head -n 1)
+  else
+    old=$(echo "$texts" | grep -E '\\Kelvane$' | grep -v 'Program Files' | head -n 1)
+  fi
+  [ -n "$old" ] || e2e_fail "no $field field in the installer window"
+  e2e_clicker settext Installation "$old" "$value" || e2e_fail "could not set the $field field to $value"
+  e2e_clicker click Installation Installer || e2e_fail "no Installer button"
+  e2e_handle_boxes false "$expected" 60 Installation
+  texts=$(e2e_texts Installation)
+  echo "$texts" >"$E2E_WORK/refused-$n-texts.txt"
+  echo "$texts" | grep -q 'Installation terminée' && e2e_fail "the $field folder $value was installed"
+  [ $n -eq 1 ] && screenshot_with install-slash-windows-refused Installation '#FF0000' 2000
+  e2e_clicker click Installation Quitter || e2e_fail "no Quitter button"
+  timeout 30 wine "$E2E_CLICKER" gone Installation 20 || e2e_fail "the installer window did not close"
+  windows_unchanged "$E2E_WORK/windows-md5-before.txt" "$field folder $value"
+  reg32_exists "$PRODUCT_KEY" && e2e_fail "$field folder $value: the product key was written"
+  reg32_exists "$UNINSTALL_KEY" && e2e_fail "$field folder $value: the uninstall key was written"
+  [ ! -e "$C/Program Files (x86)/Kelvane" ] && [ ! -e "$C/Program Files/Kelvane" ] ||
+    e2e_fail "$field folder $value: the install folder was made"
+  e2e_log "$field folder $value refused"
+done <<EOF_CASES
+install|/windows|impossible d.ouvrir /windows en ecriture
+install|/Program Files/Kelvane|impossible d.ouvrir /Program Files/Kelvane en ecriture
+install|\\Kelvane|impossible d.ouvrir .Kelvane en ecriture
+install|C:\\windows|impossible d.ouvrir C:.windows en ecriture
+menu|/windows|impossible de créer le raccourcis /windows
+menu|C:\\windows|impossible de créer le raccourcis C:.windows
+menu|\\Kelvane|impossible de créer le raccourcis .Kelvane
+menu|$DESKTOP|impossible de créer le raccourcis
+EOF_CASES
+[ -z "$(find "$C" -maxdepth 1 -iname 'Kelvane*')" ] || e2e_fail "something of Kelvane at the root of C:"
 
 # ---- a normal installation
 e2e_start install Kelvane.exe -install
@@ -110,12 +170,68 @@ timeout 30 wine "$E2E_CLICKER" gone Desinstallation 20 || e2e_fail "the uninstal
 [ -f "$INSTALL_DIR/Kelvane.exe" ] || e2e_fail "the refused uninstallation deleted the program"
 reg32_exists "$UNINSTALL_KEY" || e2e_fail "the refused uninstallation removed the uninstall key"
 
-# ---- the key mended: the real uninstallation keeps the user's file
-timeout 60 wine reg add "$PRODUCT_KEY" /v Program /d "$PROGRAM" /f /reg:32 >/dev/null 2>&1 ||
+# ---- Program or Menu without a drive, or the Windows folder as the menu: refused as well
+MENU_VALUE=$(reg32 "$PRODUCT_KEY" | sed -n 's/^ *Menu *REG_SZ *//p')
+windows_md5 "$E2E_WORK/windows-md5-installed.txt"
+n=0
+while IFS='|' read -r name value; do
+  n=$((n + 1))
+  timeout 60 wine reg add "$PRODUCT_KEY" /v Program /d "$PROGRAM" /f /reg:32 >/dev/null 2>&1 &&
+    timeout 60 wine reg add "$PRODUCT_KEY" /v Menu /d "$MENU_VALUE" /f /reg:32 >/dev/null 2>&1 &&
+    timeout 60 wine reg add "$PRODUCT_KEY" /v "$name" /d "$value" /f /reg:32 >/dev/null 2>&1 ||
+    e2e_fail "could not edit the product key"
+  e2e_start "uninstall-refused-$n" "$UNINSTALL_EXE" -uninstall
+  e2e_wait_window Desinstallation 60
+  e2e_handle_boxes false 'Vous allez desinstaller Kelvane' 30 Desinstallation
+  e2e_clicker click Desinstallation Desinstaller || e2e_fail "no Desinstaller button"
+  e2e_handle_boxes false 'impossible de détruire' 60 Desinstallation
+  texts=$(e2e_texts Desinstallation)
+  echo "$texts" >"$E2E_WORK/uninstall-refused-$n-texts.txt"
+  echo "$texts" | grep -q 'Desinstallation Terminée' && e2e_fail "$name=$value: the uninstallation went on"
+  e2e_clicker click Desinstallation Quitter || e2e_fail "no Quitter button"
+  timeout 30 wine "$E2E_CLICKER" gone Desinstallation 20 || e2e_fail "the uninstaller window did not close"
+  windows_unchanged "$E2E_WORK/windows-md5-installed.txt" "$name=$value"
+  [ -f "$INSTALL_DIR/Kelvane.exe" ] || e2e_fail "$name=$value: the refused uninstallation deleted the program"
+  reg32_exists "$UNINSTALL_KEY" || e2e_fail "$name=$value: the refused uninstallation removed the uninstall key"
+  e2e_log "uninstall with $name=$value refused"
+done <<EOF_CASES
+Program|/windows
+Program|/windows/system32
+Menu|/windows
+Menu|C:\\windows
+EOF_CASES
+
+# ---- the key mended: the uninstaller refuses while Kelvane runs
+timeout 60 wine reg add "$PRODUCT_KEY" /v Program /d "$PROGRAM" /f /reg:32 >/dev/null 2>&1 &&
+  timeout 60 wine reg add "$PRODUCT_KEY" /v Menu /d "$MENU_VALUE" /f /reg:32 >/dev/null 2>&1 ||
   e2e_fail "could not mend the product key"
+E2E_MAIN_CAPTION=Kelvane
+e2e_start running "$INSTALL_DIR/Kelvane.exe"
+e2e_wait_window Kelvane 60
+E2E_MAIN_CAPTION=Desinstallation
+e2e_start uninstall-running "$UNINSTALL_EXE" -uninstall
+e2e_wait_window Desinstallation 60
+e2e_handle_boxes false 'Vous allez desinstaller Kelvane' 30 Desinstallation
+e2e_clicker click Desinstallation Desinstaller || e2e_fail "no Desinstaller button"
+e2e_handle_boxes false "Kelvane est en cours d.exécution : le fermer puis recommencer" 60 Desinstallation
+texts=$(e2e_texts Desinstallation)
+echo "$texts" >"$E2E_WORK/uninstall-running-texts.txt"
+echo "$texts" | grep -q 'Desinstallation Terminée' && e2e_fail "the uninstallation went on while Kelvane ran"
+screenshot_with uninstall-while-running-refused Desinstallation '#FF0000' 2000
+e2e_clicker click Desinstallation Quitter || e2e_fail "no Quitter button"
+timeout 30 wine "$E2E_CLICKER" gone Desinstallation 20 || e2e_fail "the uninstaller window did not close"
+[ -f "$INSTALL_DIR/Kelvane.exe" ] && [ -f "$INSTALL_DIR/install.ini" ] ||
+  e2e_fail "the uninstaller deleted files while Kelvane ran"
+reg32_exists "$UNINSTALL_KEY" || e2e_fail "the uninstaller removed the uninstall key while Kelvane ran"
+reg32_exists "$PRODUCT_KEY" || e2e_fail "the uninstaller removed the product key while Kelvane ran"
+e2e_clicker close Kelvane || e2e_fail "could not close Kelvane"
+timeout 30 wine "$E2E_CLICKER" gone Kelvane 20 || e2e_fail "Kelvane did not end"
 e2e_start uninstall "$UNINSTALL_EXE" -uninstall
 e2e_wait_window Desinstallation 60
 e2e_handle_boxes false 'Vous allez desinstaller Kelvane' 30 Desinstallation
+# French was the language at the installation: the uninstaller opens in French.
+e2e_texts Desinstallation | grep -qx 'Desinstaller' || e2e_fail "the uninstaller did not open in French"
+e2e_screenshot uninstall-window-fr Desinstallation
 e2e_clicker click Desinstallation Desinstaller || e2e_fail "no Desinstaller button"
 e2e_handle_boxes false 'Desinstallation Terminée' 60 Desinstallation
 texts=$(e2e_texts Desinstallation)

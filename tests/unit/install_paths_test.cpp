@@ -83,13 +83,51 @@ TEST(FolderGuards, ATableOfFolders) {
       {"\\Kelvane", true, false},
       {"\\\\serveur\\partage\\Kelvane", true, false},
       {"\\\\serveur\\partage\\profils\\paul\\Kelvane", true, false},
+      // Texts without a drive, as Wine would take them from its own root: a
+      // leading "/" is no drive either.
+      {"/windows", true, false},
+      {"/windows/system32", true, false},
+      {"/users/marie/Desktop", true, false},
+      {"/Program Files", true, false},
+      {"/Kelvane", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
     EXPECT_EQ(IsRemovableFolder(c.folder), c.removable);
     EXPECT_EQ(IsAboveSystemFolder(c.folder, kSystem), c.aboveSystem);
-    EXPECT_EQ(IsOwnFolder(c.folder, kSystem), c.removable && !c.aboveSystem);
+    // A folder of its own is also one with a drive letter, made absolute on
+    // it: every text without one is refused as relative.
+    const std::string f = c.folder;
+    bool own = c.removable && !c.aboveSystem && f.size() > 2 && f[1] == ':';
+#ifndef _WIN32
+    // This platform maps every drive onto its one root, where "D:\\WINDOWS"
+    // is "C:\\WINDOWS"; a path from that root is absolute as it is.
+    if (f == "D:\\WINDOWS") own = false;
+    if (f == "/Program Files" || f == "/windows" || f == "/windows/system32" || f == "/users/marie/Desktop")
+      own = false;
+    if (f == "/Kelvane") own = true;
+#endif
+    EXPECT_EQ(IsOwnFolder(c.folder, kSystem), own);
+    std::string normalized;
+    EXPECT_EQ(OwnFolder(c.folder, kSystem, normalized), own);
+    EXPECT_EQ(normalized.empty(), !own);
   }
+}
+
+TEST(FolderGuards, TheFolderUsedIsTheOneTheGuardSaw) {
+  std::string folder;
+#ifdef _WIN32
+  // Made absolute once, on the drive of the text.
+  ASSERT_TRUE(OwnFolder("C:/Kelvane/Programme/", kSystem, folder));
+  EXPECT_EQ(folder, "C:\\Kelvane\\Programme");
+  EXPECT_FALSE(OwnFolder("C:\\Kelvane\\..\\WINDOWS", kSystem, folder));
+  EXPECT_EQ(folder, "");
+#else
+  ASSERT_TRUE(OwnFolder("c:\\Kelvane\\Programme\\", kSystem, folder));
+  EXPECT_EQ(folder, "/Kelvane/Programme");
+  ASSERT_TRUE(OwnFolder("/tmp//Kelvane/", {}, folder));
+  EXPECT_EQ(folder, "/tmp/Kelvane");
+#endif
 }
 
 TEST(FolderGuards, WithoutSystemFoldersOnlyTheShapeCounts) {

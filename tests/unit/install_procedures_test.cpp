@@ -1,5 +1,9 @@
 // The installation and uninstallation procedures against real folders and the
 // registry (the real one under Wine, the in-memory one natively).
+#ifdef _WIN32
+#include <windows.h>  // the running program's mark, made as the program makes it
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +12,9 @@
 #include "install/shortcuts.h"
 #include "install_fixture.h"
 #include "platform/environment.h"
+#include "platform/file.h"
 #include "platform/registry.h"
+#include "platform/specialfolder.h"
 #include "sim/files.h"
 
 namespace {
@@ -25,6 +31,8 @@ class FakeWindow : public TInstallerSide {
   TInstallIni ini;
   std::vector<uint32_t> colors;
   bool menuReadOnly = false;
+  bool running = false;   // the floppy tool runs, as the test says
+  bool realMark = false;  // ... or as the system's mark says
 
   std::string InstallFolder() const override { return install; }
   std::string MenuFolder() const override { return menu; }
@@ -35,6 +43,7 @@ class FakeWindow : public TInstallerSide {
   void SetMemosColor(uint32_t color) override { colors.push_back(color); }
   void MakeMenuReadOnly() override { menuReadOnly = true; }
   std::string SendToFolder() const override { return sendTo; }
+  bool ProgramRunning() const override { return running || (realMark && TInstallerSide::ProgramRunning()); }
 };
 
 // A path as the folder chain prints it: every separator a backslash.
@@ -61,6 +70,8 @@ class Procedures : public InstallTest {
     fs::create_directories(root_ / "SendTo");  // the user's Send To folder is there
   }
   void TearDown() override {
+    kv::SetRegistryFaultHook(nullptr);
+    kv::SetFileFaultHook(nullptr);
     w_.ini.Close();
     kv::RegDeleteTree(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str());
     kv::RegDeleteTree(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str());
@@ -74,6 +85,32 @@ class Procedures : public InstallTest {
     ASSERT_TRUE(w_.ini.Open("install.ini"));
   }
   std::string Exe() const { return w_.product + ".exe"; }
+  // The program and its description; the stream left at section 3, as the window leaves it.
+  void StandardDist(const std::vector<std::string>& startup = {}) {
+    Dist({Exe(), "install.ini"},
+         Section({"fr"}) + Section({"en"}) + Section({Exe(), "install.ini"}) + Section({}) + Section(startup));
+    SkipSection(w_.ini);
+    SkipSection(w_.ini);
+  }
+  // An installation, then the uninstaller's start: its copy of install.ini
+  // open from section 1 in a folder of its own, the reports cleared.
+  void InstallForUninstall() {
+    w_.ini.Close();
+    w_.colors.clear();
+    StandardDist();
+    InstallationProcedure(w_);
+    ASSERT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
+    w_.ini.Close();
+    fs::create_directories(root_ / "temp");
+    fs::copy_file(source_ / "install.ini", root_ / "temp" / "install.ini", fs::copy_options::overwrite_existing);
+    fs::current_path(root_ / "temp");
+    ASSERT_TRUE(w_.ini.Open("install.ini"));
+    french_.Clear();
+    english_.Clear();
+    w_.colors.clear();
+  }
+  bool ProductKey() const { return kv::RegKeyExists(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str()); }
+  bool UninstallKey() const { return kv::RegKeyExists(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str()); }
   fs::path source_;
   FakeWindow w_;
 };
@@ -263,7 +300,10 @@ TEST_F(Procedures, UninstallRemovesFilesShortcutsAndKeys) {
   EXPECT_TRUE(fs::exists(source_ / Exe()));
   EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str()));
   EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str()));
-  EXPECT_TRUE(kv::RegKeyExists(RegRoot::kLocalMachine, "Software\\Varnix"));  // the maker's key stays
+#ifndef _WIN32
+  // The maker's key held nothing else: it goes too (under Wine other tests may have keys there).
+  EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, "Software\\Varnix"));
+#endif
   for (const std::string& u : users) {
     EXPECT_FALSE(kv::RegKeyExists(RegRoot::kUsers, (u + "\\Software\\Varnix\\" + w_.product).c_str())) << u;
 #ifndef _WIN32
@@ -469,6 +509,391 @@ TEST_F(Procedures, FolderRemovalRefusesRootsAndPathsThatWalkUp) {
   fs::remove(guarded / "inner");
   EXPECT_TRUE(DeleteFolderFiles(g.c_str(), {}));
   EXPECT_FALSE(fs::exists(guarded));
+}
+
+// ---- the folder that the guard sees is the one every step uses
+
+TEST_F(Procedures, FoldersWithoutADriveOrOfTheSystemAreRefusedForTheMenuAsForTheProgram) {
+  const std::string i = w_.install, m = w_.menu;
+  struct Case {
+    std::string install, menu;
+  };
+  std::vector<Case> cases = {{"\\Kelvane", m}, {i, "\\Kelvane"}, {"Programs\\Kelvane", m}, {i, "Menu\\Kelvane"}};
+#ifdef _WIN32
+  // Wine takes a leading "/" from its own root; the system's folders, as the
+  // shell names them, are no menu either.
+  for (const char* f : {"/windows", "/windows/system32", "/Program Files", "/users"}) {
+    cases.push_back({f, m});
+    cases.push_back({i, f});
+  }
+  char folder[kInstallPathSize];
+  for (int csidl : {kv::kCsidlWindows, kv::kCsidlDesktopDirectory, kv::kCsidlCommonPrograms, kv::kCsidlProfile})
+    if (kv::SpecialFolderPath(folder, sizeof folder, csidl)) cases.push_back({i, folder});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.install + " | " + c.menu);
+    w_.ini.Close();
+    StandardDist();
+    w_.install = c.install;
+    w_.menu = c.menu;
+    w_.colors.clear();
+    english_.Clear();
+    InstallationProcedure(w_);
+    EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+    ASSERT_EQ(english_.Items().size(), 1u);
+    EXPECT_EQ(english_.Items()[0],
+              c.install != i ? "unable to opent for writting " + c.install : "unable to create the shortcut " + c.menu);
+    EXPECT_FALSE(ProductKey());
+    EXPECT_FALSE(UninstallKey());
+    EXPECT_FALSE(fs::exists(i));
+    EXPECT_FALSE(fs::exists(m));
+  }
+}
+
+TEST_F(Procedures, EveryStepUsesTheFolderAsTheGuardMadeIt) {
+  // Written with "/" and a trailing separator: the key, the copies and the
+  // uninstall command all name the one absolute folder.
+  const std::string plain = w_.install;
+  std::string typed = plain + "/";
+#ifdef _WIN32
+  std::replace(typed.begin(), typed.end(), '\\', '/');
+#endif
+  w_.install = typed;
+  StandardDist();
+  InstallationProcedure(w_);
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
+  EXPECT_TRUE(fs::exists(fs::path(plain) / Exe()));
+  RegKey key;
+  std::string text;
+  ASSERT_TRUE(key.Open(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str(), false));
+  ASSERT_TRUE(key.ReadString("Program", text));
+  EXPECT_EQ(text, plain);
+  RegKey un;
+  ASSERT_TRUE(un.Open(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str(), false));
+  ASSERT_TRUE(un.ReadString("UninstallString", text));
+  EXPECT_EQ(text, "\"" + plain + "\\" + Exe() + "\" -uninstall");
+}
+
+TEST_F(Procedures, TheUninstallerRefusesAProgramOrMenuValueWithoutADrive) {
+  InstallForUninstall();
+  WriteFile(root_ / "temp" / Exe(), "the uninstaller's copy");
+  std::vector<std::pair<std::string, std::string>> cases = {{"\\Kelvane", w_.menu}, {w_.install, "\\Kelvane"}};
+#ifdef _WIN32
+  for (const char* f : {"/windows", "/windows/system32", "/users"}) {
+    cases.push_back({f, w_.menu});
+    cases.push_back({w_.install, f});
+  }
+#endif
+  const std::string i = w_.install, m = w_.menu;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first + " | " + c.second);
+    w_.install = c.first;
+    w_.menu = c.second;
+    english_.Clear();
+    w_.colors.clear();
+    UninstallationProcedure(w_);
+    const std::string refused = c.first != i ? c.first : c.second;
+    EXPECT_EQ(english_.Items(), (std::vector<std::string>{"Remove files :", "unable to delete " + refused}));
+    EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+    EXPECT_TRUE(fs::exists(fs::path(i) / Exe()));
+    EXPECT_TRUE(ProductKey());
+    EXPECT_TRUE(UninstallKey());
+  }
+}
+
+// ---- no green uninstallation that leaves the program behind
+
+TEST_F(Procedures, TheUninstallerRefusesWhileTheProgramRuns) {
+  InstallForUninstall();
+  w_.running = true;
+  UninstallationProcedure(w_);
+  EXPECT_EQ(english_.Items(), std::vector<std::string>{w_.product + " is running: close it and try again"});
+  EXPECT_EQ(french_.Items(), std::vector<std::string>{w_.product + " est en cours d'ex\xE9"
+                                                                   "cution : le fermer puis recommencer"});
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+  EXPECT_TRUE(fs::exists(fs::path(w_.install) / Exe()));
+  EXPECT_TRUE(ProductKey());
+  EXPECT_TRUE(UninstallKey());
+#ifdef _WIN32
+  // The mark that the running floppy tool holds.
+  w_.running = false;
+  w_.realMark = true;
+  HANDLE mark = CreateMutexA(nullptr, FALSE, kRunningMark);
+  ASSERT_NE(mark, nullptr);
+  english_.Clear();
+  UninstallationProcedure(w_);
+  CloseHandle(mark);
+  EXPECT_EQ(english_.Items(), std::vector<std::string>{w_.product + " is running: close it and try again"});
+  EXPECT_TRUE(fs::exists(fs::path(w_.install) / Exe()));
+#endif
+}
+
+TEST_F(Procedures, AFileThatCannotBeDeletedKeepsTheEntryMenusAndKeys) {
+  InstallForUninstall();
+  fs::create_directories(w_.menu);
+  const std::string exe = w_.install + "\\" + Exe();
+  kv::SetFileFaultHook([&](kv::FileOp op, const std::string& path) {
+    return op == kv::FileOp::kRemove && path.find(Exe()) != std::string::npos && path.find("temp") == std::string::npos;
+  });
+  UninstallationProcedure(w_);
+  const std::vector<std::string>& e = english_.Items();
+  EXPECT_TRUE(Contains(e, "unable to delete " + exe));
+  EXPECT_TRUE(Contains(e, "- " + w_.install + "\\install.ini"));
+  EXPECT_EQ(e.back(), "uninstall not finished: the uninstall entry is kept to try again");
+  EXPECT_FALSE(Contains(e, "Uninstall finished"));
+  EXPECT_FALSE(Contains(e, "Remove menus :"));
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+  EXPECT_TRUE(fs::exists(fs::path(w_.install) / Exe()));
+  EXPECT_TRUE(fs::is_directory(w_.menu));
+  EXPECT_TRUE(ProductKey());
+  EXPECT_TRUE(UninstallKey());
+
+  // Tried again once the file can go: the whole uninstallation.
+  kv::SetFileFaultHook(nullptr);
+  w_.ini.Close();
+  ASSERT_TRUE(w_.ini.Open("install.ini"));
+  english_.Clear();
+  w_.colors.clear();
+  UninstallationProcedure(w_);
+  EXPECT_EQ(english_.Items().back(), "Uninstall finished");
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
+  EXPECT_FALSE(fs::exists(w_.install));
+  EXPECT_FALSE(ProductKey());
+  EXPECT_FALSE(UninstallKey());
+}
+
+TEST_F(Procedures, AProgramValueNamingNoFolderDeletesNothingAndIsNoSuccess) {
+  InstallForUninstall();
+  const std::string real = w_.install;
+  w_.install = P(root_ / "Programs" / "nowhere");
+  UninstallationProcedure(w_);
+  const std::vector<std::string>& e = english_.Items();
+  ASSERT_GE(e.size(), 2u);
+  EXPECT_EQ(e[1], "the folder " + w_.install + " does not exist: no file deleted");
+  EXPECT_FALSE(Contains(e, "Uninstall finished"));
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+  EXPECT_TRUE(fs::exists(fs::path(real) / Exe()));
+}
+
+// ---- a malformed description installs nothing
+
+TEST_F(Procedures, ANegativeFileCountIsAMalformedDescription) {
+  // A count of -2 (little-endian), then one line all the same.
+  Dist({Exe()},
+       Section({}) + Section({}) + std::string("\xFE\xFF\xFF\xFF", 4) + Exe() + "\n" + Section({}) + Section({}));
+  SkipSection(w_.ini);
+  SkipSection(w_.ini);
+  InstallationProcedure(w_);
+  EXPECT_EQ(english_.Items(), std::vector<std::string>{"invalid installation file: negative number of files (-2)"});
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+  EXPECT_FALSE(fs::exists(w_.install));
+  EXPECT_FALSE(fs::exists(w_.menu));
+  EXPECT_FALSE(ProductKey());
+  EXPECT_FALSE(UninstallKey());
+}
+
+// ---- every step's result reaches the outcome
+
+TEST_F(Procedures, AFailedRegistryStepIsARedLineAndAFailedInstallation) {
+  struct Case {
+    const char* what;
+    kv::RegOp op;
+    bool uninstallKey;  // else the product key
+    const char* value;  // for a value write
+  } cases[] = {
+      {"product key", kv::RegOp::kCreate, false, ""},
+      {"Version", kv::RegOp::kWriteValue, false, "Version"},
+      {"French", kv::RegOp::kWriteValue, false, "French"},
+      {"uninstall key", kv::RegOp::kCreate, true, ""},
+      {"UninstallString", kv::RegOp::kWriteValue, true, "UninstallString"},
+      {"DisplayVersion", kv::RegOp::kWriteValue, true, "DisplayVersion"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string key = c.uninstallKey ? UninstallKeyPath(w_.product) : ProductKeyPath(w_.product);
+    kv::SetRegistryFaultHook([&](kv::RegOp op, RegRoot root, const std::string& path, const std::string& value) {
+      return op == c.op && root == RegRoot::kLocalMachine && path == key && (!*c.value || value == c.value);
+    });
+    w_.ini.Close();
+    StandardDist();
+    english_.Clear();
+    french_.Clear();
+    w_.colors.clear();
+    InstallationProcedure(w_);
+    kv::SetRegistryFaultHook(nullptr);
+    const std::vector<std::string>& e = english_.Items();
+    EXPECT_TRUE(Contains(e, "registry base access problem"));
+    EXPECT_TRUE(Contains(french_.Items(),
+                         "probl\xE8"
+                         "me d'acc\xE8s \xE0 la base de registre"));
+    EXPECT_FALSE(Contains(e, "Installation finished"));
+    EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+    EXPECT_TRUE(fs::exists(fs::path(w_.install) / Exe()));  // the other steps still ran
+    kv::RegDeleteTree(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str());
+    kv::RegDeleteTree(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str());
+  }
+}
+
+TEST_F(Procedures, AFailedRegistryRemovalIsNoFinishedUninstallation) {
+  InstallForUninstall();
+  kv::SetRegistryFaultHook([&](kv::RegOp op, RegRoot, const std::string& path, const std::string&) {
+    return op == kv::RegOp::kDeleteKey && path == UninstallKeyPath(w_.product);
+  });
+  UninstallationProcedure(w_);
+  EXPECT_TRUE(Contains(english_.Items(), "registry base access problem"));
+  EXPECT_FALSE(Contains(english_.Items(), "Uninstall finished"));
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+  EXPECT_TRUE(UninstallKey());
+}
+
+TEST_F(Procedures, AFailedStartupShortcutIsAFailedInstallation) {
+  // A name that would leave the Startup folder is refused, as a failed save is.
+  StandardDist({"..\\Kelvane=" + Exe()});
+  InstallationProcedure(w_);
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+  EXPECT_FALSE(Contains(english_.Items(), "Installation finished"));
+  const std::vector<std::string>& e = english_.Items();
+  EXPECT_TRUE(std::any_of(e.begin(), e.end(), [](const std::string& l) {
+    return l.rfind("unable to create the shortcut ", 0) == 0 && l.find("..\\Kelvane.lnk") != std::string::npos;
+  }));
+}
+
+TEST_F(Procedures, AnInstallFolderThatCannotBeMadeIsAFailedInstallation) {
+  // Its parent is a plain file: no folder can be made there.
+  WriteFile(root_ / "Programs" / "plain", "not a folder");
+  w_.install = P(root_ / "Programs" / "plain" / "Kelvane");
+  StandardDist();
+  InstallationProcedure(w_);
+  EXPECT_TRUE(Contains(english_.Items(), "unable to create the folder " + w_.install));
+  EXPECT_FALSE(Contains(english_.Items(), "Installation finished"));
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+  EXPECT_FALSE(CreateFolderChain(w_.install.c_str()));
+  EXPECT_TRUE(CreateFolderChain(P(root_ / "Programs").c_str()));
+}
+
+TEST_F(Procedures, AFailedWriteOrCloseOfAnInstalledFileIsAFailedCopy) {
+  for (kv::FileOp fault : {kv::FileOp::kWrite, kv::FileOp::kClose}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    const std::string destination = w_.install + "\\install.ini";
+    kv::SetFileFaultHook([&](kv::FileOp op, const std::string& path) { return op == fault && path == destination; });
+    w_.ini.Close();
+    StandardDist();
+    english_.Clear();
+    w_.colors.clear();
+    InstallationProcedure(w_);
+    kv::SetFileFaultHook(nullptr);
+    EXPECT_TRUE(Contains(english_.Items(), "Copy install.ini write error " + destination));
+    EXPECT_TRUE(Contains(english_.Items(), "error, protection or active program?"));
+    EXPECT_FALSE(Contains(english_.Items(), "Installation finished"));
+    EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+  }
+}
+
+// ---- the rights are checked before anything is written
+
+TEST_F(Procedures, WithoutTheRightsNothingIsWrittenAndTheReportSaysSo) {
+  struct Case {
+    const char* what;
+    bool registry;  // else the folder
+  } cases[] = {{"HKEY_LOCAL_MACHINE", true}, {"install folder", false}};
+  const std::string programs = P(root_ / "Programs");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.registry)
+      kv::SetRegistryFaultHook([](kv::RegOp op, RegRoot root, const std::string&, const std::string&) {
+        return root == RegRoot::kLocalMachine && op != kv::RegOp::kOpenRead;
+      });
+    else
+      kv::SetFileFaultHook([&](kv::FileOp op, const std::string& path) {
+        return op == kv::FileOp::kCreate && path.rfind(programs, 0) == 0;
+      });
+    w_.ini.Close();
+    StandardDist();
+    english_.Clear();
+    french_.Clear();
+    w_.colors.clear();
+    InstallationProcedure(w_);
+    kv::SetRegistryFaultHook(nullptr);
+    kv::SetFileFaultHook(nullptr);
+    EXPECT_EQ(english_.Items(), std::vector<std::string>{"administrator rights are needed: run as administrator"});
+    EXPECT_EQ(french_.Items(), std::vector<std::string>{"droits d'administrateur n\xE9"
+                                                        "cessaires : ex\xE9"
+                                                        "cuter en tant qu'administrateur"});
+    EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+    EXPECT_FALSE(fs::exists(w_.install));
+    EXPECT_FALSE(fs::exists(w_.menu));
+    EXPECT_FALSE(ProductKey());
+    EXPECT_FALSE(UninstallKey());
+    EXPECT_EQ(std::distance(fs::directory_iterator(programs), fs::directory_iterator()), 0);
+  }
+
+  // The uninstaller checks the same before it deletes anything.
+  InstallForUninstall();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("uninstall ") + c.what);
+    if (c.registry)
+      kv::SetRegistryFaultHook([](kv::RegOp op, RegRoot root, const std::string&, const std::string&) {
+        return root == RegRoot::kLocalMachine && op != kv::RegOp::kOpenRead;
+      });
+    else
+      kv::SetFileFaultHook([&](kv::FileOp op, const std::string& path) {
+        return op == kv::FileOp::kCreate && path.rfind(programs, 0) == 0;
+      });
+    english_.Clear();
+    w_.colors.clear();
+    w_.ini.Close();
+    ASSERT_TRUE(w_.ini.Open("install.ini"));
+    UninstallationProcedure(w_);
+    kv::SetRegistryFaultHook(nullptr);
+    kv::SetFileFaultHook(nullptr);
+    EXPECT_EQ(english_.Items(),
+              (std::vector<std::string>{"Remove files :", "administrator rights are needed: run as administrator"}));
+    EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
+    EXPECT_TRUE(fs::exists(fs::path(w_.install) / Exe()));
+    EXPECT_TRUE(ProductKey());
+    EXPECT_TRUE(UninstallKey());
+  }
+}
+
+// ---- the uninstall entry as the control panel shows it, the maker's key
+
+TEST_F(Procedures, TheUninstallEntryCarriesTheVersionMakerIconAndSize) {
+  StandardDist();
+  InstallationProcedure(w_);
+  RegKey un;
+  ASSERT_TRUE(un.Open(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str(), false));
+  std::string text;
+  int32_t number = -1;
+  EXPECT_TRUE(un.ReadString("DisplayVersion", text));
+  EXPECT_EQ(text, "1.2.3.4");
+  EXPECT_TRUE(un.ReadString("Publisher", text));
+  EXPECT_EQ(text, "Varnix");
+  EXPECT_TRUE(un.ReadString("DisplayIcon", text));
+  EXPECT_EQ(text, w_.install + "\\" + Exe());
+  const int64_t bytes = static_cast<int64_t>(fs::file_size(source_ / Exe()) + fs::file_size(source_ / "install.ini"));
+  EXPECT_TRUE(un.ReadInteger("EstimatedSize", number));
+  EXPECT_EQ(number, (bytes + 1023) / 1024);
+  for (const char* flag : {"NoModify", "NoRepair"}) {
+    number = -1;
+    EXPECT_TRUE(un.ReadInteger(flag, number)) << flag;
+    EXPECT_EQ(number, 1) << flag;
+  }
+  EXPECT_EQ(StoredVersionText("Version=1.0.1.1"), "1.0.1.1");
+  EXPECT_EQ(StoredVersionText("1.0.1.1"), "1.0.1.1");
+}
+
+TEST_F(Procedures, TheMakersKeyStaysWhileItHoldsAnotherProduct) {
+  RegKey other;
+  const std::string otherKey = "Software\\Varnix\\Autre" + w_.product;
+  ASSERT_TRUE(other.Open(RegRoot::kLocalMachine, otherKey.c_str(), true));
+  other.Close();
+  InstallForUninstall();
+  UninstallationProcedure(w_);
+  EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
+  EXPECT_FALSE(ProductKey());
+  EXPECT_TRUE(kv::RegKeyExists(RegRoot::kLocalMachine, otherKey.c_str()));
+  EXPECT_TRUE(kv::RegKeyExists(RegRoot::kLocalMachine, "Software\\Varnix"));
+  kv::RegDeleteTree(RegRoot::kLocalMachine, otherKey.c_str());
 }
 
 }  // namespace

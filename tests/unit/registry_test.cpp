@@ -1,5 +1,5 @@
-// Registry keys: values, sub-keys, tree removal (the real registry under Wine,
-// the in-memory one natively).
+// Registry keys: values, sub-keys, tree removal, the fault hook and the rights
+// check (the real registry under Wine, the in-memory one natively).
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,10 @@ class Registry : public ::testing::Test {
     std::snprintf(name, sizeof name, "Software\\KelvaneRegistryTest%d", static_cast<int>(KV_PID));
     base_ = name;
   }
-  void TearDown() override { kv::RegDeleteTree(RegRoot::kCurrentUser, base_.c_str()); }
+  void TearDown() override {
+    kv::SetRegistryFaultHook(nullptr);
+    kv::RegDeleteTree(RegRoot::kCurrentUser, base_.c_str());
+  }
   std::string Path(const char* tail) const { return base_ + "\\" + tail; }
   std::string base_;
 };
@@ -144,6 +147,99 @@ TEST_F(Registry, MovedKeysKeepOneOwner) {
   c = std::move(b);
   EXPECT_TRUE(c.IsOpen());
   EXPECT_TRUE(c.WriteInteger("n", 3));
+}
+
+// ---- the fault hook, the rights check and the removal of an empty key
+
+TEST_F(Registry, EachFaultMakesItsOwnCallFailAndNoOther) {
+  const std::string key = Path("k");
+  {
+    RegKey k;
+    ASSERT_TRUE(k.Open(RegRoot::kCurrentUser, key.c_str(), true));
+    ASSERT_TRUE(k.WriteString("v", "1"));
+  }
+  struct Case {
+    kv::RegOp op;
+    const char* value;
+  } cases[] = {{kv::RegOp::kCreate, ""},      {kv::RegOp::kOpenWrite, ""},    {kv::RegOp::kOpenRead, ""},
+               {kv::RegOp::kWriteValue, "v"}, {kv::RegOp::kDeleteValue, "v"}, {kv::RegOp::kDeleteKey, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    kv::SetRegistryFaultHook([&](kv::RegOp op, RegRoot root, const std::string& path, const std::string& value) {
+      return op == c.op && root == RegRoot::kCurrentUser && path == key && value == c.value;
+    });
+    RegKey created;
+    EXPECT_EQ(created.Open(RegRoot::kCurrentUser, key.c_str(), true), c.op != kv::RegOp::kCreate);
+    RegKey opened;
+    // An open for writing that is refused falls back to reading, as without the rights.
+    EXPECT_TRUE(opened.Open(RegRoot::kCurrentUser, key.c_str(), false));
+    std::string text;
+    EXPECT_TRUE(opened.ReadString("v", text));
+    const bool writable = c.op != kv::RegOp::kOpenWrite && c.op != kv::RegOp::kWriteValue;
+    EXPECT_EQ(opened.WriteString("v", "2"), writable);
+    EXPECT_EQ(opened.WriteString("w", "2"), c.op != kv::RegOp::kOpenWrite);
+    EXPECT_EQ(opened.DeleteValue("w"), c.op != kv::RegOp::kOpenWrite);
+    EXPECT_EQ(opened.DeleteValue("v"), c.op != kv::RegOp::kOpenWrite && c.op != kv::RegOp::kDeleteValue);
+    opened.Close();
+    created.Close();
+    EXPECT_EQ(kv::RegDeleteTree(RegRoot::kCurrentUser, key.c_str()), c.op != kv::RegOp::kDeleteKey);
+    kv::SetRegistryFaultHook(nullptr);
+    EXPECT_EQ(kv::RegKeyExists(RegRoot::kCurrentUser, key.c_str()), c.op == kv::RegOp::kDeleteKey);
+    RegKey again;
+    ASSERT_TRUE(again.Open(RegRoot::kCurrentUser, key.c_str(), true));
+    ASSERT_TRUE(again.WriteString("v", "1"));
+  }
+  // Both opens refused: the key does not open at all.
+  kv::SetRegistryFaultHook([&](kv::RegOp op, RegRoot, const std::string& path, const std::string&) {
+    return path == key && (op == kv::RegOp::kOpenWrite || op == kv::RegOp::kOpenRead);
+  });
+  RegKey none;
+  EXPECT_FALSE(none.Open(RegRoot::kCurrentUser, key.c_str(), false));
+}
+
+TEST_F(Registry, RightsAreThoseOfTheNearestKeyThatExists) {
+  ASSERT_TRUE(RegKey().Open(RegRoot::kCurrentUser, Path("here").c_str(), true));
+  const std::string missing = Path("here\\not\\yet");
+  EXPECT_TRUE(kv::RegCanWrite(RegRoot::kCurrentUser, missing.c_str()));
+  EXPECT_FALSE(kv::RegKeyExists(RegRoot::kCurrentUser, Path("here\\not").c_str()));  // nothing made
+  const std::string here = Path("here");
+  kv::SetRegistryFaultHook([&](kv::RegOp op, RegRoot, const std::string& path, const std::string&) {
+    return op == kv::RegOp::kOpenWrite && path == here;
+  });
+  EXPECT_FALSE(kv::RegCanWrite(RegRoot::kCurrentUser, missing.c_str()));
+  EXPECT_FALSE(kv::RegCanWrite(RegRoot::kCurrentUser, here.c_str()));
+  EXPECT_TRUE(kv::RegCanWrite(RegRoot::kCurrentUser, base_.c_str()));
+}
+
+TEST_F(Registry, OnlyAnEmptyKeyIsDeletedAsEmpty) {
+  const std::string maker = Path("maker");
+  {
+    RegKey k;
+    ASSERT_TRUE(k.Open(RegRoot::kCurrentUser, (maker + "\\product").c_str(), true));
+    RegKey m;
+    ASSERT_TRUE(m.Open(RegRoot::kCurrentUser, maker.c_str(), false));
+    EXPECT_FALSE(m.IsEmpty());
+  }
+  EXPECT_FALSE(kv::RegDeleteEmptyKey(RegRoot::kCurrentUser, maker.c_str()));  // a sub-key
+  ASSERT_TRUE(kv::RegDeleteTree(RegRoot::kCurrentUser, (maker + "\\product").c_str()));
+  {
+    RegKey m;
+    ASSERT_TRUE(m.Open(RegRoot::kCurrentUser, maker.c_str(), false));
+    ASSERT_TRUE(m.WriteInteger("n", 1));
+    EXPECT_FALSE(m.IsEmpty());
+  }
+  EXPECT_FALSE(kv::RegDeleteEmptyKey(RegRoot::kCurrentUser, maker.c_str()));  // a value
+  {
+    RegKey m;
+    ASSERT_TRUE(m.Open(RegRoot::kCurrentUser, maker.c_str(), false));
+    ASSERT_TRUE(m.DeleteValue("n"));
+    EXPECT_TRUE(m.IsEmpty());
+  }
+  EXPECT_TRUE(kv::RegKeyExists(RegRoot::kCurrentUser, maker.c_str()));
+  EXPECT_TRUE(kv::RegDeleteEmptyKey(RegRoot::kCurrentUser, maker.c_str()));
+  EXPECT_FALSE(kv::RegKeyExists(RegRoot::kCurrentUser, maker.c_str()));
+  EXPECT_TRUE(kv::RegKeyExists(RegRoot::kCurrentUser, base_.c_str()));
+  EXPECT_FALSE(kv::RegDeleteEmptyKey(RegRoot::kCurrentUser, ""));
 }
 
 }  // namespace

@@ -22,12 +22,15 @@
 #include "install_test_support.h"
 #include "platform/environment.h"
 #include "platform/msgbox.h"
+#include "platform/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const char kResultVariable[] = "KV_CHECK_RESULT";
+// Set for a child whose start of the uninstaller's copy must fail.
+const char kStartFailsVariable[] = "KV_CHECK_START_FAILS";
 
 std::string Escape(const std::string& s) {
   std::string out;
@@ -50,6 +53,9 @@ int ChildMain(int argc, char** argv, const char* resultFile) {
                            std::to_string(call.buttons));
     return static_cast<int>(kv::kIdOk);
   });
+  char fails[8];
+  if (GetEnvironmentVariableA(kStartFailsVariable, fails, sizeof fails) > 0)
+    kv::SetProcessStartHook([](const std::string&) { return false; });
   bool result = InstallerCheck();
   std::string line = "check|" + std::to_string(result) + "|" + std::to_string(FormInstall != nullptr) + "|" +
                      std::to_string(InstallMode) + "|" + (argc > 1 ? argv[1] : "") + "|" + kv::CurrentDirectory() +
@@ -72,6 +78,35 @@ std::string Lower(std::string s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   while (s.size() > 3 && s.back() == '\\') s.pop_back();
   return s;
+}
+
+// The files the system deletes when it next starts, as one text (the names
+// and their empty targets, each ended by a zero byte).
+const char kSessionManager[] = "System\\CurrentControlSet\\Control\\Session Manager";
+std::string PendingRemovals() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::string();
+  DWORD type = 0, size = 0;
+  std::string data;
+  if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    data.resize(size);
+    if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(&data[0]),
+                         &size) != ERROR_SUCCESS)
+      data.clear();
+    data.resize(size);
+  }
+  RegCloseKey(key);
+  return data;
+}
+void SetPendingRemovals(const std::string& data) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+  if (data.empty())
+    RegDeleteValueA(key, "PendingFileRenameOperations");
+  else
+    RegSetValueExA(key, "PendingFileRenameOperations", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                   static_cast<DWORD>(data.size()));
+  RegCloseKey(key);
 }
 
 std::string ReadAll(const fs::path& p) {
@@ -267,14 +302,42 @@ TEST_F(Check, UninstallFallsBackOnTmpThenOnTheDriveC) {
   fs::path c = "C:\\";
   bool hadExe = fs::exists(c / "Kelvane.exe"), hadIni = fs::exists(c / "install.ini");
   ASSERT_FALSE(hadExe || hadIni) << "C:\\ already holds a Kelvane.exe or install.ini";
+  const std::string pendingBefore = PendingRemovals();
   EXPECT_EQ(Run((d / "Kelvane.exe").string(), "-uninstall"), 0);
   ExpectUninstallerStartedFrom(c, d);
+  // The copies at the root are not left there: the system removes them when it next starts.
+  const std::string pending = Lower(PendingRemovals());
+  EXPECT_NE(pending.find("c:\\kelvane.exe"), std::string::npos) << pending;
+  EXPECT_NE(pending.find("c:\\install.ini"), std::string::npos) << pending;
+  SetPendingRemovals(pendingBefore);
   std::error_code ec;
   for (int i = 0; i < 50 && fs::exists(c / "Kelvane.exe"); ++i) {
     fs::remove(c / "Kelvane.exe", ec);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   fs::remove(c / "install.ini", ec);
+}
+
+TEST_F(Check, AFailedStartOfTheCopyIsShownInTheSameBox) {
+  fs::path d = InstallFolder(true);
+  fs::path temp = root_ / "Temp";
+  fs::create_directories(temp);
+  SetEnvironmentVariableA("TEMP", temp.string().c_str());
+  SetEnvironmentVariableA(kStartFailsVariable, "1");
+  EXPECT_EQ(Run((d / "Kelvane.exe").string(), "-uninstall"), 0);
+  SetEnvironmentVariableA(kStartFailsVariable, nullptr);
+  EXPECT_EQ(programs_, 1);
+  auto records = Records();
+  ASSERT_EQ(records.size(), 2u);
+  const std::vector<std::string>& box = records[0];
+  ASSERT_EQ(box.size(), 5u);
+  EXPECT_EQ(box[0], "box");
+  EXPECT_EQ(box[1], "Erreur Pr\xE9-desinstallation");
+  EXPECT_EQ(box[2], "Unable to start/Impossible de d\xE9marrer " + (temp / "Kelvane.exe").string() + "\\n");
+  EXPECT_EQ(box[3], std::to_string(kv::kMbIconError));
+  EXPECT_EQ(box[4], std::to_string(kv::kMbOk));
+  EXPECT_EQ(records[1][0], "check");
+  EXPECT_EQ(records[1][2], "0");  // no window
 }
 
 TEST_F(Check, AFailedCopyIsShownInABoxAndNothingIsStarted) {

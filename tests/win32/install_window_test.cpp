@@ -179,7 +179,6 @@ TEST_F(InstallerWindow, ShowsTheIdentityThePresentationAndTheControls) {
       {w.MemoFrench, 128, 48, 377, 169},
       {w.MemoEnglish, 128, 48, 377, 169},
       {w.GroupBox1, 8, 216, 497, 89},
-      {w.Repertoire, 136, 20, 281, 21},
       {w.ButtonParcourirRepertoire, 425, 20, 23, 22},
       {w.Menu, 48, 52, 369, 21},
       {w.ButtonParcourirMenu, 425, 52, 23, 22},
@@ -196,6 +195,71 @@ TEST_F(InstallerWindow, ShowsTheIdentityThePresentationAndTheControls) {
   }
   EXPECT_TRUE(w.ButtonInstaller->Default());
   EXPECT_TRUE(w.ButtonCancel->Cancel());
+  // The install folder's edit ends where it always does; it begins after its label.
+  EXPECT_EQ(w.Repertoire->Top(), 20);
+  EXPECT_EQ(w.Repertoire->Height(), 21);
+  EXPECT_EQ(w.Repertoire->Left() + w.Repertoire->Width(), 417);
+  EXPECT_GE(w.Repertoire->Left(), 136);
+}
+
+TEST_F(InstallerWindow, EachLabelEndsBeforeItsEditAndThePresentationShowsItsFirstLine) {
+  std::vector<std::string> french, english;
+  for (int i = 0; i < 40; ++i) {
+    french.push_back("Ligne " + std::to_string(i) + " de la pr\xE9sentation");
+    english.push_back("Line " + std::to_string(i) + " of the presentation");
+  }
+  WriteIni(Section(french) + Section(english));
+  SetProductKey("D:\\Apps\\Kelvane", "D:\\Menu\\Kelvane", "Version=1.0.0.9");  // the notice at the end
+  Make();
+  TestWindow& w = *window_;
+  for (bool inFrench : {true, false, true}) {
+    SCOPED_TRACE(inFrench ? "French" : "English");
+    if (inFrench)
+      w.RadioFrenchClick(nullptr);
+    else
+      w.RadioEnglishClick(nullptr);
+    PumpMessages();
+    EXPECT_LT(w.LabelRepertoire->Left() + w.LabelRepertoire->Width(), w.Repertoire->Left());
+    EXPECT_LT(w.Label1->Left() + w.Label1->Width(), w.Menu->Left());
+    EXPECT_EQ(w.Repertoire->Left() + w.Repertoire->Width(), 417);
+    EXPECT_EQ(w.Menu->Left() + w.Menu->Width(), 417);
+    EXPECT_LT(w.Repertoire->Left() + w.Repertoire->Width(), w.ButtonParcourirRepertoire->Left());
+  }
+  // The longer French caption, measured as the label shows it.
+  EXPECT_GT(w.LabelRepertoire->Width(), 120);
+  for (TMemo* memo : {w.MemoFrench, w.MemoEnglish})
+    EXPECT_EQ(SendMessageA(memo->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+TEST_F(InstallerWindow, TheUninstallerSpeaksTheLanguageChosenAtTheInstallation) {
+  WriteIni(Section({"fr"}) + Section({"en"}) + Section({}) + Section({}) + Section({}));
+  struct Case {
+    const char* system;
+    int stored;  // -1: no value
+    bool french;
+  } cases[] = {{"FRA", 0, false}, {"ENU", 1, true}, {"ENU", -1, false}, {"FRA", -1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.system) + " " + std::to_string(c.stored));
+    window_.reset();
+    language_->Set(c.system);
+    SetProductKey("D:\\Apps\\Kelvane", "D:\\Menu\\Kelvane", "Version=1");
+    if (c.stored >= 0) {
+      RegKey k;
+      ASSERT_TRUE(k.Open(RegRoot::kLocalMachine, productKey_.c_str(), false));
+      ASSERT_TRUE(k.WriteInteger("French", c.stored));
+    }
+    InstallMode = false;
+    Make();
+    EXPECT_EQ(window_->RadioFrench->Checked(), c.french);
+    EXPECT_EQ(window_->MemoFrench->Visible(), c.french);
+    EXPECT_EQ(window_->ButtonInstaller->Caption(), c.french ? "Desinstaller" : "Uninstall");
+  }
+  // The installer itself follows the system, whatever was stored.
+  window_.reset();
+  language_->Set("FRA");
+  InstallMode = true;
+  Make();
+  EXPECT_TRUE(window_->RadioFrench->Checked());
 }
 
 TEST_F(InstallerWindow, TheMakersLinesLieInFrontOfThePicture) {
@@ -286,11 +350,10 @@ TEST_F(InstallerWindow, TheLastInstallationGivesTheFoldersAndTheUpdateNotice) {
   EXPECT_EQ(window_->Repertoire->Text(), "D:\\Apps\\Kelvane");
   EXPECT_EQ(window_->Menu->Text(), "D:\\Menu\\Kelvane");
   EXPECT_EQ(window_->PreviousVersion(), "Version=1.0.0.9");
-  EXPECT_EQ(Lines(window_->MemoEnglish),
-            (std::vector<std::string>{
-                "en", "Update from the version Version=1.0.0.9, previous " + product_ + " must be not running."}));
+  EXPECT_EQ(Lines(window_->MemoEnglish), (std::vector<std::string>{"en", "Update from the version 1.0.0.9, previous " +
+                                                                             product_ + " must be not running."}));
   EXPECT_EQ(Lines(window_->MemoFrench),
-            (std::vector<std::string>{"fr", "Mise \xE0 jour depuis la version Version=1.0.0.9, Veillez \xE0 ce que " +
+            (std::vector<std::string>{"fr", "Mise \xE0 jour depuis la version 1.0.0.9, Veillez \xE0 ce que " +
                                                 product_ + " soit arr\xEAt\xE9."}));
 
   // "Program" without "Menu": both are the defaults; no version, no notice.
@@ -321,13 +384,15 @@ TEST_F(InstallerWindow, UninstallModeAnnouncesWhatGoesAndHidesTheBrowseButtons) 
   EXPECT_FALSE(w.ButtonParcourirMenu->Visible());
   EXPECT_EQ(w.Repertoire->Text(), "D:\\Apps\\Kelvane");
   EXPECT_EQ(w.Menu->Text(), "D:\\Menu\\Kelvane");
-  EXPECT_EQ(Lines(w.MemoEnglish),
-            (std::vector<std::string>{"You are uninstalling " + product_, "Every files in the installation folder",
-                                      "menus and registry entry will be deleted"}));
+  EXPECT_EQ(
+      Lines(w.MemoEnglish),
+      (std::vector<std::string>{"You are uninstalling " + product_, "The installed files of the installation folder",
+                                "menus and registry entry will be deleted", "(your own files in that folder stay)"}));
   EXPECT_EQ(Lines(w.MemoFrench),
             (std::vector<std::string>{"Vous allez desinstaller " + product_,
-                                      "Tous les fichiers du r\xE9pertoire d'installation",
-                                      "et les menus seront supprim\xE9s", "ainsi que toute trace dans le registre"}));
+                                      "Les fichiers install\xE9s du r\xE9pertoire d'installation",
+                                      "et les menus seront supprim\xE9s", "ainsi que toute trace dans le registre",
+                                      "(vos propres fichiers de ce r\xE9pertoire restent)"}));
   // No section was read: the stream is still at the first one.
   ASSERT_NE(w.InstallIni(), nullptr);
   TStringList first;

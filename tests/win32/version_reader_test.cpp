@@ -170,7 +170,8 @@ TEST(VersionReader, ReadsTheProgramsOwnFrenchBlock) {
   TVersion v;
   ASSERT_FALSE(v.Data.empty());
   EXPECT_EQ(v.ProductName, "Kelvane");
-  EXPECT_EQ(v.ProductVersion, "1.0.0.0");
+  // Both texts carry the one version of the build, as the fixed numbers do.
+  EXPECT_EQ(v.ProductVersion, "1.0.1.1");
   EXPECT_EQ(v.FileVersion, "1.0.1.1");
   EXPECT_EQ(v.FileDescription, "Compression multi-disquettes");
   EXPECT_EQ(v.CompanyName, "VARNIX");
