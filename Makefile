@@ -18,7 +18,7 @@ CMAKE_FUZZ = cmake -S $(FUZZ)/src -B $(FUZZ)/cmake -DCMAKE_BUILD_TYPE=RelWithDeb
 FUZZ_SECONDS ?= 180
 FUZZ_WORKERS ?= $(shell nproc)
 
-.PHONY: all deps deps-test format-check native win32 test test-native test-win32 test-e2e run dist bench clean \
+.PHONY: all deps deps-test format-check script-check native win32 test test-native test-win32 test-e2e run dist bench clean \
   fuzz-build fuzz test-fuzz fuzz-seeds
 
 all: native win32
@@ -70,7 +70,17 @@ fuzz-seeds: fuzz-build
 format-check:
 	bash tools/check-format.sh
 
-test: deps-test format-check test-native test-fuzz test-win32 test-e2e
+# shellcheck -S warning over every shell script.
+script-check:
+	bash tools/check-scripts.sh
+
+# The native and fuzz runs are framed by a check that they leave nothing at the machine's root or in
+# the home folder (their files go to build/ and the system's temporary folder).
+test: deps-test format-check script-check
+	bash tools/outside-check.sh save build/outside-before.txt
+	$(MAKE) test-native test-fuzz
+	bash tools/outside-check.sh compare build/outside-before.txt
+	$(MAKE) test-win32 test-e2e
 
 # make run FLOPPY=/media/floppy: drive A: is that folder; make run FILES="a b": files given to the program.
 run: deps

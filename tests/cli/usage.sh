@@ -3,6 +3,7 @@
 # capacity too small for a piece refused at once; the text in the terminal's character set; box lines after
 # the console text that led to them; write's status from every file of the drop.
 # Usage: usage.sh SEPARATE KVTOOL-COMMAND...  (SEPARATE: 1 when the command keeps stdout and stderr apart)
+# shellcheck disable=SC2034  # rc and out are read inside the quoted conditions that check evaluates
 set -u -o pipefail
 export LC_ALL=C  # match bytes, not characters
 separate=$1

@@ -86,7 +86,7 @@ if [ $pieces -eq 3 ]; then
   for n in 1 2 3; do
     p=$E2E_WORK/floppy$n/donnees.bin.gz.$n
     [ -f "$p" ] || e2e_fail "piece $p is missing; floppy $n holds: $(ls -la "$E2E_WORK/floppy$n")"
-    others=$(ls -A "$E2E_WORK/floppy$n" | grep -vx "donnees.bin.gz.$n")
+    others=$(find "$E2E_WORK/floppy$n" -mindepth 1 -maxdepth 1 ! -name "donnees.bin.gz.$n" -printf '%f\n')
     [ -z "$others" ] || e2e_fail "floppy $n holds more than its piece: $others"
     size=$(stat -c %s "$p")
     t=$(le32 "$p" 0)

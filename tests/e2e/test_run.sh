@@ -35,7 +35,8 @@ for _ in $(seq 1 600); do
   sleep 0.2
 done
 [ -s "$E2E_WORK/display" ] || e2e_fail "tools/run.sh made no virtual display"
-export DISPLAY=$(cat "$E2E_WORK/display") WINEPREFIX=$RUN_PREFIX
+DISPLAY=$(cat "$E2E_WORK/display")
+export DISPLAY WINEPREFIX=$RUN_PREFIX
 E2E_DISPLAY_UP=1
 grep -q "no DISPLAY is set: Kelvane runs on the virtual display $DISPLAY" "$E2E_WORK/run.log" ||
   e2e_fail "run.sh does not say which display it uses: $(cat "$E2E_WORK/run.log")"
