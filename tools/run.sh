@@ -154,7 +154,6 @@ changer_key() {
 
 in_drive=
 plain=0
-mkdir -p "$WINEPREFIX/dosdevices"
 if [ -n "$floppy" ]; then
   [ -d "$floppy" ] || { say "FLOPPY=$floppy is not a folder (mount the floppy first)"; exit 1; }
   floppy=$(realpath -- "$floppy")
@@ -206,6 +205,10 @@ describe_run "display $DISPLAY"
 # says so) may hold a desktop on a display that is gone: it is stopped first.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w >/dev/null 2>&1 || true
+if [ -f "$WINEPREFIX/system.reg" ] && [ ! -e "$WINEPREFIX/dosdevices/c:" ]; then
+  say "the Wine prefix $WINEPREFIX was left half made (no drive C:): it is made again"
+  rm -rf "$WINEPREFIX"
+fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   say "making the Wine prefix $WINEPREFIX (once, about a minute)"
   mkdir -p "$WINEPREFIX"

@@ -3,7 +3,7 @@
 # itself and each one is run, line by line as a shell would (the `make run` lines without a display, in
 # this test's own prefix and floppies; the Wine installation with HOME in this test's folder), or, where
 # it cannot run here, checked against what it names (make test: the command CI runs; the kvtool
-# synopses: kvtool's own usage; MSYS2: Windows only, said so). A block the table below does not know
+# synopses: kvtool's own usage; MSYS2: Windows only, said so), and its layout table names every folder. A block the table below does not know
 # fails the test, so that a new block comes with its check. `make dist` writes dist/ as it says.
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -32,6 +32,11 @@ E2E_CLICKER=$(e2e_find_exe boxclicker.exe) || exit 1
 KVTOOL=$(e2e_find_exe kvtool.exe) || exit 1
 # A make started from here is not a part of the make that may run this test.
 unset MAKEFLAGS MFLAGS MAKELEVEL
+
+# The layout table names every folder of the tree.
+for folder in $(git -C "$E2E_ROOT" ls-files | sed -n 's|^\([^/]*\)/.*|\1|p' | sort -u); do
+  grep -q "^| \`$folder/\` |" "$E2E_ROOT/README.md" || e2e_fail "the README's layout table does not list $folder/"
+done
 
 # The blocks, each into blocks/N (its lines) and blocks/N.line (where it starts in the README).
 awk -v out="$E2E_WORK/blocks" '
