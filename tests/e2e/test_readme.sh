@@ -160,7 +160,9 @@ block_kvtool() {
   [ -n "$E2E_XVFB_PID" ] || e2e_start_display
   export WINEPREFIX=$RUN_PREFIX
   usage=$(timeout 60 wine "$KVTOOL" --help 2>/dev/null | tr -d '\r' | sed -n 's/^  \(kvtool [a-z]* .*\)$/\1/p')
-  listed=$(sed 's/[[:space:]]*$//' "$1")
+  # The same lines, in any order (the order of registration is the linker's).
+  usage=$(sort <<<"$usage")
+  listed=$(sed 's/[[:space:]]*$//' "$1" | sort)
   [ -n "$usage" ] || e2e_fail "kvtool --help printed no command"
   [ "$listed" = "$usage" ] || e2e_fail "the README's kvtool list differs from kvtool --help:
 $(diff <(echo "$listed") <(echo "$usage"))"
