@@ -73,7 +73,7 @@ write --shelf "$work/s1" --dest "$work" "$work/a.txt" | kvtool: write takes no -
 write --shelf "$work/s1" --capacity 50 "$work/a.txt" | kvtool: --capacity 50 cannot hold a piece: a floppy takes one only with 1024 bytes free
 write --shelf "$work/s1" --capacity 1023 "$work/a.txt" | kvtool: --capacity 1023 cannot hold a piece: a floppy takes one only with 1024 bytes free
 read --shelf "$work/s1" | kvtool: read needs --dest FOLDER
-read --shelf "$work/s1" --dest "$work" "$work/a.txt" | kvtool: read takes no FILE: $work/a.txt
+read --shelf "$work/s1" --dest "$work" "$work/a.txt" | kvtool: read takes no FILE
 replace --shelf "$work/s1" --disk 1 | kvtool: replace takes one FILE
 replace --shelf "$work/s1" --disk 0 "$work/a.txt" | kvtool: --disk needs a floppy number from 1
 replace --shelf "$work/s1" "$work/a.txt" | kvtool: replace needs --disk N

@@ -2,8 +2,8 @@
 # End to end: the floppy changer of `make run`. tools/run.sh, without a display, is given a file of two
 # floppies (by a path with a space, quoted in FILES); at the prompt for floppy 2 the key n of its terminal
 # puts a new blank floppy into the drive, OK goes on, and the second piece is written there. The keys l
-# and 1 list the floppies and put floppy 1 back. A second run on the same prefix is refused, naming the
-# first.
+# and 1 list the floppies and put floppy 1 back. A second run on the same prefix, and make clean, are
+# refused, naming the first.
 set -u
 source "$(dirname "$0")/lib.sh"
 E2E_NAME=changer
@@ -11,6 +11,8 @@ E2E_WORK=$E2E_ROOT/build/e2e/changer
 RUN_PREFIX=$E2E_WORK/prefix
 FLOPPIES=$E2E_WORK/floppies
 KEYS=$E2E_WORK/keys
+# A make started from here is not a part of the make that may run this test.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 RUN_PID=
 cleanup() {
   local rc=$?
@@ -66,6 +68,16 @@ second=$(cd "$E2E_ROOT" && env -u DISPLAY KELVANE_RUN_PREFIX="$RUN_PREFIX" KELVA
 grep -q "^run: another make run is running: pid $RUN_PID, started .*, prefix $RUN_PREFIX, display $DISPLAY$" <<<"$second" ||
   e2e_fail "the refusal does not name the running one: $second"
 [ ! -e "$E2E_WORK/dist2" ] || e2e_fail "the refused run built something"
+
+# make clean is refused too while the run holds its lock: the Makefile's clean run in a folder of
+# this test (with a build/ of its own to lose), pointed at this run's lock.
+mkdir -p "$E2E_WORK/clean/build"
+cp "$E2E_ROOT/Makefile" "$E2E_WORK/clean/"
+cleaned=$(make -s -C "$E2E_WORK/clean" clean RUN_LOCK="$RUN_PREFIX.run-lock" 2>&1) &&
+  e2e_fail "make clean was not refused during the run: $cleaned"
+grep -q "^make clean: make run is running (pid $RUN_PID, .*): close its window first$" <<<"$cleaned" ||
+  e2e_fail "make clean's refusal does not name the run: $cleaned"
+[ -d "$E2E_WORK/clean/build" ] || e2e_fail "the refused make clean removed build/"
 
 # At "insérer la disquette 2" the user presses n in the terminal of make run, waits for the terminal
 # to say which floppy is in the drive, then presses OK.

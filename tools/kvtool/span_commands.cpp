@@ -137,7 +137,7 @@ std::string Misuse(const Options& o, const char* command, std::initializer_list<
   for (const char* option : refused)
     if (given(option)) return name + " takes no " + option;
   if (files < 0 && o.files.empty()) return name + " needs at least one FILE";
-  if (files == 0 && !o.files.empty()) return name + " takes no FILE: " + o.files[0];
+  if (files == 0 && !o.files.empty()) return name + " takes no FILE";
   if (files > 0 && o.files.size() != static_cast<size_t>(files)) return name + " takes one FILE";
   return std::string();
 }
