@@ -80,6 +80,7 @@ replace --shelf "$work/s1" "$work/a.txt" | kvtool: replace needs --disk N
 replace --shelf "$work/s1" --capacity 10 --disk 1 "$work/a.txt" | kvtool: --capacity 10 cannot hold a piece: a floppy takes one only with 1024 bytes free
 verify --shelf "$work/s1" --capacity 5 | kvtool: verify takes no --capacity
 verify --dest | kvtool: --dest needs a folder
+read --shelf "" --dest "$work" | kvtool: --shelf needs a folder
 --charset latin9 help | kvtool: --charset takes utf-8 or cp1252
 CALLS
 check "a refused capacity makes no floppy" '[ ! -e "$work/s1" ]'

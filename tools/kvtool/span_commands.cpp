@@ -94,10 +94,7 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
     long long n = 0;
     if (a == "--shelf" || a == "--dest" || a == "--source" || a == "--capacity" || a == "--disk") {
       o.given.push_back(a);
-      if (!hasValue) {
-        o.problem = a + " needs " + ValueOf(a);
-        return false;
-      }
+      if (!hasValue || args[i + 1].empty()) return Wrong(o, a + " needs " + ValueOf(a));
     }
     if (a == "--shelf" && hasValue) {
       o.shelf = args[++i];
