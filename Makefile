@@ -18,7 +18,7 @@ CMAKE_FUZZ = cmake -S $(FUZZ)/src -B $(FUZZ)/cmake -DCMAKE_BUILD_TYPE=RelWithDeb
 FUZZ_SECONDS ?= 180
 FUZZ_WORKERS ?= $(shell nproc)
 
-.PHONY: all deps deps-test format-check native win32 test test-native test-win32 test-e2e run dist bench clean \
+.PHONY: all deps deps-test format-check script-check native win32 test test-native test-win32 test-e2e run dist bench clean \
   fuzz-build fuzz test-fuzz fuzz-seeds
 
 all: native win32
@@ -70,13 +70,27 @@ fuzz-seeds: fuzz-build
 format-check:
 	bash tools/check-format.sh
 
-test: deps-test format-check test-native test-fuzz test-win32 test-e2e
+# shellcheck -S warning over every shell script.
+script-check:
+	bash tools/check-scripts.sh
 
-# make run FLOPPY=/media/floppy: drive A: is that folder; make run FILES="a b": files given to the program.
+# The native and fuzz runs are framed by a check that they leave nothing at the machine's root or in
+# the home folder (their files go to build/ and the system's temporary folder).
+test: deps-test format-check script-check
+	bash tools/outside-check.sh save build/outside-before.txt
+	$(MAKE) test-native test-fuzz
+	bash tools/outside-check.sh compare build/outside-before.txt
+	$(MAKE) test-win32 test-e2e
+
+# make run FLOPPY=/media/floppy: drive A: is that folder; make run FILES="a b": files given to the program
+# (FLOPPY and FILES reach tools/run.sh through the environment, as make exports them, quotes and all).
 run: deps
-	FLOPPY="$(FLOPPY)" FILES="$(FILES)" bash tools/run.sh
+	bash tools/run.sh
 
-dist: win32
+# The distribution needs the program and its help file only, not the tests.
+dist: deps
+	$(CMAKE_WIN32) >/dev/null
+	cmake --build $(WIN32) -j $(JOBS) --target kelvane kv_help
 	bash tools/make-dist.sh
 
 bench: deps
@@ -84,6 +98,10 @@ bench: deps
 	cmake --build build/bench -j $(JOBS)
 	bash bench/run.sh build/bench
 
+# Refused while make run runs (it holds the lock); the floppies' tmpfs mounts are let go first.
+RUN_LOCK := build/wineprefix-run.run-lock
 clean:
-	@if mountpoint -q build/floppy 2>/dev/null; then umount build/floppy; fi
+	@if [ -e $(RUN_LOCK) ] && ! flock -n $(RUN_LOCK) true; then \
+	  echo "make clean: make run is running ($$(cat $(RUN_LOCK))): close its window first"; exit 1; fi
+	@for m in build/floppy build/floppies/disk-*; do if mountpoint -q "$$m" 2>/dev/null; then umount "$$m"; fi; done
 	rm -rf build dist

@@ -71,6 +71,14 @@ enum class FileOp { kCreate, kWrite, kClose, kRemove };
 using FileFaultHook = std::function<bool(FileOp op, const std::string& path)>;
 void SetFileFaultHook(FileFaultHook hook);
 
+// The posix platform has no drives: a path on any other drive ("c:\\x",
+// and drive A: while the hook above is unset) is taken inside one folder,
+// the drive root ("c:\\x" is ROOT/x), never the machine's root. Tests set it
+// to a temporary folder of their own; an empty text gives back the default,
+// a private folder of the user's in the system's temporary folder
+// ($TMPDIR/kelvane-$USER). Windows has real drives and never uses it.
+void SetDriveRoot(const std::string& folder);
+
 // Owns one descriptor; closes it when it goes out of scope.
 class FileHandle {
  public:

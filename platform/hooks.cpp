@@ -1,5 +1,5 @@
-// Storage of the test hooks: scripted message-box answers, the free space of drive A: and its folder, and
-// the registry, file write and process start faults.
+// Storage of the test hooks: scripted message-box answers, the free space of drive A:, its folder and the
+// drive root, and the registry, file write and process start faults.
 #include <map>
 #include <mutex>
 
@@ -20,11 +20,16 @@ DriveAHook& DriveHook() {
   static DriveAHook hook;
   return hook;
 }
+std::string& DriveRoot() {
+  static std::string folder;
+  return folder;
+}
 }  // namespace
 
 void SetFreeSpaceHook(FreeSpaceHook hook) { FreeHook() = std::move(hook); }
 void SetMessageBoxHook(MessageBoxHook hook) { BoxHook() = std::move(hook); }
 void SetDriveAHook(DriveAHook hook) { DriveHook() = std::move(hook); }
+void SetDriveRoot(const std::string& folder) { DriveRoot() = folder; }
 
 namespace detail {
 const FreeSpaceHook& CurrentFreeSpaceHook() { return FreeHook(); }
@@ -40,6 +45,7 @@ std::string MapDriveA(const char* path, char separator) {
   return mapped;
 }
 bool DriveAMapped() { return static_cast<bool>(DriveHook()); }
+const std::string& DriveRootSet() { return DriveRoot(); }
 MessageBoxCall DescribeMessageBox(const char* text, const char* caption, unsigned flags) {
   return MessageBoxCall{text ? text : "", caption ? caption : "", flags & 0xF0u, flags & 0x0Fu};
 }

@@ -19,6 +19,8 @@ const MessageBoxHook& CurrentMessageBoxHook();
 std::string MapDriveA(const char* path, char separator);
 // True while the drive-A hook is set.
 bool DriveAMapped();
+// The drive root that SetDriveRoot set; empty while unset.
+const std::string& DriveRootSet();
 // Splits message box flags into the icon and the button set.
 MessageBoxCall DescribeMessageBox(const char* text, const char* caption, unsigned flags);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a C++ file of the tree is not as .clang-format lays it out; prints the files to fix.
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 bad=()
 while IFS= read -r f; do
   clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || bad+=("$f")

@@ -3,7 +3,8 @@
 # its product name (stripped of its symbols), its description file install.ini,
 # the help file with its HTML pages beside it (for a system whose help window
 # cannot render them, the program opens them in the browser), and the same
-# files packed as dist/kelvane-<version>.zip.
+# files packed as dist/kelvane-<version>.zip, inside its one folder
+# kelvane-<version>/.
 #   KELVANE_BUILD  win32 build folder (default build/win32)
 #   KELVANE_DIST   output folder (default dist)
 #   KELVANE_HOST_BUILD  native build folder that makes the install.ini maker (default build/native)
@@ -64,11 +65,20 @@ fi
 "$maker" "$dist/install.ini" "$texts/presentation_fr.txt" "$texts/presentation_en.txt" "$files" \
   "$texts/menu.txt" "$texts/startup.txt" || fail "install.ini could not be written"
 
-zipname=$(echo "$product" | tr 'A-Z' 'a-z')-$version.zip
-members=$(cat "$files")
+# The zip unpacks into one folder of its own, kelvane-<version>/, holding the same files.
+top=$(echo "$product" | tr 'A-Z' 'a-z')-$version
+zipname=$top.zip
+stage=$(mktemp -d)
+trap 'rm -f "$files"; rm -rf "$stage"' EXIT
+mkdir "$stage/$top"
+members=()
+while IFS= read -r member; do
+  cp "$dist/$member" "$stage/$top/$member"
+  members+=("$top/$member")
+done <"$files"
 if command -v zip >/dev/null 2>&1; then
-  (cd "$dist" && zip -q -X "$zipname" $members)
+  (cd "$stage" && zip -q -X "$dist/$zipname" "$top/" "${members[@]}")
 else
-  (cd "$dist" && python3 -m zipfile -c "$zipname" $members)
+  (cd "$stage" && python3 -m zipfile -c "$dist/$zipname" "$top")
 fi
-echo "make-dist: $dist: $(echo $members) and $zipname"
+echo "make-dist: $dist: $(tr '\n' ' ' <"$files")and $zipname (unpacks into $top/)"

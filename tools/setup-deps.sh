@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the builds (win32, native, fuzz), the tests and the benchmarks need;
 # skips what is there. With --test, also those that only the tests use (a headless browser that checks
-# the help pages).
+# the help pages, shellcheck for the scripts).
 set -euo pipefail
 
 PACKAGES=(
@@ -11,7 +11,7 @@ PACKAGES=(
   fp-utils zip unzip fonts-wine clang-format
   clang libclang-rt-dev llvm  # the fuzz build: clang with libFuzzer and the sanitizers, llvm-symbolizer
 )
-TEST_PACKAGES=(chromium)
+TEST_PACKAGES=(chromium shellcheck)
 [ "${1:-}" = --test ] && PACKAGES+=("${TEST_PACKAGES[@]}")
 
 missing=()

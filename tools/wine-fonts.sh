@@ -6,7 +6,5 @@ set -eu
 prefix=$1
 fonts=$prefix/drive_c/windows/Fonts
 mkdir -p "$fonts"
-for f in /usr/share/wine/fonts/marlett.ttf; do
-  [ -f "$f" ] || continue
-  [ -f "$fonts/$(basename "$f")" ] || cp "$f" "$fonts/"
-done
+marlett=/usr/share/wine/fonts/marlett.ttf
+if [ -f "$marlett" ] && [ ! -f "$fonts/marlett.ttf" ]; then cp "$marlett" "$fonts/"; fi

@@ -1,5 +1,6 @@
 # Shared steps of the end-to-end scripts: an X display, the Wine prefix, the box clicker,
 # waiting on a window's texts, screenshots and the clean-up. Sourced by test_*.sh.
+# shellcheck shell=bash
 #
 # A test calls e2e_init <name> first; everything it starts is stopped by the EXIT trap.
 # Message boxes are answered by a handler function of the test:
@@ -215,6 +216,7 @@ e2e_start() {
   shift
   wine "$@" >"$E2E_WORK/$name.log" 2>&1 &
   E2E_PIDS+=($!)
+  # shellcheck disable=SC2034  # read by the tests that source this file
   E2E_LAST_PID=$!
 }
 

@@ -16,20 +16,15 @@ E2E_MAIN_CAPTION=Kelvane
 KELVANE=$(e2e_find_exe kelvane_e2e.exe) || exit 1
 FLOPPY=1474560
 
-# Three floppies of 1474560 bytes (tmpfs, when root), and a fourth one that is full;
-# drive A: holds the first.
-tmpfs=1
-e2e_make_floppies 4 || tmpfs=0
-if [ $tmpfs -eq 1 ]; then
-  pieces=3
-  head -c $FLOPPY /dev/zero >"$E2E_WORK/floppy4/plein.bin" 2>/dev/null
-  [ "$(df -B1 --output=avail "$E2E_WORK/floppy4" | tail -n 1 | tr -d ' ')" -lt 1024 ] ||
-    e2e_fail "the full floppy still has room"
-else
-  # Plain folders: the free space is the real disk's, so the archive goes whole onto floppy 1.
-  e2e_log "no floppy-sized mounts (not root, or KELVANE_E2E_NO_TMPFS): plain folders, one whole archive expected"
-  pieces=1
-fi
+# Three floppies of 1474560 bytes (tmpfs mounts: this test needs root), and a fourth one that is full;
+# drive A: holds the first. On plain folders the free space would be the disk's and the whole archive
+# would go onto floppy 1, leaving the prompts, the pieces and the wrong floppies unchecked: the test
+# fails then, saying so, rather than check one piece.
+e2e_make_floppies 4 ||
+  e2e_fail "the floppies could not be 1474560-byte tmpfs mounts (run as root, without KELVANE_E2E_NO_TMPFS): plain folders would check one piece instead of three"
+head -c $FLOPPY /dev/zero >"$E2E_WORK/floppy4/plein.bin" 2>/dev/null
+[ "$(df -B1 --output=avail "$E2E_WORK/floppy4" | tail -n 1 | tr -d ' ')" -lt 1024 ] ||
+  e2e_fail "the full floppy still has room"
 
 # ~3 MB that do not compress: three floppies.
 e2e_make_source
@@ -55,7 +50,7 @@ write_box() {
   if [[ "$text" =~ ^Prochaine\ disquette\ ,insérer\ la\ disquette\ ([0-9]+)$ ]]; then
     n=${BASH_REMATCH[1]}
     [ "$n" = 2 ] && e2e_screenshot floppy-prompt >/dev/null
-    if [ "$n" = 2 ] && [ $pieces -eq 3 ]; then
+    if [ "$n" = 2 ]; then
       n=4  # the user takes the full floppy by mistake
     fi
   elif [[ "$text" =~ ^Taille\ insuffisante\ de\ la\ disquette\ ,insérer\ la\ disquette\ ([0-9]+)$ ]]; then
@@ -65,49 +60,41 @@ write_box() {
   fi
   e2e_answer_floppy "$n"
 }
-written=$(e2e_written_donnees "$pieces")
-e2e_handle_boxes write_box "$written" 120 Kelvane
+e2e_handle_boxes write_box "$(e2e_written_donnees 3)" 120 Kelvane
 e2e_log "written in $(( $(date +%s) - start )) s"
 e2e_screenshot floppy-main-written Kelvane
 
 # ---- the pieces on the floppies
-expected_prompts=""
-if [ $pieces -eq 3 ]; then
-  expected_prompts=$'Insérer une autre disquette S.V.P.|Prochaine disquette ,insérer la disquette 2\nInsérer une autre disquette S.V.P.|Taille insuffisante de la disquette ,insérer la disquette 2\nInsérer une autre disquette S.V.P.|Prochaine disquette ,insérer la disquette 3'
-fi
+expected_prompts=$'Insérer une autre disquette S.V.P.|Prochaine disquette ,insérer la disquette 2\nInsérer une autre disquette S.V.P.|Taille insuffisante de la disquette ,insérer la disquette 2\nInsérer une autre disquette S.V.P.|Prochaine disquette ,insérer la disquette 3'
 [ "$(cat "$PROMPTS")" = "$expected_prompts" ] || e2e_fail "floppy prompts were: $(cat "$PROMPTS")"
 
 ARCHIVE=$E2E_WORK/reassembled.gz
 le32() { od -An -t d4 -j "$2" -N 4 --endian=little "$1" | tr -d ' '; }
-if [ $pieces -eq 3 ]; then
-  : >"$ARCHIVE"
-  offset=0
-  total=
-  for n in 1 2 3; do
-    p=$E2E_WORK/floppy$n/donnees.bin.gz.$n
-    [ -f "$p" ] || e2e_fail "piece $p is missing; floppy $n holds: $(ls -la "$E2E_WORK/floppy$n")"
-    others=$(ls -A "$E2E_WORK/floppy$n" | grep -vx "donnees.bin.gz.$n")
-    [ -z "$others" ] || e2e_fail "floppy $n holds more than its piece: $others"
-    size=$(stat -c %s "$p")
-    t=$(le32 "$p" 0)
-    o=$(le32 "$p" 4)
-    [ -z "$total" ] && total=$t
-    [ "$t" = "$total" ] || e2e_fail "piece $n gives the total length $t, piece 1 gave $total"
-    [ "$o" = "$offset" ] || e2e_fail "piece $n starts at $o, expected $offset"
-    if [ $n -lt 3 ]; then
-      [ "$size" = "$FLOPPY" ] || e2e_fail "piece $n is $size bytes; it should fill the floppy ($FLOPPY)"
-    fi
-    tail -c +9 "$p" >>"$ARCHIVE"
-    offset=$((offset + size - 8))
-  done
-  [ "$offset" = "$total" ] || e2e_fail "the slices add up to $offset bytes, the header says $total"
-  [ "$(ls -A "$E2E_WORK/floppy4")" = plein.bin ] || e2e_fail "the full floppy was written to: $(ls -A "$E2E_WORK/floppy4")"
-else
-  cp "$E2E_WORK/floppy1/donnees.bin.gz" "$ARCHIVE" || e2e_fail "a:\\donnees.bin.gz is missing"
-fi
+: >"$ARCHIVE"
+offset=0
+total=
+for n in 1 2 3; do
+  p=$E2E_WORK/floppy$n/donnees.bin.gz.$n
+  [ -f "$p" ] || e2e_fail "piece $p is missing; floppy $n holds: $(ls -la "$E2E_WORK/floppy$n")"
+  others=$(find "$E2E_WORK/floppy$n" -mindepth 1 -maxdepth 1 ! -name "donnees.bin.gz.$n" -printf '%f\n')
+  [ -z "$others" ] || e2e_fail "floppy $n holds more than its piece: $others"
+  size=$(stat -c %s "$p")
+  t=$(le32 "$p" 0)
+  o=$(le32 "$p" 4)
+  [ -z "$total" ] && total=$t
+  [ "$t" = "$total" ] || e2e_fail "piece $n gives the total length $t, piece 1 gave $total"
+  [ "$o" = "$offset" ] || e2e_fail "piece $n starts at $o, expected $offset"
+  if [ $n -lt 3 ]; then
+    [ "$size" = "$FLOPPY" ] || e2e_fail "piece $n is $size bytes; it should fill the floppy ($FLOPPY)"
+  fi
+  tail -c +9 "$p" >>"$ARCHIVE"
+  offset=$((offset + size - 8))
+done
+[ "$offset" = "$total" ] || e2e_fail "the slices add up to $offset bytes, the header says $total"
+[ "$(ls -A "$E2E_WORK/floppy4")" = plein.bin ] || e2e_fail "the full floppy was written to: $(ls -A "$E2E_WORK/floppy4")"
 # The archive is a gzip stream that the system's own gzip reads back to the source.
 gzip -dc <"$ARCHIVE" | cmp -s - "$SOURCE" || e2e_fail "the archive on the floppies does not give the source back"
-e2e_log "pieces checked: $pieces piece(s), archive of $(stat -c %s "$ARCHIVE") bytes"
+e2e_log "pieces checked: 3 pieces, archive of $(stat -c %s "$ARCHIVE") bytes"
 
 # ---- reading back with the button, floppy 1 in the drive
 e2e_insert_floppy "$E2E_WORK/floppy1"
@@ -130,17 +117,11 @@ read_box() {
 }
 start=$(date +%s)
 e2e_clicker click Kelvane "Lire la disquette A:" || e2e_fail "no button \"Lire la disquette A:\" in the main window"
-if [ $pieces -eq 3 ]; then
-  # Piece 2 is looked for twice: on the wrong floppy, then on the right one.
-  readback='a:\\donnees\.bin\.gz Lecture \.1 \.2 \.2 \.3 Décompression ok'
-else
-  readback='a:\\donnees\.bin\.gz Lecture\+décompression ok'
-fi
+# Piece 2 is looked for twice: on the wrong floppy, then on the right one.
+readback='a:\\donnees\.bin\.gz Lecture \.1 \.2 \.2 \.3 Décompression ok'
 e2e_handle_boxes read_box "$readback" 120 Kelvane
 e2e_log "read back in $(( $(date +%s) - start )) s"
-if [ $pieces -eq 3 ]; then
-  expected_prompts=$'Insérer une autre disquette S.V.P.|Prochain fichier ,insérer la disquette contenant a:\\donnees.bin.gz.2\nInsérer une autre disquette S.V.P.|Fichier non trouvé ,insérer la disquette contenant a:\\donnees.bin.gz.2\nInsérer une autre disquette S.V.P.|Prochain fichier ,insérer la disquette contenant a:\\donnees.bin.gz.3'
-fi
+expected_prompts=$'Insérer une autre disquette S.V.P.|Prochain fichier ,insérer la disquette contenant a:\\donnees.bin.gz.2\nInsérer une autre disquette S.V.P.|Fichier non trouvé ,insérer la disquette contenant a:\\donnees.bin.gz.2\nInsérer une autre disquette S.V.P.|Prochain fichier ,insérer la disquette contenant a:\\donnees.bin.gz.3'
 [ "$(cat "$PROMPTS")" = "$expected_prompts" ] || e2e_fail "read prompts were: $(cat "$PROMPTS")"
 [ -f "$DEST" ] || e2e_fail "nothing was restored at $DEST"
 cmp "$DEST" "$SOURCE" || e2e_fail "the restored file differs from the source"
@@ -152,7 +133,10 @@ e2e_clicker menu Kelvane "&Aide" "&A propos..." || e2e_fail "no menu item \"A pr
 e2e_wait_window "A propos" 20
 e2e_screenshot floppy-about "A propos"
 about=$(e2e_texts "A propos")
-for want in "Kelvane" "Version=1.0.1.1" "Compression multi-disquettes" "VARNIX"; do
+# The version is the build's (its one source, the top CMakeLists.txt, written into product.txt).
+VERSION=$(sed -n 's/^version=//p' "$E2E_BUILD/product.txt")
+[ -n "$VERSION" ] || e2e_fail "no version in $E2E_BUILD/product.txt"
+for want in "Kelvane" "Version=$VERSION" "Compression multi-disquettes" "VARNIX"; do
   grep -qxF "$want" <<<"$about" || E2E_MAIN_CAPTION="A propos" e2e_fail "the About box does not show \"$want\""
 done
 # Chosen again while open: still one box. The main window's thread handles its commands in the

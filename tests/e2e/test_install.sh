@@ -31,9 +31,9 @@ C=$WINEPREFIX/drive_c
 # ---- installation
 e2e_start_clicker
 E2E_MAIN_CAPTION=Installation
-cd "$DIST"
+cd "$DIST" || e2e_fail "no folder $DIST"
 e2e_start install Kelvane.exe -install
-cd "$E2E_ROOT"
+cd "$E2E_ROOT" || e2e_fail "no folder $E2E_ROOT"
 e2e_wait_window Installation 60
 e2e_handle_boxes false 'Bienvenue dans l.installation de Kelvane' 30 Installation
 e2e_screenshot install-window-fr Installation

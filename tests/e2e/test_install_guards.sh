@@ -54,7 +54,7 @@ screenshot_with() {
 }
 
 e2e_start_clicker
-cd "$DIST"
+cd "$DIST" || e2e_fail "no folder $DIST"
 
 # ---- an empty Menu field: refused before anything is written
 E2E_MAIN_CAPTION=Installation
@@ -133,7 +133,7 @@ e2e_clicker click Installation Installer || e2e_fail "no Installer button"
 e2e_handle_boxes false 'Installation terminée' 60 Installation
 e2e_clicker click Installation Quitter || e2e_fail "no Quitter button"
 timeout 30 wine "$E2E_CLICKER" gone Installation 20 || e2e_fail "the installer window did not close"
-cd "$E2E_ROOT"
+cd "$E2E_ROOT" || e2e_fail "no folder $E2E_ROOT"
 INSTALL_DIR=
 for d in "$C/Program Files (x86)/Kelvane" "$C/Program Files/Kelvane"; do
   [ -f "$d/Kelvane.exe" ] && INSTALL_DIR=$d && break

@@ -62,7 +62,7 @@ flip $middle
 kept() {
   [ "$(cat "$DEST")" = "$OLD" ] || e2e_fail "$1: the old copy was changed: $(head -c 80 "$DEST" | od -c | head -2)"
   local others
-  others=$(ls -A "$DESTDIR" | grep '^donnees\.bin.' || true)
+  others=$(find "$DESTDIR" -mindepth 1 -maxdepth 1 -name 'donnees.bin?*' -printf '%f\n')
   [ -z "$others" ] || e2e_fail "$1: files left beside the destination: $others"
 }
 # Waits until the console shows the line "nothing was restored" <count> times in all.
@@ -107,7 +107,7 @@ fi
 read_back
 e2e_handle_boxes floppy_box 'Lecture( \.1 \.2 \.3 Décompression|\+décompression) ok' 120 Kelvane
 cmp -s "$DEST" "$SOURCE" || e2e_fail "the sound read did not restore the file"
-[ -z "$(ls -A "$DESTDIR" | grep '^donnees\.bin.' || true)" ] || e2e_fail "files left beside the restored file"
+[ -z "$(find "$DESTDIR" -mindepth 1 -maxdepth 1 -name 'donnees.bin?*')" ] || e2e_fail "files left beside the restored file"
 e2e_log "sound read: the file is restored"
 
 e2e_clicker close Kelvane

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # kvtool write / read / replace on a shelf of floppy folders: exit codes, box lines, bytes restored.
 # Usage: kvtool_span_test.sh KVTOOL-COMMAND...   (the command may be an emulator followed by the program)
+# shellcheck disable=SC2034  # rc and out are read inside the quoted conditions that check evaluates
 set -u -o pipefail
 export LC_ALL=C  # the program speaks CP1252: match bytes, not characters
 kv=("$@")

@@ -19,4 +19,7 @@ Charset SystemCharset() {
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+// The names are this system's: UTF-8 file names.
+std::string ProgramTextToUtf8(const std::string& text) { return MixedToUtf8(text); }
+
 }  // namespace kvtool

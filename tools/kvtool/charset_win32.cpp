@@ -16,4 +16,7 @@ bool StderrIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+// The names are this system's: the ANSI code page, as the program's words.
+std::string ProgramTextToUtf8(const std::string& text) { return Cp1252ToUtf8(text); }
+
 }  // namespace kvtool

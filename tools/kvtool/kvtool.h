@@ -30,9 +30,10 @@ struct KvRegister {
 // the defaults and the exit statuses, in the terminal's character set.
 std::string UsageText();
 
-// A wrong call of a command: prints "usage: kvtool <its synopsis>", then the
-// whole usage, on stderr, and returns kExitUsage.
-int Usage(const char* usage);
+// A wrong call of a command: prints "kvtool: <what>" (when `what` is not
+// empty), "usage: kvtool <its synopsis>", then the whole usage, on stderr,
+// and returns kExitUsage.
+int Usage(const char* usage, const std::string& what = std::string());
 
 // Prints a line of its own on standard output (a message box's line), after
 // the console text printed so far: an open console line is ended first, and

@@ -8,6 +8,7 @@
 #include "tools/kvtool/charset.h"
 #include "tools/kvtool/kvtool.h"
 #include "tools/kvtool/progress_line.h"
+#include "tools/kvtool/workfolder.h"
 
 namespace kvtool {
 
@@ -131,6 +132,8 @@ class StdoutLines : public TStrings {
 
 StdoutLines* g_lines = nullptr;
 
+bool IsHelp(const std::string& word) { return word == "--help" || word == "-h"; }
+
 }  // namespace
 
 KvRegister::KvRegister(CommandEntry entry) { Commands().push_back(entry); }
@@ -147,12 +150,13 @@ std::string UsageText() {
   return ForTerminal(text);  // the commands' texts are the program's own bytes
 }
 
-int Usage(const char* usage) {
+int Usage(const char* usage, const std::string& what) {
+  if (!what.empty()) std::fprintf(stderr, "kvtool: %s\n", what.c_str());
   std::fprintf(stderr, "usage: kvtool %s\n\n%s", usage, UsageText().c_str());
   return kExitUsage;
 }
 
-std::string ForTerminal(const std::string& text) { return g_charset == Charset::Utf8 ? Cp1252ToUtf8(text) : text; }
+std::string ForTerminal(const std::string& text) { return g_charset == Charset::Utf8 ? ProgramTextToUtf8(text) : text; }
 
 void PrintOwnLine(const std::string& line) {
   if (g_lines) {
@@ -195,15 +199,27 @@ int main(int argc, char** argv) {
     }
   }
   if (words.empty()) {
-    std::fprintf(stderr, "%s", UsageText().c_str());
+    std::fprintf(stderr, "kvtool: no command given\n%s", UsageText().c_str());
     return kExitUsage;
   }
-  if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+  if (IsHelp(words[0]) || words[0] == "help") {
     std::fputs(UsageText().c_str(), stdout);
     return kExitOk;
   }
   for (const CommandEntry& c : Commands()) {
     if (words[0] != c.name) continue;
+    // "kvtool COMMAND --help": that command's synopsis and help.
+    for (size_t i = 1; i < words.size(); ++i) {
+      if (!IsHelp(words[i])) continue;
+      std::string help = std::string("usage: kvtool ") + c.usage + "\n" + c.help;
+      std::fputs(ForTerminal(help).c_str(), stdout);
+      return kExitOk;
+    }
+    std::string problem;
+    if (!UseWorkFolder(problem)) {
+      std::fprintf(stderr, "kvtool: %s\n", problem.c_str());
+      return kExitFailed;
+    }
     StdoutLines lines;
     g_lines = &lines;
     ConsoleOut.Bind(&lines);

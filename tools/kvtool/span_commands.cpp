@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -51,7 +52,31 @@ struct Options {
   long long capacity = -1;  // -1: not given
   int disk = -1;
   std::vector<std::string> files;
+  std::vector<std::string> given;  // the options named, in their order
+  std::string problem;             // what Parse found wrong
 };
+
+// The word of the usage that stands for an option's value.
+const char* ValueName(const std::string& option) {
+  if (option == "--shelf") return "DIR";
+  if (option == "--dest") return "FOLDER";
+  if (option == "--source") return "FILE";
+  if (option == "--capacity") return "BYTES";
+  return "N";
+}
+
+// What an option's value must be.
+std::string ValueOf(const std::string& option) {
+  if (option == "--shelf" || option == "--dest") return "a folder";
+  if (option == "--source") return "a file";
+  if (option == "--capacity") return "a number of bytes";
+  return "a floppy number from 1";
+}
+
+bool Wrong(Options& o, const std::string& problem) {
+  o.problem = problem;
+  return false;
+}
 
 bool ParseNumber(const std::string& text, long long& value) {
   if (text.empty()) return false;
@@ -60,11 +85,17 @@ bool ParseNumber(const std::string& text, long long& value) {
   return end && *end == '\0' && value >= 0;
 }
 
+// Reads the options and files; false, with what is wrong in o.problem, on a
+// call that cannot be read.
 bool Parse(const std::vector<std::string>& args, Options& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
     long long n = 0;
+    if (a == "--shelf" || a == "--dest" || a == "--source" || a == "--capacity" || a == "--disk") {
+      o.given.push_back(a);
+      if (!hasValue || args[i + 1].empty()) return Wrong(o, a + " needs " + ValueOf(a));
+    }
     if (a == "--shelf" && hasValue) {
       o.shelf = args[++i];
     } else if (a == "--dest" && hasValue) {
@@ -74,12 +105,12 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
       fs::path p = fs::absolute(args[++i], ec);
       o.source = ec ? args[i] : p.string();
     } else if (a == "--capacity" && hasValue) {
-      if (!ParseNumber(args[++i], o.capacity)) return false;
+      if (!ParseNumber(args[++i], o.capacity)) return Wrong(o, a + " needs " + ValueOf(a));
     } else if (a == "--disk" && hasValue) {
-      if (!ParseNumber(args[++i], n) || n < 1 || n > 1000000) return false;
+      if (!ParseNumber(args[++i], n) || n < 1 || n > 1000000) return Wrong(o, a + " needs " + ValueOf(a));
       o.disk = static_cast<int>(n);
     } else if (a.rfind("--", 0) == 0) {
-      return false;
+      return Wrong(o, "unknown option " + a);
     } else {
       // Absolute, so that a relative name such as "archive.txt" is not taken
       // for a file of drive A: (whose paths begin with "a").
@@ -89,6 +120,23 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
     }
   }
   return true;
+}
+
+// What is wrong with a call of `command` that Parse read (empty when
+// nothing): an option it needs and lacks, one it does not take, or a wrong
+// count of files (`files`: how many it takes, -1 for one or more).
+std::string Misuse(const Options& o, const char* command, std::initializer_list<const char*> needed,
+                   std::initializer_list<const char*> refused, int files) {
+  const std::string name = command;
+  auto given = [&](const char* option) { return std::find(o.given.begin(), o.given.end(), option) != o.given.end(); };
+  for (const char* option : needed)
+    if (!given(option)) return name + " needs " + option + " " + ValueName(option);
+  for (const char* option : refused)
+    if (given(option)) return name + " takes no " + option;
+  if (files < 0 && o.files.empty()) return name + " needs at least one FILE";
+  if (files == 0 && !o.files.empty()) return name + " takes no FILE";
+  if (files > 0 && o.files.size() != static_cast<size_t>(files)) return name + " takes one FILE";
+  return std::string();
 }
 
 // The console memo on standard output, with a copy of the lines kept to
@@ -211,8 +259,10 @@ auto OnSetInDrive(const std::string& dir, Work work) {
 
 int Write(const std::vector<std::string>& args) {
   Options o;
-  if (!Parse(args, o) || o.shelf.empty() || o.files.empty() || !o.dest.empty() || o.disk >= 0 || !CapacityOf(o))
-    return kvtool::Usage(kWriteUsage);
+  if (!Parse(args, o)) return kvtool::Usage(kWriteUsage, o.problem);
+  std::string misuse = Misuse(o, "write", {"--shelf"}, {"--dest", "--disk", "--source"}, -1);
+  if (!misuse.empty()) return kvtool::Usage(kWriteUsage, misuse);
+  if (!CapacityOf(o)) return kvtool::Usage(kWriteUsage);
   std::string work = WorkArchive();
   kvtest::FloppyShelf shelf(o.shelf);
   kvtest::ScriptedUser user(shelf, o.capacity);
@@ -233,8 +283,9 @@ int Write(const std::vector<std::string>& args) {
 
 int Read(const std::vector<std::string>& args) {
   Options o;
-  if (!Parse(args, o) || o.shelf.empty() || o.dest.empty() || !o.files.empty() || o.capacity >= 0 || o.disk >= 0)
-    return kvtool::Usage(kReadUsage);
+  if (!Parse(args, o)) return kvtool::Usage(kReadUsage, o.problem);
+  std::string misuse = Misuse(o, "read", {"--shelf", "--dest"}, {"--capacity", "--disk", "--source"}, 0);
+  if (!misuse.empty()) return kvtool::Usage(kReadUsage, misuse);
   std::string work = WorkArchive();
   bool ok = OnSetInDrive(o.shelf, [&] {
     return RunFlow([&] {
@@ -247,8 +298,10 @@ int Read(const std::vector<std::string>& args) {
 
 int Replace(const std::vector<std::string>& args) {
   Options o;
-  if (!Parse(args, o) || o.shelf.empty() || o.disk < 1 || o.files.size() != 1 || !o.dest.empty() || !CapacityOf(o))
-    return kvtool::Usage(kReplaceUsage);
+  if (!Parse(args, o)) return kvtool::Usage(kReplaceUsage, o.problem);
+  std::string misuse = Misuse(o, "replace", {"--shelf", "--disk"}, {"--dest", "--source"}, 1);
+  if (!misuse.empty()) return kvtool::Usage(kReplaceUsage, misuse);
+  if (!CapacityOf(o)) return kvtool::Usage(kReplaceUsage);
   std::string work = WorkArchive();
   std::string lostName = "disk-" + std::to_string(o.disk);
   std::string freshName = lostName + ".new";
@@ -287,8 +340,9 @@ int Replace(const std::vector<std::string>& args) {
 // file when one is given: 0 intact, 1 damaged.
 int Verify(const std::vector<std::string>& args) {
   Options o;
-  if (!Parse(args, o) || o.shelf.empty() || !o.dest.empty() || !o.files.empty() || o.capacity >= 0 || o.disk >= 0)
-    return kvtool::Usage(kVerifyUsage);
+  if (!Parse(args, o)) return kvtool::Usage(kVerifyUsage, o.problem);
+  std::string misuse = Misuse(o, "verify", {"--shelf"}, {"--dest", "--capacity", "--disk"}, 0);
+  if (!misuse.empty()) return kvtool::Usage(kVerifyUsage, misuse);
   std::string work = WorkArchive();
   int result =
       OnSetInDrive(o.shelf, [&] { return VerifyDriveA(o.source.empty() ? nullptr : o.source.c_str(), work.c_str()); });
