@@ -13,7 +13,7 @@ TGzipCheck::TGzipCheck() {
   std::memset(&z_, 0, sizeof z_);
   window_ = new (std::nothrow) unsigned char[kWindowSize];
   ready_ = window_ && inflateInit2(&z_, -15) == Z_OK;
-  crc_ = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
+  crc_ = allCrc_ = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
   if (!ready_) Fail(GzipStatus::kOutOfMemory);
 }
 
@@ -49,6 +49,7 @@ bool TGzipCheck::Feed(const unsigned char* data, unsigned count) {
     unsigned out = kWindowSize - z_.avail_out;
     if (out > 0) {
       crc_ = static_cast<uint32_t>(crc32(crc_, window_, out));
+      allCrc_ = static_cast<uint32_t>(crc32(allCrc_, window_, out));
       decoded_ += out;
       memberLength_ += out;
     }

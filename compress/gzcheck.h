@@ -37,6 +37,8 @@ class TGzipCheck {
   // Bytes taken so far, and bytes decoded.
   int64_t Taken() const { return taken_; }
   int64_t Decoded() const { return decoded_; }
+  // zlib's CRC-32 of everything decoded, over all members.
+  uint32_t DecodedCrc() const { return allCrc_; }
 
  private:
   bool Fail(GzipStatus why);
@@ -51,5 +53,6 @@ class TGzipCheck {
   int64_t decoded_ = 0;        // over all members
   uint32_t memberLength_ = 0;  // decoded in the current member (mod 2^32)
   uint32_t crc_ = 0;           // zlib's running value for the current member
+  uint32_t allCrc_ = 0;        // and over everything decoded
   unsigned char* window_ = nullptr;
 };

@@ -23,6 +23,7 @@ enum Verdict {
   kReadable,      // read without error, header right, data not confirmed
   kEndsEarly,     // read without error, but the set's bytes stop at its end
   kOtherVersion,  // a sound piece of a sound set, but not of the original file
+  kSameContent,   // bytes that differ from the fresh archive in a set that restores the original all the same
   kUnreadable,    // the floppy gave a read error
   kMissing,       // the piece was not found, though a later one was
   kBadHeader,     // its header disagrees with itself or with the set
@@ -62,6 +63,17 @@ class Original {
     return length_ >= 0;
   }
   int64_t Length() const { return length_; }
+  // Reads `count` bytes at `at`; false when they are not all there.
+  bool Read(int64_t at, unsigned char* out, unsigned count) {
+    if (at < 0 || at + count > length_ || kv::FileSeek(fd_.Get(), at) != at) return false;
+    unsigned got = 0;
+    while (got < count) {
+      int n = kv::FileRead(fd_.Get(), out + got, count - got);
+      if (n <= 0) return false;
+      got += static_cast<unsigned>(n);
+    }
+    return true;
+  }
   // Position of the first byte of `data` that differs from the original at
   // `at`, or -1 when they agree.
   int64_t FirstDifference(int64_t at, const unsigned char* data, unsigned count, unsigned char* scratch) {
@@ -115,6 +127,7 @@ class SetCheck {
   void AttributeByStream();
   int Report();
   int IndexHolding(int64_t position) const;
+  void ReadContent(const char* original);
 
   std::string first_;
   std::string base_;
@@ -125,6 +138,11 @@ class SetCheck {
   Original original_;
   bool useOriginal_ = false;
   bool originalChanged_ = false;
+  // What the original file decodes to: its length and zlib's CRC-32 (known
+  // for a file compressed afresh; -1 for a ".gz" taken as it is).
+  int64_t contentLength_ = -1;
+  uint32_t contentCrc_ = 0;
+  bool sameContent_ = false;  // the set is sound and restores exactly the original
   // The archive's bytes as the reader rebuilds them: a later slice takes
   // the place of what an earlier one gave for the same range. The last
   // slice read waits in the pending file until the next header says where
@@ -241,6 +259,12 @@ bool SetCheck::ReadHeader(Piece& p, int fd) {
         Format("tranche hors de l'archive (début %lld, %lld octets, longueur totale %lld)", p.offset, p.slice, p.total);
     return false;
   }
+  if (p.number == 1 && p.offset != 0) {
+    // The first piece of a set begins the archive.
+    p.verdict = kBadHeader;
+    p.detail = Format("première pièce commençant à l'octet %lld de l'archive", p.offset);
+    return false;
+  }
   return true;
 }
 
@@ -322,13 +346,31 @@ void SetCheck::CheckPiece(Piece& p, kv::FileHandle& fd) {
   if (p.verdict == kUnreadable) p.sane = p.slice > 0;
 }
 
+// The original's length, and its CRC-32 from the trailer of the archive
+// just made of it.
+void SetCheck::ReadContent(const char* original) {
+  kv::FileHandle file(kv::FileOpenRead(original));
+  int64_t length = file.IsOpen() ? kv::FileLength(file.Get()) : -1;
+  unsigned char trailer[8];
+  if (length < 0 || !original_.Read(original_.Length() - 8, trailer, sizeof trailer)) return;
+  uint32_t crc = static_cast<uint32_t>(trailer[0]) | static_cast<uint32_t>(trailer[1]) << 8 |
+                 static_cast<uint32_t>(trailer[2]) << 16 | static_cast<uint32_t>(trailer[3]) << 24;
+  uint32_t size = static_cast<uint32_t>(trailer[4]) | static_cast<uint32_t>(trailer[5]) << 8 |
+                  static_cast<uint32_t>(trailer[6]) << 16 | static_cast<uint32_t>(trailer[7]) << 24;
+  if (size != static_cast<uint32_t>(length)) return;
+  contentLength_ = length;
+  contentCrc_ = crc;
+}
+
 // With the original, every slice was compared with the fresh archive.
 void SetCheck::AttributeWithOriginal() {
   for (size_t i = 0; i < pieces_.size(); ++i) {
     Piece& p = pieces_[i];
     if (!p.found || Named(p.verdict) || !p.compared) continue;
     int64_t used = p.used >= 0 ? p.used : p.offset + p.slice;
-    if (p.firstDiff >= 0 && p.firstDiff < used) {
+    if (p.firstDiff >= 0 && p.firstDiff < used && sameContent_) {
+      p.verdict = kSameContent;
+    } else if (p.firstDiff >= 0 && p.firstDiff < used) {
       p.verdict = kDamaged;
       p.detail = Format("données différentes du fichier d'origine à partir de l'octet %lld de l'archive", p.firstDiff);
     } else {
@@ -415,7 +457,12 @@ void SetCheck::Attribute() {
       if (p.compared && !Named(p.verdict) && p.firstDiff >= 0 && p.firstDiff < used) ++differing;
     }
     bool sound = check_.Status() == GzipStatus::kDone && !gap_ && !check_.Running() && Complete();
-    if ((total >= 0 && total != original_.Length()) || (sound && differing > 0) || differing >= 2)
+    // A sound set that decodes to exactly the original's bytes restores it,
+    // whatever its compressed bytes are (another header time, another
+    // compressor).
+    sameContent_ =
+        sound && contentLength_ >= 0 && check_.Decoded() == contentLength_ && check_.DecodedCrc() == contentCrc_;
+    if (!sameContent_ && ((total >= 0 && total != original_.Length()) || (sound && differing > 0) || differing >= 2))
       originalChanged_ = true;
   }
   if (useOriginal_ && !originalChanged_)
@@ -445,6 +492,8 @@ const char* VerdictText(Verdict v) {
       return "lisible, la série s'arrête à sa fin";
     case kOtherVersion:
       return "intacte, mais d'une autre version que le fichier d'origine";
+    case kSameContent:
+      return "intacte, octets différents de l'archive d'origine pour le même contenu";
     case kUnreadable:
       return "illisible";
     case kMissing:
@@ -499,7 +548,7 @@ int SetCheck::Report() {
     } else {
       ConsoleOut.Print("%s", line.c_str());
     }
-    if (p.verdict != kGood) allGood = false;
+    if (p.verdict != kGood && p.verdict != kSameContent) allGood = false;
   }
   if (originalChanged_)
     ConsoleOut.PrintColor(kColorRed,
@@ -572,6 +621,7 @@ int SetCheck::Run(const char* original, const char* scratchPath) {
       fresh = CompressFile("gzip", original, scratchPath, nullptr) ? scratchPath : nullptr;
     }
     useOriginal_ = fresh && original_.Open(fresh);
+    if (useOriginal_ && fresh == scratchPath) ReadContent(original);
     if (!useOriginal_) ConsoleOut.PrintColor(kColorRed, "fichier d'origine illisible, vérification sans lui ");
   }
   int number = 1;

@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
+#include "tests/support/verify_rounds.h"
 
 using kvtest::SpanRig;
 
@@ -445,6 +446,24 @@ TEST(Verify, AgreesWithReadOnWhatFollowsTheArchive) {
       EXPECT_TRUE(kvtest::ReadBytes(restored) == data);
     }
   }
+}
+
+// A short property run (the long one is bench_verify): sets of two to many
+// floppies, one floppy damaged in one of the twelve ways, verified with or
+// without the original and read back.
+TEST(VerifyProperty, NamesOnlyWhatItHasShownAndAgreesWithRead) {
+  int damagedSets = 0;
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    kvtest::VerifyRound r = kvtest::RunVerifyRound(seed);
+    if (!r.readRestored) ++damagedSets;
+    std::string wrong;
+    for (const std::string& w : r.wrong) wrong += "\n  " + w;
+    EXPECT_TRUE(r.wrong.empty()) << "seed " << seed << ": " << kvtest::DamageKindName(r.kind) << " on floppy "
+                                 << r.damaged << " of " << r.floppies << (r.original ? ", with the original" : "")
+                                 << wrong << "\n"
+                                 << r.text;
+  }
+  EXPECT_GT(damagedSets, 15) << "the damage seldom harmed the set: the run shows little";
 }
 
 TEST(Verify, EmptyDriveSaysNothingWasFound) {
