@@ -1,4 +1,4 @@
-// Storage of the test hooks: scripted message-box answers, the free space of drive A: and its folder.
+// Storage of the test hooks: scripted message-box answers, the free space of drive A: and its folder, file writes.
 #include "platform/hooks_internal.h"
 
 namespace kv {
@@ -16,15 +16,21 @@ DriveAHook& DriveHook() {
   static DriveAHook hook;
   return hook;
 }
+FileWriteHook& WriteHook() {
+  static FileWriteHook hook;
+  return hook;
+}
 }  // namespace
 
 void SetFreeSpaceHook(FreeSpaceHook hook) { FreeHook() = std::move(hook); }
 void SetMessageBoxHook(MessageBoxHook hook) { BoxHook() = std::move(hook); }
 void SetDriveAHook(DriveAHook hook) { DriveHook() = std::move(hook); }
+void SetFileWriteHook(FileWriteHook hook) { WriteHook() = std::move(hook); }
 
 namespace detail {
 const FreeSpaceHook& CurrentFreeSpaceHook() { return FreeHook(); }
 const MessageBoxHook& CurrentMessageBoxHook() { return BoxHook(); }
+bool WriteHooked(int fd, unsigned count, int& result) { return WriteHook() && WriteHook()(fd, count, result); }
 std::string MapDriveA(const char* path, char separator) {
   if (!path) return std::string();
   if (!DriveHook() || !((path[0] == 'a' || path[0] == 'A') && path[1] == ':')) return path;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "pathmap.h"
+#include "platform/hooks_internal.h"
 
 namespace kv {
 
@@ -23,7 +24,11 @@ int FileCreateNew(const char* path) {
   return ::open(MapPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 int FileRead(int fd, void* buffer, unsigned count) { return static_cast<int>(::read(fd, buffer, count)); }
-int FileWrite(int fd, const void* buffer, unsigned count) { return static_cast<int>(::write(fd, buffer, count)); }
+int FileWrite(int fd, const void* buffer, unsigned count) {
+  int hooked = 0;
+  if (detail::WriteHooked(fd, count, hooked)) return hooked;
+  return static_cast<int>(::write(fd, buffer, count));
+}
 int64_t FileSeek(int fd, int64_t offset) { return ::lseek(fd, offset, SEEK_SET); }
 int64_t FileLength(int fd) {
   struct stat st;

@@ -27,7 +27,11 @@ int FileCreateNew(const char* path) {
   return _open(detail::MapDriveA(path, '\\').c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 int FileRead(int fd, void* buffer, unsigned count) { return _read(fd, buffer, count); }
-int FileWrite(int fd, const void* buffer, unsigned count) { return _write(fd, buffer, count); }
+int FileWrite(int fd, const void* buffer, unsigned count) {
+  int hooked = 0;
+  if (detail::WriteHooked(fd, count, hooked)) return hooked;
+  return _write(fd, buffer, count);
+}
 int64_t FileSeek(int fd, int64_t offset) { return _lseeki64(fd, offset, SEEK_SET); }
 int64_t FileLength(int fd) { return _filelengthi64(fd); }
 int FileClose(int fd) { return _close(fd); }

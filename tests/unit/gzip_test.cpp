@@ -571,6 +571,44 @@ TEST(GzipCompressFails, WriteFailure) {
   }
 }
 
+// A file layer that takes no byte (and reports no error, as a full disk
+// can): every call fails at once with a write error, never loops.
+TEST(GzipFileLayer, WriteThatTakesNothingFailsEveryCall) {
+  TempDir dir;
+  Bytes text = codectest::TextLike(200000, 7);
+  std::string src = dir.File("plain.bin"), gz = dir.File("packed.gz"), out = dir.File("out.bin");
+  codectest::WriteBytes(src, text);
+  codectest::WriteBytes(gz, codectest::CompressBytes(dir, text, 6));
+  for (int call = 0; call < 3; ++call) {
+    SCOPED_TRACE(call);
+    kv::FileHandle in(kv::FileOpenRead(call == 0 ? src.c_str() : gz.c_str()));
+    kv::FileHandle dst(kv::FileCreate(out.c_str()));
+    ASSERT_TRUE(in.IsOpen() && dst.IsOpen());
+    const int fd = dst.Get();
+    int writes = 0;
+    kv::SetFileWriteHook([fd, &writes](int target, unsigned, int& result) {
+      if (target != fd) return false;
+      // Nothing taken; a second try fails, so that a writer that would
+      // loop ends and shows here.
+      result = ++writes == 1 ? 0 : -1;
+      return true;
+    });
+    GzipState.CompressionLevel = 6;
+    GzipState.InputCount = GzipState.OutputCount = 0;
+    SetGzipName(GzipState.OutputName, out.c_str());
+    TGzipResult r = call == 0   ? GzipCompress(in.Get(), fd)
+                    : call == 1 ? GzipExpandStream(in.Get(), fd)
+                                : (kv::FileSeek(in.Get(), 10), GzipExpand(in.Get(), fd));
+    kv::SetFileWriteHook(nullptr);
+    EXPECT_EQ(r.status, GzipStatus::kWriteError);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(writes, 1) << "a write that took nothing was tried again";
+    ConsoleLines console;
+    GzipReport(r);
+    EXPECT_EQ(console.Lines(), std::vector<std::string>{out + " : erreur"});
+  }
+}
+
 TEST(GzipBytes, LengthIsCountedModulo2To32) {
   // The counters are the codec's running byte counts: starting them 3 bytes
   // below 2^32 makes 8 bytes cross the boundary, as the last bytes of a file

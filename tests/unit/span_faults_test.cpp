@@ -11,6 +11,7 @@
 #endif
 
 #include "console/progress.h"
+#include "platform/file.h"
 #include "span/spanning.h"
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
@@ -158,6 +159,27 @@ TEST(SourceChanges, GrownWhileAPieceIsCopied) {
   EXPECT_EQ(rig.AllText(), path + " Ecriture .1 le fichier " + path + " " + kChanged +
                                " : les disquettes écrites ne sont pas lisibles, recommencez l'écriture\n");
   for (int32_t t : TotalsOnShelf(rig)) EXPECT_EQ(t, 300000);
+}
+
+// A floppy whose file layer takes no byte: the copy of a piece fails, it
+// does not loop.
+TEST(FileLayer, CopyToAFileThatTakesNothingFails) {
+  SpanRig rig;
+  std::string from = rig.Source("a.bin", kvtest::MakeBytes(100000, 8, false)), to = rig.tmp / "b.bin";
+  kv::FileHandle in(kv::FileOpenRead(from.c_str()));
+  kv::FileHandle out(kv::FileCreate(to.c_str()));
+  ASSERT_TRUE(in.IsOpen() && out.IsOpen());
+  const int fd = out.Get();
+  int writes = 0;
+  kv::SetFileWriteHook([fd, &writes](int target, unsigned, int& result) {
+    if (target != fd) return false;
+    result = ++writes == 1 ? 0 : -1;  // a second try fails: a loop ends and shows
+    return true;
+  });
+  CopyResult copied = CopyBlock(in.Get(), fd, 100000, 8);
+  kv::SetFileWriteHook(nullptr);
+  EXPECT_EQ(copied, kCopyWriteFailed);
+  EXPECT_EQ(writes, 1);
 }
 
 TEST(SourceChanges, ReplacementSourceChangedAtTheReplacementPrompt) {
