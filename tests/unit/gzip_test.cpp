@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "codec_support.h"
+#include "compress/gzcheck.h"
 #include "compress/gzreport.h"
 #include "platform/file.h"
 
@@ -545,6 +547,47 @@ TEST(GzipExpandFails, WriteFailure) {
     GzipReport(r);
     EXPECT_EQ(console.Lines(), std::vector<std::string>{ro + " : erreur"});
     EXPECT_EQ(GzipState.OutputCount, 0u);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The streaming check of verify reads streams as the expander does: the same
+// status for every stream, whatever the chunks it is fed in.
+
+TEST(GzipCheckAgrees, SameStatusAsTheExpanderInAnyChunks) {
+  TempDir dir;
+  Bytes one = SmallStream(), two = codectest::CompressBytes(dir, codectest::RandomBytes(70000, 3), 6);
+  auto join = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  std::vector<Bytes> streams = {one,
+                                join(one, two),
+                                join(join(one, Bytes(5000, 0)), two),
+                                join(one, Bytes(70000, 0)),
+                                join(one, codectest::ToBytes("x")),
+                                join(join(one, Bytes(100, 0)), Hex({0x1F, 0x8B})),
+                                join(one, Hex({0x1F, 0x8B, 0x08, 0xE0})),
+                                codectest::TextLike(500, 1),
+                                Bytes(),
+                                Hex({0x1F}),
+                                Bytes(one.begin(), one.begin() + 40),
+                                Bytes(one.begin(), one.end() - 3)};
+  Bytes crc = one;
+  crc[crc.size() - 8] ^= 1;
+  streams.push_back(crc);
+  Bytes second = join(one, two);
+  second[one.size()] ^= 1;  // the second member's ID1 damaged
+  streams.push_back(second);
+  for (size_t i = 0; i < streams.size(); ++i) {
+    Expanded e = Expand(dir, streams[i]);
+    for (unsigned chunk : {1u, 7u, 4096u, 1u << 20}) {
+      TGzipCheck check;
+      const Bytes& s = streams[i];
+      for (size_t at = 0; at < s.size() && check.Running(); at += chunk)
+        check.Feed(s.data() + at, static_cast<unsigned>(std::min<size_t>(chunk, s.size() - at)));
+      EXPECT_EQ(check.Finish(), e.result) << "stream " << i << " in chunks of " << chunk;
+    }
   }
 }
 
