@@ -114,7 +114,7 @@ bool CodecCompress(const std::string& src, const std::string& dst, int level) {
   GzipState.InputCount = 0;
   SetGzipName(GzipState.InputName, src.c_str());
   SetGzipName(GzipState.OutputName, dst.c_str());
-  return GzipCompress(in.Get(), out.Get()) == 0;
+  return GzipCompress(in.Get(), out.Get()).Done();
 }
 
 bool CodecExpand(const std::string& src, const std::string& dst) {
@@ -125,8 +125,8 @@ bool CodecExpand(const std::string& src, const std::string& dst) {
   GzipState.OutputCount = 0;
   SetGzipName(GzipState.InputName, src.c_str());
   SetGzipName(GzipState.OutputName, dst.c_str());
-  kv::FileSeek(in.Get(), 10);
-  return GzipExpand(in.Get(), out.Get()) == 0;
+  // The whole stream, header and trailer included, as the front-end expands it.
+  return GzipExpandStream(in.Get(), out.Get()).Done();
 }
 
 // Plain zlib raw deflate with the codec's buffer sizes: 65536-byte reads,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "compress/gzip.h"
+#include "compress/gzreport.h"
 #include "console/console.h"
 #include "console/progress.h"
 #include "platform/file.h"
@@ -118,13 +119,14 @@ bool OpenExpandFiles(const char* source, const char* destination, const TDateSta
   return true;
 }
 
-// Runs the codec over the open pair, then closes the destination and the source.
-bool RunCodec(GzipResult (*codec)(int, int), kv::FileHandle& in, kv::FileHandle& out, const char* destination) {
-  bool ok = codec(in.Get(), out.Get()) == kGzipDone;
-  if (!ok) ConsoleOut.PrintColor(kColorRed, "compression erreur sur %s \n", destination);
+// Runs the codec over the open pair, prints the codec's line when it failed,
+// then closes the destination and the source.
+TGzipResult RunCodec(TGzipResult (*codec)(int, int), kv::FileHandle& in, kv::FileHandle& out) {
+  TGzipResult result = codec(in.Get(), out.Get());
+  GzipReport(result);
   out.Close();
   in.Close();
-  return ok;
+  return result;
 }
 
 }  // namespace
@@ -145,7 +147,15 @@ bool CompressFile(const char* method, const char* source, const char* destinatio
   GzipState.TimeStamp = 0;
   GzipState.InputCount = 0;
   ProgressOut.Begin(kv::FileLength(in.Get()), "Compression");
-  return Finish(RunCodec(GzipCompress, in, out, destination), destination, date);
+  TGzipResult result = RunCodec(GzipCompress, in, out);
+  if (result.status == GzipStatus::kReadError) {
+    // The source could not be read to its end: no write failed, and the
+    // destination holds no complete member.
+    ConsoleOut.PrintColor(kColorRed, "lecture de %s impossible : compression abandonnée\n", source);
+    return false;
+  }
+  if (!result.Done()) ConsoleOut.PrintColor(kColorRed, "compression erreur sur %s \n", destination);
+  return Finish(result.Done(), destination, date);
 }
 
 bool DecompressFile(const char* method, const char* source, const char* destination, const TDateStamp* date) {
@@ -177,19 +187,28 @@ bool DecompressFile(const char* method, const char* source, const char* destinat
   std::string temporary;
   kv::FileHandle in, out;
   bool ok = OpenExpandFiles(source, destination, date, temporary, in, out);
+  bool codecFailed = false, inputFault = false;
   if (ok) {
     GzipState.InputCount = 0;
     GzipState.OutputCount = 0;
     ProgressOut.Begin(kv::FileLength(in.Get()), "Décompression");
-    ok = RunCodec(GzipExpandStream, in, out, destination);
+    TGzipResult result = RunCodec(GzipExpandStream, in, out);
+    ok = result.Done();
+    codecFailed = !ok;
     if (ok && !kv::RenameReplacing(temporary.c_str(), destination)) {
       ConsoleOut.Print("impossible d'ouvrir %s en ecriture\n", destination);
       ok = false;
     }
     if (!ok) kv::RemoveFile(temporary.c_str());
+    // A fault of the archive itself is said by the codec's line, which
+    // names it: no write failed, and none is claimed.
+    inputFault = result.InputFault();
   }
   if (ok) return Finish(true, destination, date);
-  Finish(false, destination, date);
+  if (!inputFault) {
+    if (codecFailed) ConsoleOut.PrintColor(kColorRed, "compression erreur sur %s \n", destination);
+    Finish(false, destination, date);
+  }
   ConsoleOut.PrintColor(kColorRed, "rien n'a été restauré : %s est resté tel quel\n", destination);
   return false;
 }

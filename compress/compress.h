@@ -14,7 +14,11 @@ struct TDateStamp {
 //   begins with "gzip"   the built-in codec; level 1 for "gzip -1", 9 for "gzip -9", else 6
 //   anything else        an external command: METHOD "src" "dst" / expand "src" "dst"
 // Both return true on success; every failure has been printed on ConsoleOut
-// (in red, closing with "erreur écriture %s\n") before they return.
+// before they return: in red, closing with "erreur écriture %s\n" when the
+// destination could not be made or written; a source that cannot be read to
+// its end, or an archive that is damaged or no gzip stream, is said by the
+// codec's line naming it, and no write error is claimed. A failed expansion
+// ends with "rien n'a été restauré : %s est resté tel quel\n".
 bool CompressFile(const char* method, const char* source, const char* destination, const TDateStamp* date);
 bool DecompressFile(const char* method, const char* source, const char* destination, const TDateStamp* date);
 

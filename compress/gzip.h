@@ -1,7 +1,9 @@
 // The gzip stream codec over zlib's raw deflate: writes one RFC 1952 member with a fixed 10-byte header,
-// reads every header the format allows and several members in a row.
+// reads every header the format allows and several members in a row. It prints nothing: each call returns
+// what happened, and the front-end (compress/gzreport.h) says it.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 // Settings and counters of the codec, one record for the whole process.
 // Callers fill the settings before each call (see below); the codec keeps
@@ -21,38 +23,74 @@ extern TGzipState GzipState;
 // Copies a path into one of the state's names, cut to fit.
 void SetGzipName(char (&name)[TGzipState::kNameSize], const char* path);
 
-// Results of the codec's calls; the numbers are the codec's own and stay as they are.
-enum GzipResult : int32_t {
-  kGzipDone = 0,
-  kGzipFailed = 1,
+// How a codec call ended. kDone is 0, the codec's number for success; every
+// other value is a failure.
+enum class GzipStatus : int32_t {
+  kDone = 0,
+  kReadError,      // a read of the input failed (TGzipResult::error holds errno)
+  kEndOfInput,     // the input ended before the stream did
+  kWriteError,     // a write to the output failed or moved no byte (error: errno, or 0)
+  kNotGzip,        // the input does not begin with 1F 8B 08
+  kReservedFlags,  // the first header sets a flag that RFC 1952 reserves
+  kHeaderCrc,      // the first header's FHCRC does not match it
+  kFormat,         // DEFLATE data that cannot be decoded
+  kCrcError,       // a member decoded to its end, its CRC32 differs
+  kLengthError,    // its CRC32 matches, its ISIZE differs
+  kTrailingData,   // after a member, bytes that are neither zero padding nor a whole member header
+  kOutOfMemory,    // zlib or the codec could not obtain its memory
 };
 
-// Compresses everything readable from `input` (a binary descriptor at the
-// start of the file) into one gzip member written at the current position of
-// `output`. Returns kGzipDone (0) when the whole member was written;
-// kGzipFailed (1) when a write
-// failed (reported through GzipWriteError) or a read failed (reported
-// through GzipReadError, "%s : erreur" with the input name): nothing more is
-// written then, and the output holds no complete member.
-GzipResult GzipCompress(int input, int output);
+struct TGzipResult {
+  GzipStatus status = GzipStatus::kDone;
+  int error = 0;  // errno of a failed read or write
+  bool Done() const { return status == GzipStatus::kDone; }
+  // The input is at fault (its bytes or its reading), not the output or the memory.
+  bool InputFault() const {
+    return status != GzipStatus::kDone && status != GzipStatus::kWriteError && status != GzipStatus::kOutOfMemory;
+  }
+};
 
-// Decodes the DEFLATE data that starts at the current position of `input`,
-// writing every decoded byte to `output`, then checks the 8-byte trailer.
-// Returns kGzipDone when the data decoded and CRC32 and ISIZE match,
-// kGzipFailed otherwise,
-// after exactly one message through the hooks below. Bytes after the
-// trailer are ignored. Both handles stay open.
-GzipResult GzipExpand(int input, int output);
+// The codec's buffers and its zlib state for the calls made through it;
+// settings and counters come from a TGzipState (the process's GzipState
+// unless another is given). Calls through one codec run one at a time.
+class TGzipCodec {
+ public:
+  explicit TGzipCodec(TGzipState& state = GzipState);
+  ~TGzipCodec();
+  TGzipCodec(const TGzipCodec&) = delete;
+  TGzipCodec& operator=(const TGzipCodec&) = delete;
 
-// Expands a whole gzip stream that starts at the current position of
-// `input` (its first header byte): every member one after the other, each
-// header read with its optional fields (FEXTRA, FNAME, FCOMMENT skipped,
-// FHCRC checked, reserved flags refused) and each member's CRC32 and ISIZE
-// checked. Bytes after a member that do not begin another one are ignored.
-// The stored name is never used. Returns kGzipDone or kGzipFailed like GzipExpand.
-GzipResult GzipExpandStream(int input, int output);
+  // Compresses everything readable from `input` (a binary descriptor at the
+  // start of the file) into one gzip member written at the current position
+  // of `output`. kDone when the whole member was written; kWriteError,
+  // kReadError (a failed read is never taken for the end of the file) or
+  // kOutOfMemory otherwise: nothing more is written then, and the output
+  // holds no complete member.
+  TGzipResult Compress(int input, int output);
+  // Decodes the DEFLATE data that starts at the current position of
+  // `input`, writing every decoded byte to `output`, then checks the 8-byte
+  // trailer. Bytes after the trailer are never read.
+  TGzipResult Expand(int input, int output);
+  // Expands a whole gzip stream that starts at the current position of
+  // `input` (its first header byte), as TGzipFrame reads it: every member
+  // one after the other, zero padding between and after them; the stored
+  // name is never used. kDone only when the input ended where the stream may end.
+  TGzipResult ExpandStream(int input, int output);
 
-// Message hooks: each prints one line on ConsoleOut.
-void GzipError(const char* message);  // "%s: %s\n", input name and message
-void GzipReadError();                 // a failed read, or the end of the input too early
-void GzipWriteError();                // a failed write to the output
+ private:
+  class InputBuffer;
+  TGzipResult ExpandFrom(int input, int output, bool wholeStream);
+  bool WriteAll(int fd, const unsigned char* data, unsigned count, TGzipResult& result);
+
+  TGzipState& state_;
+  std::unique_ptr<unsigned char[]> buffers_;  // the four buffers below, in one block
+  unsigned char* window_ = nullptr;           // compressor input
+  unsigned char* outbuf_ = nullptr;           // compressor output
+  unsigned char* inbuf_ = nullptr;            // expander input
+  unsigned char* outwin_ = nullptr;           // expander output window
+};
+
+// The codec's calls over GzipState, each with a codec of its own.
+TGzipResult GzipCompress(int input, int output);
+TGzipResult GzipExpand(int input, int output);
+TGzipResult GzipExpandStream(int input, int output);

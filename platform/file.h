@@ -79,6 +79,13 @@ void SetFileFaultHook(FileFaultHook hook);
 // ($TMPDIR/kelvane-$USER). Windows has real drives and never uses it.
 void SetDriveRoot(const std::string& folder);
 
+// Test hook: while set, every FileWrite first asks it; when it answers true
+// the call returns `result` (the bytes "written", or -1) and nothing is
+// written, so that a test can play a file layer that writes nothing or fails.
+// Unset, or answering false, FileWrite writes.
+using FileWriteHook = std::function<bool(int fd, unsigned count, int& result)>;
+void SetFileWriteHook(FileWriteHook hook);
+
 // Owns one descriptor; closes it when it goes out of scope.
 class FileHandle {
  public:

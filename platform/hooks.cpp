@@ -1,5 +1,5 @@
 // Storage of the test hooks: scripted message-box answers, the free space of drive A:, its folder and the
-// drive root, and the registry, file write and process start faults.
+// drive root, file writes, and the registry, file write and process start faults.
 #include <map>
 #include <mutex>
 
@@ -24,16 +24,22 @@ std::string& DriveRoot() {
   static std::string folder;
   return folder;
 }
+FileWriteHook& WriteHook() {
+  static FileWriteHook hook;
+  return hook;
+}
 }  // namespace
 
 void SetFreeSpaceHook(FreeSpaceHook hook) { FreeHook() = std::move(hook); }
 void SetMessageBoxHook(MessageBoxHook hook) { BoxHook() = std::move(hook); }
 void SetDriveAHook(DriveAHook hook) { DriveHook() = std::move(hook); }
 void SetDriveRoot(const std::string& folder) { DriveRoot() = folder; }
+void SetFileWriteHook(FileWriteHook hook) { WriteHook() = std::move(hook); }
 
 namespace detail {
 const FreeSpaceHook& CurrentFreeSpaceHook() { return FreeHook(); }
 const MessageBoxHook& CurrentMessageBoxHook() { return BoxHook(); }
+bool WriteHooked(int fd, unsigned count, int& result) { return WriteHook() && WriteHook()(fd, count, result); }
 std::string MapDriveA(const char* path, char separator) {
   if (!path) return std::string();
   if (!DriveHook() || !((path[0] == 'a' || path[0] == 'A') && path[1] == ':')) return path;

@@ -12,6 +12,8 @@ namespace kv::detail {
 
 const FreeSpaceHook& CurrentFreeSpaceHook();
 const MessageBoxHook& CurrentMessageBoxHook();
+// True when the write hook answered the call (its answer in `result`).
+bool WriteHooked(int fd, unsigned count, int& result);
 // The path as the file layer opens it: while the drive-A hook is set, a path
 // that begins with "a:" or "A:" becomes the hook's folder, `separator` and
 // the rest of the path (its leading separators dropped); any other path, or

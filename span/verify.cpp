@@ -19,30 +19,38 @@
 namespace {
 
 enum Verdict {
-  kGood,        // everything checked and right
-  kReadable,    // read without error, header right, data not confirmed
-  kUnreadable,  // the floppy gave a read error
-  kMissing,     // the piece was not found
-  kBadHeader,   // the header disagrees with the set
-  kIncomplete,  // the slice stops short of where the next one begins, or of the end
-  kDamaged,     // damaged data on this floppy
-  kSuspect,     // damaged data on this floppy or on a neighbour
+  kGood,          // everything checked and right
+  kReadable,      // read without error, header right, data not confirmed
+  kEndsEarly,     // read without error, but the set's bytes stop at its end
+  kOtherVersion,  // a sound piece of a sound set, but not of the original file
+  kSameContent,   // bytes that differ from the fresh archive in a set that restores the original all the same
+  kUnreadable,    // the floppy gave a read error
+  kMissing,       // the piece was not found, though a later one was
+  kBadHeader,     // its header disagrees with itself or with the set
+  kIncomplete,    // shown short: the next piece, shown right, starts after its end
+  kDamaged,       // its bytes are shown wrong
 };
+
+bool Named(Verdict v) { return v >= kUnreadable; }
 
 struct Piece {
   int number = 0;
   std::string name;
+  bool found = false;
   Verdict verdict = kReadable;
   std::string detail;
-  int64_t offset = -1, slice = -1;  // what its header says (whole archive: 0, length)
+  bool sane = false;                // a header that agrees with itself and a slice that was read
+  int64_t total = -1, offset = -1;  // what its header says (whole archive: length, 0)
+  int64_t slice = -1;               // its slice's length (up to a read error)
   int64_t from = -1, to = -1;       // the archive bytes it gave to inflate
+  int64_t used = -1;                // the end of its bytes that the set uses (a later slice covers the rest)
   int64_t firstDiff = -1;           // first byte that differs from the original
   bool compared = false;            // its slice was compared with the original
 };
 
-std::string Format(const char* format, long long a, long long b = 0) {
+std::string Format(const char* format, long long a, long long b = 0, long long c = 0) {
   char text[kSpanNameSize];
-  std::snprintf(text, sizeof text, format, a, b);
+  std::snprintf(text, sizeof text, format, a, b, c);
   return text;
 }
 
@@ -54,12 +62,22 @@ class Original {
     length_ = fd_.IsOpen() ? kv::FileLength(fd_.Get()) : -1;
     return length_ >= 0;
   }
-  bool IsOpen() const { return length_ >= 0; }
   int64_t Length() const { return length_; }
+  // Reads `count` bytes at `at`; false when they are not all there.
+  bool Read(int64_t at, unsigned char* out, unsigned count) {
+    if (at < 0 || at + count > length_ || kv::FileSeek(fd_.Get(), at) != at) return false;
+    unsigned got = 0;
+    while (got < count) {
+      int n = kv::FileRead(fd_.Get(), out + got, count - got);
+      if (n <= 0) return false;
+      got += static_cast<unsigned>(n);
+    }
+    return true;
+  }
   // Position of the first byte of `data` that differs from the original at
   // `at`, or -1 when they agree.
   int64_t FirstDifference(int64_t at, const unsigned char* data, unsigned count, unsigned char* scratch) {
-    if (at + count > length_) return at < length_ ? at + (length_ - at) : at;
+    if (at + count > length_) return at < length_ ? length_ : at;
     if (kv::FileSeek(fd_.Get(), at) != at) return at;
     unsigned got = 0;
     while (got < count) {
@@ -77,32 +95,66 @@ class Original {
   int64_t length_ = -1;
 };
 
+// What the check found at the end, for the summary.
+struct Finding {
+  GzipStatus stream = GzipStatus::kDone;
+  int streamFloppy = 0;      // the floppy whose bytes inflate was reading when it failed
+  bool streamAlone = false;  // and every byte inflate read came from that floppy
+  int64_t streamAt = -1;
+  int64_t gapFrom = -1, gapTo = -1;  // bytes on no floppy read
+  int gapBefore = 0, gapAfter = 0;   // the floppies around them (0: none)
+  bool gapExplained = false;         // by a floppy already named
+  std::vector<int> totalsDisagree;   // floppies whose total lengths disagree, none shown wrong
+};
+
 class SetCheck {
  public:
-  SetCheck(std::string first, bool series) : first_(std::move(first)), series_(series) {}
+  SetCheck(std::string first, bool series, std::string pendingPath)
+      : first_(std::move(first)), series_(series), pendingPath_(std::move(pendingPath)) {}
   int Run(const char* original, const char* scratchPath);
 
  private:
   bool Open(Piece& p, kv::FileHandle& fd);
   void CheckPiece(Piece& p, kv::FileHandle& fd);
+  bool ReadHeader(Piece& p, int fd);
+  void Place(Piece& p);
   void ReadSlice(Piece& p, int fd);
+  void FeedPending(int64_t upTo);
+  int64_t Consensus() const;
+  bool Complete() const;
   void Attribute();
+  void AttributeWithOriginal();
+  void AttributeByStream();
   int Report();
   int IndexHolding(int64_t position) const;
+  void ReadContent(const char* original);
 
   std::string first_;
   std::string base_;
   bool series_;
+  std::string pendingPath_;
   std::vector<Piece> pieces_;
   TGzipCheck check_;
   Original original_;
   bool useOriginal_ = false;
   bool originalChanged_ = false;
-  int64_t total_ = -1;  // the set's total length, from the first sound header
-  int64_t fed_ = 0;     // archive bytes given to inflate so far
-  bool gap_ = false;    // inflate could not go on past a hole
-  bool complete_ = false;
-  bool stopped_ = false;
+  // What the original file decodes to: its length and zlib's CRC-32 (known
+  // for a file compressed afresh; -1 for a ".gz" taken as it is).
+  int64_t contentLength_ = -1;
+  uint32_t contentCrc_ = 0;
+  bool sameContent_ = false;  // the set is sound and restores exactly the original
+  // The archive's bytes as the reader rebuilds them: a later slice takes
+  // the place of what an earlier one gave for the same range. The last
+  // slice read waits in the pending file until the next header says where
+  // the next slice begins; what lies before goes to inflate.
+  kv::FileHandle pending_;
+  int pendingPiece_ = -1;    // index of the piece in the pending file
+  int64_t pendingFrom_ = 0;  // archive offset of its first byte
+  int64_t pendingTo_ = 0;    // archive offset after its last byte
+  int64_t fed_ = 0;          // archive bytes given to inflate so far
+  bool gap_ = false;         // inflate cannot go on: some bytes are on no floppy read
+  bool stopped_ = false;     // the user had no more floppies
+  Finding found_;
   std::unique_ptr<unsigned char[]> buffer_, scratch_;
 };
 
@@ -115,93 +167,34 @@ bool SetCheck::Open(Piece& p, kv::FileHandle& fd) {
   }
 }
 
-void SetCheck::ReadSlice(Piece& p, int fd) {
-  int64_t at = p.offset;
-  int64_t left = p.slice;
-  bool sound = p.verdict == kReadable;
-  if (sound && !gap_ && JoinOfPiece(total_, fed_, total_, at) == SpanJoin::kGap) {
-    // A hole: no floppy seen so far holds the bytes from fed_ on. The one
-    // before it stops short, unless it has already been named.
-    gap_ = true;
-    if (!pieces_.empty() && pieces_.size() >= 2) {
-      Piece& before = pieces_[pieces_.size() - 2];
-      if (before.verdict == kReadable) {
-        before.verdict = kIncomplete;
-        before.detail = Format("il manque les octets %lld à %lld de l'archive, qui ne sont sur aucune disquette",
-                               static_cast<long long>(fed_), static_cast<long long>(at - 1));
-      }
+// The total length that the headers agree on: the one most sound headers
+// give (the original's length when one of them gives it), the earliest
+// piece's on a tie.
+int64_t SetCheck::Consensus() const {
+  int64_t best = -1;
+  int bestVotes = 0;
+  for (const Piece& p : pieces_) {
+    if (!p.sane) continue;
+    int votes = 0;
+    for (const Piece& q : pieces_)
+      if (q.sane && q.total == p.total) ++votes;
+    if (useOriginal_ && !originalChanged_ && p.total == original_.Length()) votes += 1000;
+    if (votes > bestVotes) {
+      best = p.total;
+      bestVotes = votes;
     }
   }
-  while (left > 0) {
-    unsigned want = static_cast<unsigned>(left < kCopyChunk ? left : kCopyChunk);
-    int n = kv::FileRead(fd, buffer_.get(), want);
-    if (n <= 0) {
-      p.verdict = kUnreadable;
-      p.detail = Format("erreur de lecture à l'octet %lld de l'archive", static_cast<long long>(at));
-      return;
-    }
-    unsigned got = static_cast<unsigned>(n);
-    if (useOriginal_ && sound) {
-      p.compared = true;
-      if (p.firstDiff < 0) p.firstDiff = original_.FirstDifference(at, buffer_.get(), got, scratch_.get());
-    }
-    if (sound && !gap_ && at + got > fed_ && check_.State() == TGzipCheck::kRunning) {
-      unsigned skip = static_cast<unsigned>(fed_ - at);  // an overlap carries bytes already checked
-      if (p.from < 0) p.from = fed_;
-      check_.Feed(buffer_.get() + skip, got - skip);
-      fed_ = at + got;
-      p.to = fed_;
-    }
-    at += got;
-    left -= got;
-    ProgressOut.Set(at);
-  }
+  return best;
 }
 
-void SetCheck::CheckPiece(Piece& p, kv::FileHandle& fd) {
-  int64_t length = kv::FileLength(fd.Get());
-  if (!series_) {
-    p.offset = 0;
-    p.slice = length;
-    total_ = length;
-  } else {
-    unsigned char head[8];
-    int n = kv::FileRead(fd.Get(), head, 8);
-    if (n < 0) {
-      p.verdict = kUnreadable;
-      p.detail = "erreur de lecture de l'en-tête";
-      return;
-    }
-    if (n < 8 || length < 8) {
-      p.verdict = kBadHeader;
-      p.detail = "pièce plus courte que son en-tête";
-      return;
-    }
-    int64_t total = static_cast<int32_t>(static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 |
-                                         static_cast<uint32_t>(head[2]) << 16 | static_cast<uint32_t>(head[3]) << 24);
-    int64_t offset = static_cast<int32_t>(static_cast<uint32_t>(head[4]) | static_cast<uint32_t>(head[5]) << 8 |
-                                          static_cast<uint32_t>(head[6]) << 16 | static_cast<uint32_t>(head[7]) << 24);
-    p.offset = offset;
-    p.slice = length - 8;
-    if (total <= 0 || offset < 0 || offset >= total || offset + p.slice > total) {
-      p.verdict = kBadHeader;
-      p.detail = Format("tranche hors de l'archive (début %lld, longueur totale %lld)", static_cast<long long>(offset),
-                        static_cast<long long>(total));
-      return;
-    }
-    bool first = total_ < 0;
-    if (first) total_ = total;
-    if (JoinOfPiece(first ? -1 : total_, fed_, total, offset) == SpanJoin::kOtherArchive) {
-      p.verdict = kBadHeader;
-      p.detail =
-          Format("longueur totale %lld au lieu de %lld", static_cast<long long>(total), static_cast<long long>(total_));
-      return;
-    }
-  }
-  ProgressOut.Continue(total_, "Vérification");
-  ProgressOut.Set(p.offset);
-  ReadSlice(p, fd.Get());
-  if (p.verdict == kReadable && p.offset + p.slice >= total_) complete_ = true;
+// Every byte up to the agreed total is on some sound piece read.
+bool SetCheck::Complete() const {
+  int64_t total = Consensus();
+  if (total < 0) return false;
+  int64_t reach = 0;
+  for (const Piece& p : pieces_)
+    if (p.sane && p.total == total && p.offset + p.slice > reach) reach = p.offset + p.slice;
+  return reach >= total;
 }
 
 int SetCheck::IndexHolding(int64_t position) const {
@@ -210,61 +203,283 @@ int SetCheck::IndexHolding(int64_t position) const {
   return -1;
 }
 
-void SetCheck::Attribute() {
-  TGzipCheck::Result result = check_.State();
-  if (useOriginal_) {
-    // A set that is sound in itself but differs from the original, or that
-    // differs from it on every floppy, was written from another version.
-    int compared = 0, differing = 0;
-    for (const Piece& p : pieces_)
-      if (p.compared) {
-        ++compared;
-        if (p.firstDiff >= 0) ++differing;
+// Gives inflate the pending bytes up to `upTo` (the rest is covered by the
+// next slice).
+void SetCheck::FeedPending(int64_t upTo) {
+  if (pendingPiece_ < 0) return;
+  Piece& p = pieces_[pendingPiece_];
+  if (upTo > pendingTo_) upTo = pendingTo_;
+  p.used = upTo;
+  if (!gap_ && upTo > pendingFrom_ && kv::FileSeek(pending_.Get(), 0) == 0) {
+    int64_t at = pendingFrom_;
+    p.from = at;
+    while (at < upTo && check_.Running()) {
+      int64_t left = upTo - at;
+      unsigned want = static_cast<unsigned>(left < kCopyChunk ? left : kCopyChunk);
+      int n = kv::FileRead(pending_.Get(), buffer_.get(), want);
+      if (n <= 0) break;
+      check_.Feed(buffer_.get(), static_cast<unsigned>(n));
+      at += n;
+    }
+    p.to = at;
+    fed_ = at;
+  }
+  pendingPiece_ = -1;
+}
+
+bool SetCheck::ReadHeader(Piece& p, int fd) {
+  int64_t length = kv::FileLength(fd);
+  if (!series_) {
+    p.offset = 0;
+    p.total = length;
+    p.slice = length;
+    return true;
+  }
+  unsigned char head[8];
+  int n = kv::FileRead(fd, head, 8);
+  if (n < 0) {
+    p.verdict = kUnreadable;
+    p.detail = "erreur de lecture de l'en-tête";
+    return false;
+  }
+  if (n < 8 || length < 8) {
+    p.verdict = kBadHeader;
+    p.detail = "pièce plus courte que son en-tête";
+    return false;
+  }
+  p.total = static_cast<int32_t>(static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 |
+                                 static_cast<uint32_t>(head[2]) << 16 | static_cast<uint32_t>(head[3]) << 24);
+  p.offset = static_cast<int32_t>(static_cast<uint32_t>(head[4]) | static_cast<uint32_t>(head[5]) << 8 |
+                                  static_cast<uint32_t>(head[6]) << 16 | static_cast<uint32_t>(head[7]) << 24);
+  p.slice = length - 8;
+  if (p.total <= 0 || p.offset < 0 || p.offset >= p.total || p.offset + p.slice > p.total) {
+    // A header that no writer can have made, shown wrong by itself.
+    p.verdict = kBadHeader;
+    p.detail =
+        Format("tranche hors de l'archive (début %lld, %lld octets, longueur totale %lld)", p.offset, p.slice, p.total);
+    return false;
+  }
+  if (p.number == 1 && p.offset != 0) {
+    // The first piece of a set begins the archive.
+    p.verdict = kBadHeader;
+    p.detail = Format("première pièce commençant à l'octet %lld de l'archive", p.offset);
+    return false;
+  }
+  return true;
+}
+
+// Decides where the piece's slice goes among the bytes read so far: the
+// slice before it gives inflate what lies before this one's start.
+void SetCheck::Place(Piece& p) {
+  if (gap_) return;
+  int64_t end = pendingPiece_ >= 0 ? pendingTo_ : fed_;
+  if (p.offset > end || (pendingPiece_ >= 0 ? p.offset < pendingFrom_ : p.offset < fed_)) {
+    // Bytes on no floppy read, or a slice reaching back over one already
+    // checked: inflate cannot follow the reader from here.
+    FeedPending(pendingTo_);
+    gap_ = true;
+    found_.gapFrom = end;
+    found_.gapTo = p.offset;
+    found_.gapBefore = 0;
+    for (size_t i = pieces_.size() - 1; i-- > 0 && found_.gapBefore == 0;)
+      if (pieces_[i].found) found_.gapBefore = pieces_[i].number;
+    found_.gapAfter = p.number;
+    return;
+  }
+  FeedPending(p.offset);
+}
+
+void SetCheck::ReadSlice(Piece& p, int fd) {
+  int64_t at = p.offset;
+  int64_t left = p.slice;
+  bool keep = !gap_;
+  if (keep) {
+    pending_.Reset(kv::FileCreateReadWrite(pendingPath_.c_str()));
+    keep = pending_.IsOpen();
+    if (!keep) {
+      ConsoleOut.PrintColor(kColorRed, "impossible de créer le fichier temporaire %s ", pendingPath_.c_str());
+      gap_ = true;
+    }
+  }
+  while (left > 0) {
+    unsigned want = static_cast<unsigned>(left < kCopyChunk ? left : kCopyChunk);
+    int n = kv::FileRead(fd, buffer_.get(), want);
+    if (n <= 0) {
+      p.verdict = kUnreadable;
+      p.detail = Format("erreur de lecture à l'octet %lld de l'archive", at);
+      break;
+    }
+    unsigned got = static_cast<unsigned>(n);
+    if (useOriginal_) {
+      p.compared = true;
+      if (p.firstDiff < 0) p.firstDiff = original_.FirstDifference(at, buffer_.get(), got, scratch_.get());
+    }
+    if (keep && kv::FileWrite(pending_.Get(), buffer_.get(), got) != n) {
+      ConsoleOut.PrintColor(kColorRed, "erreur d'écriture sur %s ", pendingPath_.c_str());
+      keep = false;
+      gap_ = true;
+    }
+    at += got;
+    left -= got;
+    ProgressOut.Set(at);
+  }
+  if (keep) {
+    pendingPiece_ = static_cast<int>(pieces_.size()) - 1;
+    pendingFrom_ = p.offset;
+    pendingTo_ = at;
+  }
+  // The slice stops at a read error: what follows it is on no floppy read.
+  if (p.verdict == kUnreadable) p.slice = at - p.offset;
+}
+
+void SetCheck::CheckPiece(Piece& p, kv::FileHandle& fd) {
+  if (!ReadHeader(p, fd.Get())) return;
+  p.sane = true;
+  int64_t total = Consensus();
+  // A piece of another total length goes no further than its header: the
+  // reader refuses it.
+  if (total >= 0 && p.total != total) return;
+  ProgressOut.Continue(p.total, "Vérification");
+  ProgressOut.Set(p.offset);
+  Place(p);
+  ReadSlice(p, fd.Get());
+  if (p.verdict == kUnreadable) p.sane = p.slice > 0;
+}
+
+// The original's length, and its CRC-32 from the trailer of the archive
+// just made of it.
+void SetCheck::ReadContent(const char* original) {
+  kv::FileHandle file(kv::FileOpenRead(original));
+  int64_t length = file.IsOpen() ? kv::FileLength(file.Get()) : -1;
+  unsigned char trailer[8];
+  if (length < 0 || !original_.Read(original_.Length() - 8, trailer, sizeof trailer)) return;
+  uint32_t crc = static_cast<uint32_t>(trailer[0]) | static_cast<uint32_t>(trailer[1]) << 8 |
+                 static_cast<uint32_t>(trailer[2]) << 16 | static_cast<uint32_t>(trailer[3]) << 24;
+  uint32_t size = static_cast<uint32_t>(trailer[4]) | static_cast<uint32_t>(trailer[5]) << 8 |
+                  static_cast<uint32_t>(trailer[6]) << 16 | static_cast<uint32_t>(trailer[7]) << 24;
+  if (size != static_cast<uint32_t>(length)) return;
+  contentLength_ = length;
+  contentCrc_ = crc;
+}
+
+// With the original, every slice was compared with the fresh archive.
+void SetCheck::AttributeWithOriginal() {
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    Piece& p = pieces_[i];
+    if (!p.found || Named(p.verdict) || !p.compared) continue;
+    int64_t used = p.used >= 0 ? p.used : p.offset + p.slice;
+    if (p.firstDiff >= 0 && p.firstDiff < used && sameContent_) {
+      p.verdict = kSameContent;
+    } else if (p.firstDiff >= 0 && p.firstDiff < used) {
+      p.verdict = kDamaged;
+      p.detail = Format("données différentes du fichier d'origine à partir de l'octet %lld de l'archive", p.firstDiff);
+    } else {
+      p.verdict = kGood;
+    }
+  }
+  // A slice shown right that starts after the end of the one before it:
+  // that one is short.
+  if (found_.gapFrom >= 0) {
+    for (size_t i = 1; i < pieces_.size(); ++i) {
+      Piece& before = pieces_[i - 1];
+      const Piece& after = pieces_[i];
+      if (after.number != found_.gapAfter || before.number != found_.gapBefore) continue;
+      if (after.verdict == kGood && before.verdict == kGood) {
+        before.verdict = kIncomplete;
+        before.detail = Format("il manque les octets %lld à %lld de l'archive, qui ne sont sur aucune disquette",
+                               found_.gapFrom, found_.gapTo - 1);
       }
-    bool sound = result == TGzipCheck::kIntact && complete_;
-    if (original_.Length() != total_ || (differing > 0 && sound) || (compared >= 2 && differing == compared))
+      if (Named(after.verdict) || Named(before.verdict)) found_.gapExplained = true;
+    }
+  }
+}
+
+// Without the original (or with one that changed): only what the headers
+// and the stream show.
+void SetCheck::AttributeByStream() {
+  GzipStatus status = check_.Status();
+  found_.stream = status;
+  if (status != GzipStatus::kDone) {
+    found_.streamAt = check_.FailPosition();
+    int holding = IndexHolding(found_.streamAt > 0 ? found_.streamAt - 1 : 0);
+    if (holding < 0) {
+      for (size_t i = 0; i < pieces_.size(); ++i)
+        if (pieces_[i].from >= 0) holding = static_cast<int>(i);
+    }
+    if (holding >= 0) {
+      found_.streamFloppy = pieces_[holding].number;
+      // The damage lies at or before the byte where inflate failed. When
+      // every byte inflate read came from one floppy, it is that one's.
+      int firstFed = -1;
+      for (size_t i = 0; i < pieces_.size() && firstFed < 0; ++i)
+        if (pieces_[i].from >= 0) firstFed = static_cast<int>(i);
+      found_.streamAlone = firstFed == holding;
+      if (found_.streamAlone && !Named(pieces_[holding].verdict)) {
+        pieces_[holding].verdict = kDamaged;
+        pieces_[holding].detail =
+            Format("données endommagées (décompression impossible à l'octet %lld de l'archive)", found_.streamAt);
+      }
+    }
+  }
+  bool sound = status == GzipStatus::kDone && !gap_ && !check_.Running() && Complete();
+  for (Piece& p : pieces_)
+    if (p.found && p.verdict == kReadable && p.from >= 0 && sound) p.verdict = originalChanged_ ? kOtherVersion : kGood;
+}
+
+void SetCheck::Attribute() {
+  // Headers that disagree on the total length: the one the others agree on
+  // names the odd floppy out; without a majority none is named.
+  int64_t total = Consensus();
+  int agreeing = 0;
+  for (const Piece& p : pieces_)
+    if (p.sane && p.total == total) ++agreeing;
+  bool decided = agreeing >= 2 || (useOriginal_ && total == original_.Length());
+  for (Piece& p : pieces_) {
+    if (!p.sane || p.total == total) continue;
+    if (decided) {
+      p.verdict = kBadHeader;
+      p.detail = Format("longueur totale %lld au lieu de %lld", p.total, total);
+    } else {
+      found_.totalsDisagree.push_back(p.number);
+    }
+  }
+  if (!found_.totalsDisagree.empty())
+    for (const Piece& p : pieces_)
+      if (p.sane && p.total == total) found_.totalsDisagree.insert(found_.totalsDisagree.begin(), p.number);
+
+  if (useOriginal_) {
+    // Floppies that all differ from the original, or a sound set that
+    // differs from it, hold another version: the original cannot say which
+    // floppy is damaged.
+    int differing = 0;
+    for (const Piece& p : pieces_) {
+      int64_t used = p.used >= 0 ? p.used : p.offset + p.slice;
+      if (p.compared && !Named(p.verdict) && p.firstDiff >= 0 && p.firstDiff < used) ++differing;
+    }
+    bool sound = check_.Status() == GzipStatus::kDone && !gap_ && !check_.Running() && Complete();
+    // A sound set that decodes to exactly the original's bytes restores it,
+    // whatever its compressed bytes are (another header time, another
+    // compressor).
+    sameContent_ =
+        sound && contentLength_ >= 0 && check_.Decoded() == contentLength_ && check_.DecodedCrc() == contentCrc_;
+    if (!sameContent_ && ((total >= 0 && total != original_.Length()) || (sound && differing > 0) || differing >= 2))
       originalChanged_ = true;
   }
-  if (useOriginal_ && !originalChanged_) {
-    for (Piece& p : pieces_) {
-      if (!p.compared || p.verdict != kReadable) continue;
-      if (p.firstDiff >= 0) {
-        p.verdict = kDamaged;
-        p.detail = Format("données différentes du fichier d'origine à partir de l'octet %lld de l'archive",
-                          static_cast<long long>(p.firstDiff));
-      } else {
-        p.verdict = kGood;
-      }
-    }
-    return;
+  if (useOriginal_ && !originalChanged_)
+    AttributeWithOriginal();
+  else
+    AttributeByStream();
+  // A piece missing between two that were found did exist.
+  for (Piece& p : pieces_)
+    if (!p.found) p.verdict = kMissing;
+  // The last slice read stops before the set's end and no later floppy came.
+  if (stopped_ && !pieces_.empty()) {
+    Piece& last = pieces_.back();
+    if (last.found && !Named(last.verdict)) last.verdict = kEndsEarly;
   }
-  if (result == TGzipCheck::kFormatError) {
-    // The damage lies between the start of the block the decoder was in and
-    // the point where it stopped: one floppy when both are on it, else any
-    // of the floppies between.
-    int last = IndexHolding(check_.FailPosition() - 1);
-    int firstIdx = IndexHolding(check_.BlockStart());
-    if (last < 0) last = static_cast<int>(pieces_.size()) - 1;
-    if (firstIdx < 0 || firstIdx > last) firstIdx = last;
-    for (int i = firstIdx; i <= last; ++i) {
-      Piece& p = pieces_[i];
-      if (p.verdict != kReadable) continue;
-      p.verdict = firstIdx == last ? kDamaged : kSuspect;
-      p.detail = Format(firstIdx == last ? "données endommagées (décompression impossible à l'octet %lld de l'archive)"
-                                         : "données peut-être endommagées (décompression impossible à l'octet %lld "
-                                           "de l'archive)",
-                        static_cast<long long>(check_.FailPosition()));
-    }
-    return;
-  }
-  if (result == TGzipCheck::kIntact && complete_ && !gap_) {
-    for (Piece& p : pieces_)
-      if (p.verdict == kReadable && p.from >= 0) p.verdict = kGood;
-  } else if (pieces_.size() == 1 && pieces_[0].verdict == kReadable && complete_) {
-    // A set of one floppy that fails in itself fails on that floppy.
-    pieces_[0].verdict = kDamaged;
-    pieces_[0].detail = "archive endommagée";
-  }
+  if (found_.gapFrom >= 0)
+    for (const Piece& p : pieces_)
+      if ((p.number == found_.gapBefore || p.number == found_.gapAfter) && Named(p.verdict)) found_.gapExplained = true;
 }
 
 const char* VerdictText(Verdict v) {
@@ -273,6 +488,12 @@ const char* VerdictText(Verdict v) {
       return "bonne";
     case kReadable:
       return "lisible, données non confirmées";
+    case kEndsEarly:
+      return "lisible, la série s'arrête à sa fin";
+    case kOtherVersion:
+      return "intacte, mais d'une autre version que le fichier d'origine";
+    case kSameContent:
+      return "intacte, octets différents de l'archive d'origine pour le même contenu";
     case kUnreadable:
       return "illisible";
     case kMissing:
@@ -283,8 +504,6 @@ const char* VerdictText(Verdict v) {
       return "pièce incomplète";
     case kDamaged:
       return "données endommagées";
-    case kSuspect:
-      return "peut-être endommagée";
   }
   return "";
 }
@@ -298,56 +517,89 @@ std::string NumberList(const std::vector<int>& numbers, const char* joiner) {
   return text;
 }
 
+const char* StreamFault(GzipStatus status) {
+  switch (status) {
+    case GzipStatus::kCrcError:
+      return "erreur de CRC";
+    case GzipStatus::kLengthError:
+      return "erreur de longueur";
+    case GzipStatus::kTrailingData:
+      return "données inattendues après la fin de l'archive";
+    case GzipStatus::kNotGzip:
+      return "pas une archive gzip";
+    case GzipStatus::kEndOfInput:
+      return "archive tronquée";
+    default:
+      return "décompression impossible";
+  }
+}
+
 int SetCheck::Report() {
-  std::vector<int> named, suspects;
-  bool allGood = !pieces_.empty() && complete_ && !stopped_;
+  std::vector<int> named;
+  bool allGood = !pieces_.empty();
   for (const Piece& p : pieces_) {
-    bool bad = p.verdict != kGood && p.verdict != kReadable;
+    bool bad = Named(p.verdict);
     std::string line = "disquette " + std::to_string(p.number) + " : " + p.name + " " + VerdictText(p.verdict);
     if (!p.detail.empty() && p.verdict != kGood) line += " (" + p.detail + ")";
     line += "\n";
-    if (bad)
+    if (bad) {
       ConsoleOut.PrintColor(kColorRed, "%s", line.c_str());
-    else
-      ConsoleOut.Print("%s", line.c_str());
-    if (p.verdict == kSuspect)
-      suspects.push_back(p.number);
-    else if (bad)
       named.push_back(p.number);
-    if (p.verdict != kGood) allGood = false;
+    } else {
+      ConsoleOut.Print("%s", line.c_str());
+    }
+    if (p.verdict != kGood && p.verdict != kSameContent) allGood = false;
   }
   if (originalChanged_)
     ConsoleOut.PrintColor(kColorRed,
                           "Le fichier d'origine a changé depuis l'écriture de la série : il ne correspond à aucune "
                           "disquette et ne peut pas servir à la réparer\n");
-  if (allGood && check_.State() == TGzipCheck::kIntact) {
-    ConsoleOut.PrintColor(kColorGreen, "Série intacte : %d disquette%s, %lld octets\n",
-                          static_cast<int>(pieces_.size()), pieces_.size() > 1 ? "s" : "",
-                          static_cast<long long>(total_));
+  const long long total = static_cast<long long>(Consensus());
+  const int count = static_cast<int>(pieces_.size());
+  if (allGood && !gap_ && !stopped_ && check_.Status() == GzipStatus::kDone && !check_.Running()) {
+    ConsoleOut.PrintColor(kColorGreen, "Série intacte : %d disquette%s, %lld octets\n", count, count > 1 ? "s" : "",
+                          total);
     return kSetIntact;
   }
-  std::string how = "cocher \"Remplacer une disquette\" et lâcher le fichier d'origine";
+  bool otherVersion = !pieces_.empty();
+  for (const Piece& p : pieces_) otherVersion = otherVersion && p.verdict == kOtherVersion;
+  if (otherVersion) {
+    ConsoleOut.PrintColor(kColorRed,
+                          "Série intacte mais d'une autre version : %d disquette%s, %lld octets, qui ne sont pas ceux "
+                          "du fichier d'origine\n",
+                          count, count > 1 ? "s" : "", total);
+    return kSetDamaged;
+  }
+  const char* check = "vérifier avec le fichier d'origine pour la nommer";
   if (!named.empty()) {
     ConsoleOut.PrintColor(kColorRed, "Série endommagée : remplacer la disquette %s (%s)\n",
-                          NumberList(named, " et la disquette ").c_str(), how.c_str());
-  } else if (!suspects.empty()) {
+                          NumberList(named, " et la disquette ").c_str(),
+                          "cocher \"Remplacer une disquette\" et lâcher le fichier d'origine");
+  } else if (!found_.totalsDisagree.empty()) {
     ConsoleOut.PrintColor(kColorRed,
-                          "Série endommagée sur la disquette %s, sans savoir laquelle : vérifier avec le fichier "
-                          "d'origine pour la nommer\n",
-                          NumberList(suspects, " ou la disquette ").c_str());
-  } else if (stopped_ || !complete_) {
-    ConsoleOut.PrintColor(kColorRed, "Vérification interrompue : la fin de la série n'a pas été lue\n");
-  } else if (!originalChanged_) {
-    const char* why = check_.State() == TGzipCheck::kCrcError      ? "erreur de CRC"
-                      : check_.State() == TGzipCheck::kLengthError ? "erreur de longueur"
-                      : check_.State() == TGzipCheck::kOutOfMemory ? "mémoire insuffisante"
-                                                                   : "archive tronquée";
+                          "Série endommagée : les disquettes %s ne donnent pas la même longueur d'archive, sans savoir "
+                          "laquelle se trompe : %s\n",
+                          NumberList(found_.totalsDisagree, " et ").c_str(), check);
+  } else if (found_.stream != GzipStatus::kDone && found_.streamFloppy > 0) {
     ConsoleOut.PrintColor(kColorRed,
-                          "Série endommagée sur une disquette inconnue (%s) : vérifier avec le fichier d'origine pour "
-                          "la nommer\n",
-                          why);
+                          "Série endommagée sur la disquette %d ou une disquette précédente (%s à l'octet %lld de "
+                          "l'archive) : %s\n",
+                          found_.streamFloppy, StreamFault(found_.stream), static_cast<long long>(found_.streamAt),
+                          check);
+  } else if (found_.gapFrom >= 0 && !found_.gapExplained) {
+    ConsoleOut.PrintColor(kColorRed,
+                          "Série endommagée : les octets %lld à %lld de l'archive ne sont sur aucune disquette (la "
+                          "disquette %d s'arrête trop tôt, ou l'en-tête de la disquette %d est faux) : %s\n",
+                          static_cast<long long>(found_.gapFrom), static_cast<long long>(found_.gapTo - 1),
+                          found_.gapBefore, found_.gapAfter, check);
+  } else if (stopped_ && !pieces_.empty() && pieces_.back().found && total >= 0) {
+    const Piece& last = pieces_.back();
+    ConsoleOut.PrintColor(kColorRed,
+                          "Série incomplète : les octets %lld à %lld de l'archive ne sont sur aucune disquette lue (la "
+                          "disquette %d s'arrête trop tôt, ou la disquette %d manque)\n",
+                          static_cast<long long>(last.offset + last.slice), total - 1, last.number, last.number + 1);
   } else {
-    ConsoleOut.PrintColor(kColorRed, "Série endommagée sur une disquette inconnue\n");
+    ConsoleOut.PrintColor(kColorRed, "Vérification interrompue : la fin de la série n'a pas été lue\n");
   }
   return kSetDamaged;
 }
@@ -369,12 +621,12 @@ int SetCheck::Run(const char* original, const char* scratchPath) {
       fresh = CompressFile("gzip", original, scratchPath, nullptr) ? scratchPath : nullptr;
     }
     useOriginal_ = fresh && original_.Open(fresh);
+    if (useOriginal_ && fresh == scratchPath) ReadContent(original);
     if (!useOriginal_) ConsoleOut.PrintColor(kColorRed, "fichier d'origine illisible, vérification sans lui ");
   }
   int number = 1;
-  int cancels = 0;
   bool ask = false;
-  while (!complete_) {
+  for (;;) {
     const std::string name = series_ ? SpanPieceName(base_, number) : base_;
     if (!FitsNameBuffer(name)) {
       stopped_ = true;
@@ -387,29 +639,34 @@ int SetCheck::Run(const char* original, const char* scratchPath) {
     bool given = !ask || AskForPiece(name.c_str(), "Prochain fichier");
     if (given && series_) ConsoleOut.Print(".%d ", number);
     if (given && Open(p, fd)) {
-      cancels = 0;
+      p.found = true;
       pieces_.push_back(p);
       CheckPiece(pieces_.back(), fd);
+      if (!series_ || Complete()) break;
     } else {
-      // The user does not have this piece; a second one in a row ends it.
-      if (++cancels >= 2 || !series_) {
-        if (!series_) {
-          p.verdict = kMissing;
-          pieces_.push_back(p);
-        }
+      // The user does not have this piece; a second one in a row ends the
+      // check. The pieces the user had none of after the last one found
+      // are no part of the report: nothing says they exist.
+      if (!series_ || (!pieces_.empty() && !pieces_.back().found)) {
         stopped_ = true;
         break;
       }
-      p.verdict = kMissing;
       pieces_.push_back(p);
-      gap_ = true;
     }
-    if (!series_) break;
     ++number;
     ask = true;
   }
+  while (!pieces_.empty() && !pieces_.back().found) pieces_.pop_back();
+  if (!series_ && (pieces_.empty() || !pieces_.back().found)) stopped_ = true;
   ConsoleOut.Print("\n");
-  if (complete_ && !gap_ && check_.State() == TGzipCheck::kRunning) check_.Finish();
+  FeedPending(pendingTo_);
+  pending_.Close();
+  kv::RemoveFile(pendingPath_.c_str());
+  if (!stopped_ && !gap_ && check_.Running() && fed_ >= Consensus()) check_.Finish();
+  if (pieces_.empty()) {
+    ConsoleOut.PrintColor(kColorRed, "Vérification interrompue : la fin de la série n'a pas été lue\n");
+    return kSetDamaged;
+  }
   Attribute();
   return Report();
 }
@@ -417,6 +674,7 @@ int SetCheck::Run(const char* original, const char* scratchPath) {
 }  // namespace
 
 std::string VerifyScratchPath(const char* workArchive) { return std::string(workArchive) + ".verif"; }
+std::string VerifyPendingPath(const char* workArchive) { return std::string(workArchive) + ".tranche"; }
 
 int VerifySet(const std::string& firstPiece, const char* original, const char* workArchive) {
   if (!FitsNameBuffer(firstPiece)) return kSetDamaged;
@@ -425,7 +683,7 @@ int VerifySet(const std::string& firstPiece, const char* original, const char* w
   std::string scratch = VerifyScratchPath(workArchive);
   int result;
   {
-    SetCheck check(firstPiece, series);
+    SetCheck check(firstPiece, series, VerifyPendingPath(workArchive));
     result = check.Run(original, scratch.c_str());
   }
   kv::RemoveFile(scratch.c_str());

@@ -33,3 +33,6 @@ int VerifyDriveA(const char* original, const char* workArchive);
 
 // Where the fresh archive of a check against the original is made.
 std::string VerifyScratchPath(const char* workArchive);
+// Where the last slice read waits until the next floppy's header says how
+// much of it the set uses (removed before the check returns).
+std::string VerifyPendingPath(const char* workArchive);

@@ -37,6 +37,8 @@ int FileWrite(int fd, const void* buffer, unsigned count) {
     errno = EIO;
     return -1;
   }
+  int hooked = 0;
+  if (detail::WriteHooked(fd, count, hooked)) return hooked;
   return static_cast<int>(::write(fd, buffer, count));
 }
 int64_t FileSeek(int fd, int64_t offset) { return ::lseek(fd, offset, SEEK_SET); }

@@ -38,6 +38,8 @@ int FileWrite(int fd, const void* buffer, unsigned count) {
     errno = EIO;
     return -1;
   }
+  int hooked = 0;
+  if (detail::WriteHooked(fd, count, hooked)) return hooked;
   return _write(fd, buffer, count);
 }
 int64_t FileSeek(int fd, int64_t offset) { return _lseeki64(fd, offset, SEEK_SET); }

@@ -14,66 +14,43 @@
 
 namespace {
 
-// What zlib's own gzip reader expects of the stream, member by member.
+// What zlib's own gzip reader expects of the stream, member by member, with
+// the program's rule around them: the first member must begin with 1F 8B 08,
+// zero padding may follow any member, and anything else after a member must
+// be a whole, sound member header.
 struct Expected {
   const char* failure = nullptr;  // the codec's message, or null for a success
   std::string output;             // every byte the members decode to
 };
 
-// Where the first member's DEFLATE data would begin after its optional
-// header fields, or 0 when the header ends early.
-size_t HeaderEnd(const std::string& s, size_t& hcrcAt) {
-  if (s.size() < 10) return 0;
-  unsigned flags = static_cast<unsigned char>(s[3]);
-  size_t at = 10;
-  if (flags & 0x04) {
-    if (s.size() < at + 2) return 0;
-    at += 2 + (static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
-  }
-  for (unsigned field : {0x08u, 0x10u}) {
-    if (!(flags & field)) continue;
-    while (at < s.size() && s[at] != '\0') ++at;
-    if (at >= s.size()) return 0;
-    ++at;
-  }
-  hcrcAt = (flags & 0x02) ? at : std::string::npos;
-  return at <= s.size() ? at : 0;
-}
-
 Expected Inflate(const uint8_t* data, size_t size) {
   Expected e;
-  std::string s(reinterpret_cast<const char*>(data), size);
-  // The program does not look at the first member's ID and method bytes:
-  // zlib is shown them as they must be. A header CRC then covers the bytes
-  // as the program reads them, so it is made to agree or disagree with the
-  // changed bytes as it agrees or disagrees with the stream's own.
-  const char want[3] = {'\x1f', '\x8b', '\x08'};
-  std::string original = s;
-  for (size_t i = 0; i < 3 && i < s.size(); ++i) s[i] = want[i];
-  size_t hcrcAt = std::string::npos;
-  if (original != s && HeaderEnd(s, hcrcAt) && hcrcAt != std::string::npos && hcrcAt + 2 <= s.size()) {
-    auto crc16 = [&](const std::string& bytes) {
-      return static_cast<unsigned>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(hcrcAt)) &
-                                   0xFFFF);
-    };
-    unsigned stored = static_cast<unsigned char>(s[hcrcAt]) | (static_cast<unsigned char>(s[hcrcAt + 1]) << 8);
-    unsigned fixed = crc16(s) ^ (stored == crc16(original) ? 0 : 1);
-    s[hcrcAt] = static_cast<char>(fixed & 0xFF);
-    s[hcrcAt + 1] = static_cast<char>(fixed >> 8);
-  }
-
-  std::vector<unsigned char> buffer(65536);
-  size_t pos = 0;
-  for (;;) {
-    // Every member's ten fixed header bytes are read before any is looked at.
-    if (size - pos < 10) {
+  // The file must begin with ID1, ID2 and CM of a gzip member.
+  const uint8_t want[3] = {0x1f, 0x8b, 0x08};
+  for (size_t i = 0; i < 3; ++i) {
+    if (i >= size) {
       e.failure = "fin de fichier inattendue";
       return e;
     }
+    if (data[i] != want[i]) {
+      e.failure = "n'est pas un fichier gzip";
+      return e;
+    }
+  }
+  std::vector<unsigned char> buffer(65536);
+  size_t pos = 0;
+  for (bool first = true;; first = false) {
+    // After a member, zero bytes are padding; the end of the file there ends the stream.
+    if (!first) {
+      while (pos < size && data[pos] == 0) ++pos;
+      if (pos == size) return e;
+    }
     z_stream z;
     std::memset(&z, 0, sizeof z);
-    if (inflateInit2(&z, 15 + 16) != Z_OK) kvfuzz::Fail("zlib cannot start");
-    z.next_in = reinterpret_cast<Bytef*>(&s[pos]);
+    gz_header head;
+    std::memset(&head, 0, sizeof head);
+    if (inflateInit2(&z, 15 + 16) != Z_OK || inflateGetHeader(&z, &head) != Z_OK) kvfuzz::Fail("zlib cannot start");
+    z.next_in = const_cast<Bytef*>(data + pos);
     z.avail_in = static_cast<uInt>(size - pos);
     int rc;
     do {
@@ -84,11 +61,16 @@ Expected Inflate(const uint8_t* data, size_t size) {
     } while (rc == Z_OK);
     std::string message = z.msg ? z.msg : "";
     pos = size - z.avail_in;
-    if (rc == Z_BUF_ERROR) {
+    if (rc == Z_STREAM_END) {
+      // sound member
+    } else if (!first && head.done != 1) {
+      // After a member, bytes that are no whole and sound member header.
+      e.failure = "données inattendues après la fin de l'archive";
+    } else if (rc == Z_BUF_ERROR) {
       e.failure = "fin de fichier inattendue";
     } else if (rc == Z_MEM_ERROR) {
       e.failure = "out of memory";
-    } else if (rc != Z_STREAM_END) {
+    } else {
       // zlib compares CRC32 as soon as it has it; the program reads the
       // whole trailer first, and its end too early is the end of the file.
       if (message == "incorrect data check")
@@ -104,8 +86,6 @@ Expected Inflate(const uint8_t* data, size_t size) {
     }
     inflateEnd(&z);
     if (e.failure) return e;
-    // Another member when its ID bytes follow; anything else is left alone.
-    if (size - pos < 2 || s[pos] != '\x1f' || s[pos + 1] != '\x8b') return e;
   }
 }
 

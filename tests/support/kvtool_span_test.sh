@@ -35,6 +35,12 @@ check "verify sums up" 'grep -q "^S.rie intacte : 2 disquettes, " <<<"$out"'
 out=$("${kv[@]}" verify --shelf "$work/shelf" --source "$work/plan.bin" 2>"$work/err" | tr -d '\r'); rc=$?
 check "verify against the original exits 0" '[ $rc -eq 0 ]'
 check "verify prints nothing on stderr when it is no terminal" '[ ! -s "$work/err" ]'
+mkdir "$work/v2"
+cp "$work/plan.bin" "$work/v2/plan.bin"
+printf 'Z' >>"$work/v2/plan.bin"  # one byte longer: surely another version
+out=$("${kv[@]}" verify --shelf "$work/shelf" --source "$work/v2/plan.bin" | tr -d '\r'); rc=$?
+check "verify against another version exits 1" '[ $rc -eq 1 ]'
+check "verify says the set is another version" 'grep -q "^S.rie intacte mais d.une autre version : 2 disquettes, " <<<"$out"'
 cp "$work/shelf/disk-2/plan.bin.gz.2" "$work/lost"
 printf 'XXXX' | dd of="$work/shelf/disk-2/plan.bin.gz.2" bs=1 seek=5000 conv=notrunc status=none
 out=$("${kv[@]}" verify --shelf "$work/shelf" --source "$work/plan.bin" | tr -d '\r'); rc=$?

@@ -7,13 +7,23 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "compress/gzip.h"
+#include "compress/gzreport.h"
 #include "console/console.h"
 #include "platform/file.h"
 #include "util/strings.h"
+
+// gtest shows a status by its name.
+inline void PrintTo(GzipStatus status, std::ostream* os) {
+  static const char* const kNames[] = {"kDone",     "kReadError",     "kEndOfInput",   "kWriteError",
+                                       "kNotGzip",  "kReservedFlags", "kHeaderCrc",    "kFormat",
+                                       "kCrcError", "kLengthError",   "kTrailingData", "kOutOfMemory"};
+  *os << kNames[static_cast<int>(status)];
+}
 
 namespace codectest {
 
@@ -152,36 +162,40 @@ class ConsoleLines {
 };
 
 // Compresses a file with the codec as the front-end prepares it.
-inline int32_t CompressPaths(const std::string& source, const std::string& destination, int level) {
+inline GzipStatus CompressPaths(const std::string& source, const std::string& destination, int level) {
   kv::FileHandle in(kv::FileOpenRead(source.c_str()));
   kv::FileHandle out(kv::FileCreate(destination.c_str()));
-  if (!in.IsOpen() || !out.IsOpen()) return -1;
+  if (!in.IsOpen() || !out.IsOpen()) return GzipStatus::kOutOfMemory;
   GzipState.CompressionLevel = level;
   GzipState.TimeStamp = 0;
   GzipState.InputCount = 0;
   SetGzipName(GzipState.InputName, source.c_str());
   SetGzipName(GzipState.OutputName, destination.c_str());
-  return GzipCompress(in.Get(), out.Get());
+  return GzipCompress(in.Get(), out.Get()).status;
 }
 
-// Expands a stream file from byte 10, as the front-end does.
-inline int32_t ExpandPaths(const std::string& source, const std::string& destination) {
+// Expands a stream file with the codec, as the front-end does (the whole
+// stream from its first byte), or, `raw`, the one member decoder from byte
+// 10 on; prints the codec's line as the front-end does.
+inline GzipStatus ExpandPaths(const std::string& source, const std::string& destination, bool raw = false) {
   kv::FileHandle in(kv::FileOpenRead(source.c_str()));
   kv::FileHandle out(kv::FileCreate(destination.c_str()));
-  if (!in.IsOpen() || !out.IsOpen()) return -1;
+  if (!in.IsOpen() || !out.IsOpen()) return GzipStatus::kOutOfMemory;
   GzipState.InputCount = 0;
   GzipState.OutputCount = 0;
   SetGzipName(GzipState.InputName, source.c_str());
   SetGzipName(GzipState.OutputName, destination.c_str());
-  kv::FileSeek(in.Get(), 10);
-  return GzipExpand(in.Get(), out.Get());
+  if (raw) kv::FileSeek(in.Get(), 10);
+  TGzipResult result = raw ? GzipExpand(in.Get(), out.Get()) : GzipExpandStream(in.Get(), out.Get());
+  GzipReport(result);
+  return result.status;
 }
 
 // The gzip stream of some bytes at a level, through real files.
 inline Bytes CompressBytes(const TempDir& dir, const Bytes& data, int level) {
   std::string src = dir.File("plain.bin"), dst = dir.File("packed.gz");
   WriteBytes(src, data);
-  EXPECT_EQ(CompressPaths(src, dst, level), 0);
+  EXPECT_EQ(CompressPaths(src, dst, level), GzipStatus::kDone);
   return ReadBytes(dst);
 }
 

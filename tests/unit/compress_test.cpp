@@ -74,7 +74,7 @@ TEST_P(GzipMethods, LevelFromTheName) {
   EXPECT_EQ(GzipState.InputCount, text.size());
   // The stream is the codec's at that level, byte for byte.
   std::string ref = dir.File("ref.gz");
-  ASSERT_EQ(codectest::CompressPaths(src, ref, m.level), 0);
+  ASSERT_EQ(codectest::CompressPaths(src, ref, m.level), GzipStatus::kDone);
   Bytes s = codectest::ReadBytes(dst);
   EXPECT_TRUE(s == codectest::ReadBytes(ref));
   ASSERT_GT(s.size(), 10u);
@@ -310,7 +310,7 @@ std::vector<Failure> RouteFailures() {
 #ifdef _WIN32
                 return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst)};
 #else
-                return Lines{src + " : erreur", "compression erreur sur " + dst + " ", WriteError(dst)};
+                return Lines{src + " : erreur", "lecture de " + src + " impossible : compression abandonnée"};
 #endif
               },
               true},
@@ -336,8 +336,7 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("bad.gz");
                 codectest::WriteBytes(src, s);
                 dst = d.File("out.txt");
-                return Lines{src + ": invalid compressed data--crc error", "compression erreur sur " + dst + " ",
-                             WriteError(dst), NothingRestored(dst)};
+                return Lines{src + ": invalid compressed data--crc error", NothingRestored(dst)};
               },
               false},
       Failure{"expand_truncated",
@@ -347,8 +346,7 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("cut.gz");
                 codectest::WriteBytes(src, s);
                 dst = d.File("out.txt");
-                return Lines{src + ": fin de fichier inattendue", "compression erreur sur " + dst + " ",
-                             WriteError(dst), NothingRestored(dst)};
+                return Lines{src + ": fin de fichier inattendue", NothingRestored(dst)};
               },
               false},
       Failure{"expand_reserved_flag",
@@ -359,8 +357,7 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("reserved.gz");
                 codectest::WriteBytes(src, s);
                 dst = d.File("out.txt");
-                return Lines{src + ": invalid compressed data--reserved header flags set",
-                             "compression erreur sur " + dst + " ", WriteError(dst), NothingRestored(dst)};
+                return Lines{src + ": invalid compressed data--reserved header flags set", NothingRestored(dst)};
               },
               false},
       Failure{"expand_header_crc_error",
@@ -376,8 +373,7 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("hcrc.gz");
                 codectest::WriteBytes(src, h);
                 dst = d.File("out.txt");
-                return Lines{src + ": invalid compressed data--header crc error", "compression erreur sur " + dst + " ",
-                             WriteError(dst), NothingRestored(dst)};
+                return Lines{src + ": invalid compressed data--header crc error", NothingRestored(dst)};
               },
               false},
       Failure{"expand_second_member_damaged",
@@ -390,8 +386,53 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("two.gz");
                 codectest::WriteBytes(src, first);
                 dst = d.File("out.txt");
-                return Lines{src + ": invalid compressed data--crc error", "compression erreur sur " + dst + " ",
-                             WriteError(dst), NothingRestored(dst)};
+                return Lines{src + ": invalid compressed data--crc error", NothingRestored(dst)};
+              },
+              false},
+      Failure{"expand_plain_text",
+              [](const TempDir& d, std::string& src, std::string& dst) {
+                // Not a gzip file at all: said so, and no write error is claimed.
+                src = d.File("notes.gz");
+                codectest::WriteBytes(src, codectest::TextLike(3000, 5));
+                dst = d.File("out.txt");
+                return Lines{src + ": n'est pas un fichier gzip", NothingRestored(dst)};
+              },
+              false},
+      Failure{"expand_other_format",
+              [](const TempDir& d, std::string& src, std::string& dst) {
+                // A zip archive's first bytes, then noise.
+                Bytes zip = {'P', 'K', 3, 4};
+                Bytes noise = codectest::RandomBytes(4000, 6);
+                zip.insert(zip.end(), noise.begin(), noise.end());
+                src = d.File("archive.gz");
+                codectest::WriteBytes(src, zip);
+                dst = d.File("out.txt");
+                return Lines{src + ": n'est pas un fichier gzip", NothingRestored(dst)};
+              },
+              false},
+      Failure{"expand_second_member_magic_damaged",
+              [](const TempDir& d, std::string& src, std::string& dst) {
+                // The second member lost one bit of its first byte: it is
+                // no member, and the first member alone is not restored.
+                Bytes first = SoundStream(d, codectest::TextLike(130000, 3));
+                Bytes second = SoundStream(d, codectest::TextLike(200000, 4));
+                second[0] ^= 0x01;
+                first.insert(first.end(), second.begin(), second.end());
+                src = d.File("two.gz");
+                codectest::WriteBytes(src, first);
+                dst = d.File("out.txt");
+                return Lines{src + ": données inattendues après la fin de l'archive", NothingRestored(dst)};
+              },
+              false},
+      Failure{"expand_bytes_after_padding",
+              [](const TempDir& d, std::string& src, std::string& dst) {
+                Bytes s = SoundStream(d, codectest::TextLike(5000, 3));
+                s.insert(s.end(), 512, 0);
+                s.push_back('x');
+                src = d.File("padded.gz");
+                codectest::WriteBytes(src, s);
+                dst = d.File("out.txt");
+                return Lines{src + ": données inattendues après la fin de l'archive", NothingRestored(dst)};
               },
               false}};
 #ifndef _WIN32
@@ -461,8 +502,16 @@ TEST(GzipRoute, EveryHeaderTheStandardAllowsAndSeveralMembers) {
   two.insert(two.end(), second.begin(), second.end());
   all.push_back({"two_members", two, ab});
   Bytes padded = two;
-  padded.insert(padded.end(), 300, 0);  // padding after the last member is left alone
+  padded.insert(padded.end(), 300, 0);  // zero padding after the last member is accepted
   all.push_back({"members_then_padding", padded, ab});
+  Bytes spaced = ZlibGzip(a, "un", nullptr, "", false);
+  spaced.insert(spaced.end(), 4096, 0);  // members separated by padding are all read
+  spaced.insert(spaced.end(), second.begin(), second.end());
+  spaced.insert(spaced.end(), 100, 0);
+  all.push_back({"padding_between_members", spaced, ab});
+  Bytes empty = ZlibGzip(Bytes(), nullptr, nullptr, "", false), onlyEmpty = empty;
+  onlyEmpty.insert(onlyEmpty.end(), empty.begin(), empty.end());
+  all.push_back({"empty_members_only", onlyEmpty, Bytes()});
   Bytes empties = ZlibGzip(Bytes(), "vide", nullptr, "", false), tail = ZlibGzip(a, nullptr, nullptr, "", false);
   empties.insert(empties.end(), tail.begin(), tail.end());
   all.push_back({"empty_member_first", empties, a});
@@ -529,6 +578,19 @@ TEST(GzipRoute, FailedExpansionKeepsTheOldFileAndLeavesNothingBeside) {
        }},
       {"not_gzip", [](const TempDir&) { return codectest::RandomBytes(5000, 24); }},
       {"empty_file", [](const TempDir&) { return Bytes(); }},
+      {"trailing_junk",
+       [](const TempDir& d) {
+         Bytes s = SoundStream(d, codectest::TextLike(200000, 30));
+         Bytes junk = codectest::RandomBytes(300, 31);
+         s.insert(s.end(), junk.begin(), junk.end());
+         return s;
+       }},
+      {"second_header_cut",
+       [](const TempDir& d) {
+         Bytes s = SoundStream(d, codectest::TextLike(200000, 32));
+         s.insert(s.end(), {0x1F, 0x8B, 0x08, 0x00});
+         return s;
+       }},
   };
   for (const Case& c : cases) {
     for (bool existing : {true, false}) {

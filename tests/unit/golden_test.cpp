@@ -193,7 +193,7 @@ TEST_P(GoldenStream, SameBytesAsEver) {
     ASSERT_EQ(kv::FileWrite(f.Get(), input.data(), static_cast<unsigned>(input.size())),
               static_cast<int>(input.size()));
   }
-  int32_t result;
+  GzipStatus result;
   {
     kv::FileHandle in(kv::FileOpenRead(src.c_str()));
     kv::FileHandle out(kv::FileCreate(dst.c_str()));
@@ -203,12 +203,12 @@ TEST_P(GoldenStream, SameBytesAsEver) {
     GzipState.InputCount = 0;
     SetGzipName(GzipState.InputName, src.c_str());
     SetGzipName(GzipState.OutputName, dst.c_str());
-    result = GzipCompress(in.Get(), out.Get());
+    result = GzipCompress(in.Get(), out.Get()).status;
   }
   Bytes stream = ReadAll(dst);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  ASSERT_EQ(result, 0);
+  ASSERT_EQ(result, GzipStatus::kDone);
   EXPECT_EQ(stream.size(), g.length);
   EXPECT_EQ(Sha256Hex(stream), g.sha256) << "level " << g.level << ": the compressor's bytes changed";
 }

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "codec_support.h"
+#include "compress/gzcheck.h"
+#include "compress/gzreport.h"
 #include "platform/file.h"
 
 #ifndef _WIN32
@@ -91,19 +94,21 @@ bool ZlibGunzip(const Bytes& stream, Bytes& plain) {
 
 // Expands a stream through real files; `lines` gets what the codec printed.
 struct Expanded {
-  int32_t result;
+  GzipStatus result;
   Bytes plain;
   std::vector<std::string> lines;
   std::string input;  // the input name used in messages
 };
 
-Expanded Expand(const TempDir& dir, const Bytes& stream) {
+// The whole stream from its first byte, as the front-end expands it; or,
+// `raw`, the member decoder alone from byte 10.
+Expanded Expand(const TempDir& dir, const Bytes& stream, bool raw = false) {
   Expanded e;
   e.input = dir.File("in.gz");
   std::string out = dir.File("out.bin");
   codectest::WriteBytes(e.input, stream);
   ConsoleLines console;
-  e.result = codectest::ExpandPaths(e.input, out);
+  e.result = codectest::ExpandPaths(e.input, out, raw);
   e.plain = codectest::ReadBytes(out);
   e.lines = console.Lines();
   return e;
@@ -168,8 +173,11 @@ TEST(GzipBytes, CountsAfterEachCall) {
   EXPECT_EQ(GzipState.InputCount, text.size());
   EXPECT_EQ(GzipState.OutputCount, s.size());
   Expanded e = Expand(dir, s);
-  EXPECT_EQ(e.result, 0);
+  EXPECT_EQ(e.result, GzipStatus::kDone);
   EXPECT_EQ(GzipState.OutputCount, text.size());
+  EXPECT_EQ(GzipState.InputCount, s.size());
+  e = Expand(dir, s, true);
+  EXPECT_EQ(e.result, GzipStatus::kDone);
   EXPECT_EQ(GzipState.InputCount, s.size() - 10);
 }
 
@@ -187,8 +195,12 @@ TEST(GzipBytes, FailedReadFailsTheCall) {
   SetGzipName(GzipState.InputName, wo.c_str());
   SetGzipName(GzipState.OutputName, dst.c_str());
   ConsoleLines console;
-  EXPECT_EQ(GzipCompress(in.Get(), out.Get()), 1);
+  TGzipResult r = GzipCompress(in.Get(), out.Get());
+  EXPECT_EQ(r.status, GzipStatus::kReadError);
+  EXPECT_NE(r.error, 0);
   out.Close();
+  EXPECT_TRUE(console.Lines().empty()) << "the codec printed";
+  GzipReport(r);
   EXPECT_EQ(console.Lines(), std::vector<std::string>{wo + " : erreur"});
   EXPECT_LT(codectest::ReadBytes(dst).size(), 20u);
   EXPECT_EQ(GzipState.InputCount, 0u);
@@ -223,7 +235,7 @@ TEST_P(GzipRoundTrip, ExpandsToTheSameBytes) {
   ASSERT_TRUE(ZlibGunzip(s, viaZlib)) << "zlib's own reader refuses the stream";
   EXPECT_TRUE(viaZlib == data);
   Expanded e = Expand(dir, s);
-  EXPECT_EQ(e.result, 0);
+  EXPECT_EQ(e.result, GzipStatus::kDone);
   EXPECT_TRUE(e.plain == data) << "expanded " << e.plain.size() << " of " << data.size() << " bytes";
   EXPECT_TRUE(e.lines.empty());
   EXPECT_TRUE(console.Lines().empty());
@@ -255,6 +267,8 @@ const char kEof[] = ": fin de fichier inattendue";
 const char kFormat[] = ": invalid compressed data--format violated";
 const char kCrc[] = ": invalid compressed data--crc error";
 const char kLength[] = ": invalid compressed data--length error";
+const char kNotGzip[] = ": n'est pas un fichier gzip";
+const char kTrailing[] = ": données inattendues après la fin de l'archive";
 
 Bytes SmallStream() {
   TempDir dir;
@@ -267,7 +281,7 @@ TEST(GzipExpandFails, CutAnywhereAfterTheHeader) {
   ASSERT_GT(s.size(), 100u);
   for (size_t cut = 0; cut < s.size(); ++cut) {
     Expanded e = Expand(dir, Bytes(s.begin(), s.begin() + cut));
-    EXPECT_EQ(e.result, 1) << "cut at " << cut;
+    EXPECT_EQ(e.result, GzipStatus::kEndOfInput) << "cut at " << cut;
     ASSERT_EQ(e.lines, std::vector<std::string>{e.input + kEof}) << "cut at " << cut;
   }
 }
@@ -279,7 +293,7 @@ TEST(GzipExpandFails, CutInALongStream) {
   for (size_t cut : {size_t{10 + 32767}, size_t{10 + 32768}, size_t{10 + 32769}, size_t{10 + 65536}, s.size() - 9,
                      s.size() - 8, s.size() - 1}) {
     Expanded e = Expand(dir, Bytes(s.begin(), s.begin() + cut));
-    EXPECT_EQ(e.result, 1) << "cut at " << cut;
+    EXPECT_EQ(e.result, GzipStatus::kEndOfInput) << "cut at " << cut;
     EXPECT_EQ(e.lines, std::vector<std::string>{e.input + kEof}) << "cut at " << cut;
   }
 }
@@ -297,11 +311,11 @@ TEST_P(GzipBroken, PrintsOneLine) {
   TempDir dir;
   Expanded e = Expand(dir, b.make());
   if (!b.message) {
-    EXPECT_EQ(e.result, 0);
+    EXPECT_EQ(e.result, GzipStatus::kDone);
     EXPECT_TRUE(e.lines.empty());
     return;
   }
-  EXPECT_EQ(e.result, 1);
+  EXPECT_NE(e.result, GzipStatus::kDone);
   EXPECT_EQ(e.lines, std::vector<std::string>{e.input + b.message});
 }
 
@@ -397,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
                                s.insert(s.end(), junk.begin(), junk.end());
                                return s;
                              },
-                             nullptr},
+                             kTrailing},
                       Broken{"other_header_bytes",
                              [] {
                                return Mutated([](Bytes& s) {
@@ -406,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::memcpy(s.data(), other, 10);
                                });
                              },
-                             nullptr},
+                             kNotGzip},
                       Broken{"zlib_gzip_writer", [] { return ZlibGzip(codectest::TextLike(50000, 8)); }, nullptr}),
     [](const ::testing::TestParamInfo<Broken>& i) { return std::string(i.param.name); });
 
@@ -416,24 +430,30 @@ TEST(GzipExpandFails, CrcErrorComesAfterTheWholeOutput) {
   Bytes s = codectest::CompressBytes(dir, text, 6);
   s[s.size() - 7] ^= 0x40;
   Expanded e = Expand(dir, s);
-  EXPECT_EQ(e.result, 1);
+  EXPECT_EQ(e.result, GzipStatus::kCrcError);
   EXPECT_EQ(e.lines, std::vector<std::string>{e.input + kCrc});
   EXPECT_TRUE(e.plain == text);
 }
 
-TEST(GzipExpandFails, SecondMemberIsIgnored) {
+TEST(GzipMemberAlone, SecondMemberIsIgnored) {
   TempDir dir;
   Bytes first = codectest::TextLike(40000, 1), second = codectest::TextLike(40000, 2);
   Bytes s = codectest::CompressBytes(dir, first, 6);
   Bytes t = codectest::CompressBytes(dir, second, 6);
   s.insert(s.end(), t.begin(), t.end());
-  Expanded e = Expand(dir, s);
-  EXPECT_EQ(e.result, 0);
+  Expanded e = Expand(dir, s, true);
+  EXPECT_EQ(e.result, GzipStatus::kDone);
+  EXPECT_TRUE(e.plain == first);
+  // The whole stream is both members.
+  e = Expand(dir, s);
+  EXPECT_EQ(e.result, GzipStatus::kDone);
+  first.insert(first.end(), second.begin(), second.end());
   EXPECT_TRUE(e.plain == first);
 }
 
-TEST(GzipExpandFails, StoredNameIsNotSkipped) {
-  // Another writer's member with FNAME: the name is taken as DEFLATE data.
+TEST(GzipMemberAlone, StoredNameIsNotSkipped) {
+  // Another writer's member with FNAME, given to the member decoder alone
+  // from byte 10: the name is taken as DEFLATE data.
   TempDir dir;
   Bytes text = codectest::TextLike(20000, 6);
   gz_header h{};
@@ -444,10 +464,29 @@ TEST(GzipExpandFails, StoredNameIsNotSkipped) {
   ASSERT_EQ(s[3] & 0x08, 0x08);
   Bytes check;
   ASSERT_TRUE(ZlibGunzip(s, check));
-  Expanded e = Expand(dir, s);
-  EXPECT_EQ(e.result, 1);
+  Expanded e = Expand(dir, s, true);
+  EXPECT_NE(e.result, GzipStatus::kDone);
   ASSERT_EQ(e.lines.size(), 1u);
   EXPECT_EQ(e.lines[0].rfind(e.input + ": ", 0), 0u) << e.lines[0];
+  // The whole stream's reader skips it.
+  e = Expand(dir, s);
+  EXPECT_EQ(e.result, GzipStatus::kDone);
+  EXPECT_TRUE(e.plain == text);
+}
+
+TEST(GzipMemberAlone, OtherHeaderBytesDoNotMatter) {
+  // The member decoder starts at byte 10 and never looks at the header.
+  TempDir dir;
+  Bytes text = codectest::TextLike(3000, 5);
+  Bytes s = codectest::CompressBytes(dir, text, 6);
+  const unsigned char other[10] = {0x00, 0x00, 0x09, 0xFF, 0x12, 0x34, 0x56, 0x78, 0x02, 0x0B};
+  std::memcpy(s.data(), other, 10);
+  Bytes junk = codectest::RandomBytes(5000, 4);
+  s.insert(s.end(), junk.begin(), junk.end());
+  Expanded e = Expand(dir, s, true);
+  EXPECT_EQ(e.result, GzipStatus::kDone);
+  EXPECT_TRUE(e.lines.empty());
+  EXPECT_TRUE(e.plain == text);
 }
 
 TEST(GzipExpandFails, NextCallIsNotAffected) {
@@ -455,13 +494,13 @@ TEST(GzipExpandFails, NextCallIsNotAffected) {
   Bytes big = codectest::RandomBytes(150000, 21);
   Bytes s = codectest::CompressBytes(dir, big, 6);
   Expanded cut = Expand(dir, Bytes(s.begin(), s.begin() + 50000));
-  EXPECT_EQ(cut.result, 1);
+  EXPECT_EQ(cut.result, GzipStatus::kEndOfInput);
   Bytes broken = s;
   broken[5000] ^= 0xFF;
   Expand(dir, broken);
   Bytes text = codectest::TextLike(70000, 22);
   Expanded sound = Expand(dir, codectest::CompressBytes(dir, text, 9));
-  EXPECT_EQ(sound.result, 0);
+  EXPECT_EQ(sound.result, GzipStatus::kDone);
   EXPECT_TRUE(sound.lines.empty());
   EXPECT_TRUE(sound.plain == text);
 }
@@ -476,8 +515,13 @@ TEST(GzipExpandFails, ReadFailure) {
   SetGzipName(GzipState.InputName, wo.c_str());
   SetGzipName(GzipState.OutputName, out.c_str());
   ConsoleLines console;
-  EXPECT_EQ(GzipExpand(in.Get(), dst.Get()), 1);
-  EXPECT_EQ(console.Lines(), std::vector<std::string>{wo + " : erreur"});
+  for (bool whole : {false, true}) {
+    TGzipResult r = whole ? GzipExpandStream(in.Get(), dst.Get()) : GzipExpand(in.Get(), dst.Get());
+    EXPECT_EQ(r.status, GzipStatus::kReadError);
+    EXPECT_NE(r.error, 0);
+    GzipReport(r);
+  }
+  EXPECT_EQ(console.Lines(), (std::vector<std::string>{wo + " : erreur", wo + " : erreur"}));
 }
 
 TEST(GzipExpandFails, WriteFailure) {
@@ -497,9 +541,53 @@ TEST(GzipExpandFails, WriteFailure) {
     SetGzipName(GzipState.InputName, src.c_str());
     SetGzipName(GzipState.OutputName, ro.c_str());
     ConsoleLines console;
-    EXPECT_EQ(GzipExpand(in.Get(), out.Get()), 1);
+    TGzipResult r = GzipExpand(in.Get(), out.Get());
+    EXPECT_EQ(r.status, GzipStatus::kWriteError);
+    EXPECT_TRUE(console.Lines().empty());
+    GzipReport(r);
     EXPECT_EQ(console.Lines(), std::vector<std::string>{ro + " : erreur"});
     EXPECT_EQ(GzipState.OutputCount, 0u);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The streaming check of verify reads streams as the expander does: the same
+// status for every stream, whatever the chunks it is fed in.
+
+TEST(GzipCheckAgrees, SameStatusAsTheExpanderInAnyChunks) {
+  TempDir dir;
+  Bytes one = SmallStream(), two = codectest::CompressBytes(dir, codectest::RandomBytes(70000, 3), 6);
+  auto join = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  std::vector<Bytes> streams = {one,
+                                join(one, two),
+                                join(join(one, Bytes(5000, 0)), two),
+                                join(one, Bytes(70000, 0)),
+                                join(one, codectest::ToBytes("x")),
+                                join(join(one, Bytes(100, 0)), Hex({0x1F, 0x8B})),
+                                join(one, Hex({0x1F, 0x8B, 0x08, 0xE0})),
+                                codectest::TextLike(500, 1),
+                                Bytes(),
+                                Hex({0x1F}),
+                                Bytes(one.begin(), one.begin() + 40),
+                                Bytes(one.begin(), one.end() - 3)};
+  Bytes crc = one;
+  crc[crc.size() - 8] ^= 1;
+  streams.push_back(crc);
+  Bytes second = join(one, two);
+  second[one.size()] ^= 1;  // the second member's ID1 damaged
+  streams.push_back(second);
+  for (size_t i = 0; i < streams.size(); ++i) {
+    Expanded e = Expand(dir, streams[i]);
+    for (unsigned chunk : {1u, 7u, 4096u, 1u << 20}) {
+      TGzipCheck check;
+      const Bytes& s = streams[i];
+      for (size_t at = 0; at < s.size() && check.Running(); at += chunk)
+        check.Feed(s.data() + at, static_cast<unsigned>(std::min<size_t>(chunk, s.size() - at)));
+      EXPECT_EQ(check.Finish(), e.result) << "stream " << i << " in chunks of " << chunk;
+    }
   }
 }
 
@@ -518,8 +606,49 @@ TEST(GzipCompressFails, WriteFailure) {
     GzipState.CompressionLevel = 6;
     SetGzipName(GzipState.OutputName, ro.c_str());
     ConsoleLines console;
-    EXPECT_EQ(GzipCompress(in.Get(), out.Get()), 1);
+    TGzipResult r = GzipCompress(in.Get(), out.Get());
+    EXPECT_EQ(r.status, GzipStatus::kWriteError);
+    EXPECT_TRUE(console.Lines().empty());
+    GzipReport(r);
     EXPECT_EQ(console.Lines(), std::vector<std::string>{ro + " : erreur"});
+  }
+}
+
+// A file layer that takes no byte (and reports no error, as a full disk
+// can): every call fails at once with a write error, never loops.
+TEST(GzipFileLayer, WriteThatTakesNothingFailsEveryCall) {
+  TempDir dir;
+  Bytes text = codectest::TextLike(200000, 7);
+  std::string src = dir.File("plain.bin"), gz = dir.File("packed.gz"), out = dir.File("out.bin");
+  codectest::WriteBytes(src, text);
+  codectest::WriteBytes(gz, codectest::CompressBytes(dir, text, 6));
+  for (int call = 0; call < 3; ++call) {
+    SCOPED_TRACE(call);
+    kv::FileHandle in(kv::FileOpenRead(call == 0 ? src.c_str() : gz.c_str()));
+    kv::FileHandle dst(kv::FileCreate(out.c_str()));
+    ASSERT_TRUE(in.IsOpen() && dst.IsOpen());
+    const int fd = dst.Get();
+    int writes = 0;
+    kv::SetFileWriteHook([fd, &writes](int target, unsigned, int& result) {
+      if (target != fd) return false;
+      // Nothing taken; a second try fails, so that a writer that would
+      // loop ends and shows here.
+      result = ++writes == 1 ? 0 : -1;
+      return true;
+    });
+    GzipState.CompressionLevel = 6;
+    GzipState.InputCount = GzipState.OutputCount = 0;
+    SetGzipName(GzipState.OutputName, out.c_str());
+    TGzipResult r = call == 0   ? GzipCompress(in.Get(), fd)
+                    : call == 1 ? GzipExpandStream(in.Get(), fd)
+                                : (kv::FileSeek(in.Get(), 10), GzipExpand(in.Get(), fd));
+    kv::SetFileWriteHook(nullptr);
+    EXPECT_EQ(r.status, GzipStatus::kWriteError);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(writes, 1) << "a write that took nothing was tried again";
+    ConsoleLines console;
+    GzipReport(r);
+    EXPECT_EQ(console.Lines(), std::vector<std::string>{out + " : erreur"});
   }
 }
 
@@ -539,7 +668,7 @@ TEST(GzipBytes, LengthIsCountedModulo2To32) {
     GzipState.CompressionLevel = 1;
     GzipState.TimeStamp = 0;
     GzipState.InputCount = 0xFFFFFFFDu;
-    EXPECT_EQ(GzipCompress(in.Get(), out.Get()), kGzipDone);
+    EXPECT_EQ(GzipCompress(in.Get(), out.Get()).status, GzipStatus::kDone);
   }
   EXPECT_EQ(GzipState.InputCount, 5u);
   Bytes s = codectest::ReadBytes(gz);
@@ -559,7 +688,7 @@ TEST(GzipBytes, LengthIsCountedModulo2To32) {
     kv::FileSeek(in.Get(), 10);
     GzipState.InputCount = 0;
     GzipState.OutputCount = 0xFFFFFFFDu;
-    EXPECT_EQ(GzipExpand(in.Get(), out.Get()), kGzipDone);
+    EXPECT_EQ(GzipExpand(in.Get(), out.Get()).status, GzipStatus::kDone);
   }
   EXPECT_EQ(GzipState.OutputCount, 5u);
   EXPECT_EQ(codectest::ReadBytes(back), plain);
@@ -577,7 +706,9 @@ TEST(GzipCompressFails, FullDevice) {
   GzipState.CompressionLevel = 6;
   SetGzipName(GzipState.OutputName, "/dev/full");
   ConsoleLines console;
-  EXPECT_EQ(GzipCompress(in.Get(), out.Get()), 1);
+  TGzipResult r = GzipCompress(in.Get(), out.Get());
+  EXPECT_EQ(r.status, GzipStatus::kWriteError);
+  GzipReport(r);
   EXPECT_EQ(console.Lines(), std::vector<std::string>{"/dev/full : erreur"});
 }
 
@@ -596,16 +727,17 @@ TEST(GzipCompressFails, DiskFillsUpPartWay) {
   struct rlimit limited = saved;
   limited.rlim_cur = kLimit;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  int32_t r;
+  GzipStatus r;
   std::vector<std::string> lines;
   {
     ConsoleLines console;
     r = codectest::CompressPaths(src, dst, 6);
+    GzipReport(TGzipResult{r, 0});
     lines = console.Lines();
   }
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(r, 1);
+  EXPECT_EQ(r, GzipStatus::kWriteError);
   EXPECT_EQ(lines, std::vector<std::string>{dst + " : erreur"});
   EXPECT_EQ(codectest::ReadBytes(dst).size(), kLimit);
 }

@@ -10,6 +10,8 @@
 #include <sys/resource.h>
 #endif
 
+#include "console/progress.h"
+#include "platform/file.h"
 #include "span/spanning.h"
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
@@ -124,6 +126,60 @@ TEST(SourceChanges, GrownWhileTheUserRetriesAFloppy) {
   EXPECT_EQ(rig.AllText(), path + " Ecriture .1 le fichier " + path + " " + kChanged +
                                " : les disquettes écrites ne sont pas lisibles, recommencez l'écriture\n");
   for (int32_t t : TotalsOnShelf(rig)) EXPECT_EQ(t, 30000);
+}
+
+// The file grows while a piece is being copied (no prompt in between): the
+// piece's copy is no part of any set, and the writer stops there.
+class GrowDuringCopy : public TProgressView {
+ public:
+  explicit GrowDuringCopy(std::string path) : path_(std::move(path)) {}
+  void ShowProgress(const char* step, int64_t done, int64_t /*total*/) override {
+    if (grown_ || done == 0 || std::string(step).rfind("Disquette 1 : ", 0) != 0) return;
+    grown_ = true;
+    Append(path_, "encore");
+  }
+  void ClearProgress() override {}
+  bool grown_ = false;
+
+ private:
+  std::string path_;
+};
+
+TEST(SourceChanges, GrownWhileAPieceIsCopied) {
+  SpanRig rig;
+  std::string path = rig.Source("plan.gz", kvtest::MakeBytes(300000, 7, false));
+  rig.InsertBlank(200000);
+  rig.user.blankCapacity = 200000;
+  GrowDuringCopy view(path);
+  ProgressOut.Bind(&view);
+  rig.Drop({path});
+  ProgressOut.Bind(nullptr);
+  ASSERT_TRUE(view.grown_);
+  EXPECT_TRUE(rig.user.Boxes().empty()) << "a floppy was asked for after the file changed";
+  EXPECT_EQ(rig.AllText(), path + " Ecriture .1 le fichier " + path + " " + kChanged +
+                               " : les disquettes écrites ne sont pas lisibles, recommencez l'écriture\n");
+  for (int32_t t : TotalsOnShelf(rig)) EXPECT_EQ(t, 300000);
+}
+
+// A floppy whose file layer takes no byte: the copy of a piece fails, it
+// does not loop.
+TEST(FileLayer, CopyToAFileThatTakesNothingFails) {
+  SpanRig rig;
+  std::string from = rig.Source("a.bin", kvtest::MakeBytes(100000, 8, false)), to = rig.tmp / "b.bin";
+  kv::FileHandle in(kv::FileOpenRead(from.c_str()));
+  kv::FileHandle out(kv::FileCreate(to.c_str()));
+  ASSERT_TRUE(in.IsOpen() && out.IsOpen());
+  const int fd = out.Get();
+  int writes = 0;
+  kv::SetFileWriteHook([fd, &writes](int target, unsigned, int& result) {
+    if (target != fd) return false;
+    result = ++writes == 1 ? 0 : -1;  // a second try fails: a loop ends and shows
+    return true;
+  });
+  CopyResult copied = CopyBlock(in.Get(), fd, 100000, 8);
+  kv::SetFileWriteHook(nullptr);
+  EXPECT_EQ(copied, kCopyWriteFailed);
+  EXPECT_EQ(writes, 1);
 }
 
 TEST(SourceChanges, ReplacementSourceChangedAtTheReplacementPrompt) {

@@ -147,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"negative_offset", Piece(100, -8, "abc")},
                       DamagedCase{"offset_at_total", Piece(100, 100, "abc")},
                       DamagedCase{"offset_near_2GiB", Piece(2147483647, 2147483640, std::string(100, 'z'))},
-                      DamagedCase{"slice_past_total", Piece(50, 0, std::string(60, 'z'))}),
+                      DamagedCase{"slice_past_total", Piece(50, 0, std::string(60, 'z'))},
+                      DamagedCase{"slice_one_byte_past_total", Piece(50, 0, std::string(51, 'z'))}),
     [](const ::testing::TestParamInfo<DamagedCase>& i) { return std::string(i.param.what); });
 
 TEST(ReadSeries, ForeignBytesFailInTheCodecWithoutOk) {

@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
+#include "tests/support/verify_rounds.h"
 
 using kvtest::SpanRig;
 
@@ -87,9 +88,8 @@ struct Damage {
   bool original;      // verified against the original file
   // What the damage does to the piece file (its content in, out).
   std::string (*harm)(const std::string& piece);
-  // When true, floppy 2 must be named; otherwise it may be named, or the
-  // damage put on an unknown floppy, but no other floppy is named.
-  bool mustName;
+  // The one summary line the check must end with.
+  const char* summary;
 };
 
 std::string CutShort(const std::string& p) { return p.substr(0, p.size() - 50000); }
@@ -105,10 +105,23 @@ std::string FlipByte(const std::string& p) {
 }
 std::string Remove(const std::string&) { return std::string(); }
 
+// Damage inflate finds only at the trailer, on floppy 3: it lies there or before.
+const char kCrcOnThree[] =
+    "Série endommagée sur la disquette 3 ou une disquette précédente (erreur de CRC à l'octet 500173 de l'archive) : "
+    "vérifier avec le fichier d'origine pour la nommer";
+const char kCrcOnThreeText[] =
+    "Série endommagée sur la disquette 3 ou une disquette précédente (erreur de CRC à l'octet 149950 de l'archive) : "
+    "vérifier avec le fichier d'origine pour la nommer";
+
 class VerifyDamage : public ::testing::TestWithParam<Damage> {};
 
-// A three-floppy set whose second floppy is damaged.
-TEST_P(VerifyDamage, NamesTheSecondFloppyOrSaysItDoesNotKnow) {
+const char kReplace2[] =
+    "Série endommagée : remplacer la disquette 2 (cocher \"Remplacer une disquette\" et lâcher le fichier d'origine)";
+
+// A three-floppy set whose second floppy is damaged: the summary is exactly
+// the expected one, no other floppy is named, and none is called good unless
+// it was shown good.
+TEST_P(VerifyDamage, SaysExactlyWhatItHasShown) {
   const Damage& d = GetParam();
   SpanRig rig;
   int64_t capacity = d.compressible ? 60000 : 200000;
@@ -126,43 +139,36 @@ TEST_P(VerifyDamage, NamesTheSecondFloppyOrSaysItDoesNotKnow) {
 
   EXPECT_EQ(Verify(rig, w.floppies[0], d.original ? w.source.c_str() : nullptr), kSetDamaged);
   std::map<int, std::string> lines = FloppyLines(rig);
-  std::string summary = rig.Lines().back();
-  SCOPED_TRACE(summary);
+  EXPECT_EQ(rig.Lines().back(), d.summary) << d.what << "\n" << rig.AllText();
   ASSERT_TRUE(lines.count(2)) << d.what;
-  for (int n : {1, 3})
-    if (lines.count(n)) {
-      EXPECT_TRUE(Has(lines[n], " bonne") || Has(lines[n], "non confirmées")) << lines[n];
-      EXPECT_FALSE(Has(summary, "disquette " + std::to_string(n))) << d.what;
-    }
-  bool named = Has(summary, "remplacer la disquette 2 (cocher \"Remplacer une disquette\"");
-  if (d.mustName || d.original) {
-    EXPECT_TRUE(named) << d.what;
-  } else {
-    EXPECT_TRUE(named || Has(summary, "disquette inconnue") || Has(summary, "sur la disquette 1 ou la disquette 2") ||
-                Has(summary, "sur la disquette 2 ou la disquette 3"))
-        << d.what;
-  }
-  if (d.original) {
-    EXPECT_TRUE(Has(lines[1], " bonne"));
-    EXPECT_TRUE(Has(lines[3], " bonne"));
+  for (int n : {1, 3}) {
+    ASSERT_TRUE(lines.count(n)) << d.what;
+    EXPECT_TRUE(Has(lines[n], d.original ? " bonne" : " lisible, données non confirmées")) << lines[n];
   }
   ExpectNothingWritten(rig, before, work);
 }
 
-INSTANTIATE_TEST_SUITE_P(SecondFloppy, VerifyDamage,
-                         ::testing::Values(Damage{"cut short", false, false, CutShort, true},
-                                           Damage{"missing", false, false, Remove, true},
-                                           Damage{"4 KB overwritten", false, false, Overwrite4K, false},
-                                           Damage{"4 KB overwritten, compressible", true, false, Overwrite4K, false},
-                                           Damage{"flipped byte", false, false, FlipByte, false},
-                                           Damage{"flipped byte, compressible", true, false, FlipByte, false},
-                                           Damage{"cut short, original", false, true, CutShort, true},
-                                           Damage{"missing, original", false, true, Remove, true},
-                                           Damage{"4 KB overwritten, original", true, true, Overwrite4K, true},
-                                           Damage{"flipped byte, original", false, true, FlipByte, true},
-                                           Damage{"flipped byte, compressible, original", true, true, FlipByte, true}));
+INSTANTIATE_TEST_SUITE_P(
+    SecondFloppy, VerifyDamage,
+    ::testing::Values(
+        // Without the original a short piece or a lost one leaves bytes on
+        // no floppy: the end of floppy 2, or the header of floppy 3.
+        Damage{"cut short", false, false, CutShort,
+               "Série endommagée : les octets 349984 à 399983 de l'archive ne sont sur aucune disquette (la disquette "
+               "2 s'arrête trop tôt, ou l'en-tête de la disquette 3 est faux) : vérifier avec le fichier d'origine "
+               "pour la nommer"},
+        Damage{"missing", false, false, Remove, kReplace2},
+        Damage{"4 KB overwritten", false, false, Overwrite4K, kCrcOnThree},
+        Damage{"4 KB overwritten, compressible", true, false, Overwrite4K, kCrcOnThreeText},
+        Damage{"flipped byte", false, false, FlipByte, kCrcOnThree},
+        Damage{"flipped byte, compressible", true, false, FlipByte, kCrcOnThreeText},
+        Damage{"cut short, original", false, true, CutShort, kReplace2},
+        Damage{"missing, original", false, true, Remove, kReplace2},
+        Damage{"4 KB overwritten, original", true, true, Overwrite4K, kReplace2},
+        Damage{"flipped byte, original", false, true, FlipByte, kReplace2},
+        Damage{"flipped byte, compressible, original", true, true, FlipByte, kReplace2}));
 
-TEST(Verify, FlippedByteInStoredDataIsOnAnUnknownFloppyWithoutTheOriginal) {
+TEST(Verify, FlippedByteInStoredDataIsPlacedAtOrBeforeTheLastFloppyWithoutTheOriginal) {
   SpanRig rig;
   Written w = WriteSet(rig, kvtest::MakeBytes(500000, 9, false), 200000);
   ASSERT_EQ(w.floppies.size(), 3u);
@@ -170,8 +176,9 @@ TEST(Verify, FlippedByteInStoredDataIsOnAnUnknownFloppyWithoutTheOriginal) {
   kvtest::WriteBytes(piece, FlipByte(kvtest::ReadBytes(piece)));
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
   EXPECT_EQ(rig.Lines().back(),
-            "Série endommagée sur une disquette inconnue (erreur de CRC) : vérifier avec le fichier d'origine pour la "
-            "nommer");
+            "Série endommagée sur la disquette 3 ou une disquette précédente (erreur de CRC à l'octet " +
+                std::to_string(kvtest::FileSize(rig.work)) +
+                " de l'archive) : vérifier avec le fichier d'origine pour la nommer");
   for (auto& [n, line] : FloppyLines(rig)) EXPECT_TRUE(Has(line, "lisible, données non confirmées")) << line;
   EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
   EXPECT_EQ(FloppyLines(rig)[2],
@@ -190,19 +197,31 @@ void ReplaceSecondFloppy(SpanRig& rig, const Written& w, int64_t capacity) {
   rig.Drop({w.source}, true);
 }
 
-TEST(Verify, HoleLeftByATooSmallReplacementFloppyIsNamed) {
+TEST(Verify, HoleLeftByATooSmallReplacementFloppyIsNamedWithTheOriginal) {
   SpanRig rig;
   Written w = WriteSet(rig, kvtest::MakeBytes(500000, 11, false), 200000);
   ASSERT_EQ(w.floppies.size(), 3u);
   ReplaceSecondFloppy(rig, w, 150000);  // a replacement with less room
   ASSERT_TRUE(kvtest::FileExists(rig.shelf.PathOn(rig.user.replacementFloppy, "plan.dwg.gz.2")));
+  // Without the original the hole is either the end of floppy 2 or the
+  // start of floppy 3: neither is named.
+  const std::string from = std::to_string(199992 + 149992), to = std::to_string(2 * 199992 - 1);
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
   std::map<int, std::string> lines = FloppyLines(rig);
-  EXPECT_EQ(lines[2], "disquette 2 : a:\\plan.dwg.gz.2 pièce incomplète (il manque les octets " +
-                          std::to_string(199992 + 149992) + " à " + std::to_string(2 * 199992 - 1) +
+  for (int n : {1, 2, 3}) EXPECT_TRUE(Has(lines[n], "lisible, données non confirmées")) << lines[n];
+  EXPECT_EQ(rig.Lines().back(),
+            "Série endommagée : les octets " + from + " à " + to +
+                " de l'archive ne sont sur aucune disquette (la disquette 2 s'arrête trop tôt, ou "
+                "l'en-tête de la disquette 3 est faux) : vérifier avec le fichier d'origine pour la "
+                "nommer");
+  // With it, floppy 3's bytes are shown right where its header puts them:
+  // floppy 2 is short.
+  EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
+  lines = FloppyLines(rig);
+  EXPECT_EQ(lines[2], "disquette 2 : a:\\plan.dwg.gz.2 pièce incomplète (il manque les octets " + from + " à " + to +
                           " de l'archive, qui ne sont sur aucune disquette)");
-  EXPECT_TRUE(Has(lines[1], "non confirmées"));
-  EXPECT_TRUE(Has(lines[3], "non confirmées"));
+  EXPECT_TRUE(Has(lines[1], " bonne"));
+  EXPECT_TRUE(Has(lines[3], " bonne"));
   EXPECT_EQ(rig.Lines().back(),
             "Série endommagée : remplacer la disquette 2 (cocher \"Remplacer une disquette\" et lâcher le fichier "
             "d'origine)");
@@ -237,14 +256,104 @@ TEST(Verify, ChangedOriginalIsSaid) {
   ASSERT_EQ(w.floppies.size(), 3u);
   data[10] = static_cast<char>(data[10] ^ 1);  // same length, other bytes
   kvtest::WriteBytes(w.source, data);
-  EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetIntact);
+  // The floppies hold a sound set of another version: not what was asked
+  // for, so not a success, and no floppy is called good or named.
+  const std::string other = "Série intacte mais d'une autre version : 3 disquettes, " +
+                            std::to_string(kvtest::FileSize(rig.work)) +
+                            " octets, qui ne sont pas ceux du fichier d'origine";
+  EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
   std::vector<std::string> lines = rig.Lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_TRUE(Has(lines[lines.size() - 2], "Le fichier d'origine a changé depuis l'écriture de la série"));
+  EXPECT_EQ(lines.back(), other);
+  for (auto& [n, line] : FloppyLines(rig))
+    EXPECT_TRUE(Has(line, "intacte, mais d'une autre version que le fichier d'origine")) << line;
   kvtest::WriteBytes(w.source, data + "plus long");
-  EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetIntact);
+  EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
   lines = rig.Lines();
   EXPECT_TRUE(Has(lines[lines.size() - 2], "Le fichier d'origine a changé"));
+  EXPECT_EQ(lines.back(), other);
+}
+
+TEST(Verify, DamagedSetWhoseOriginalAlsoChanged) {
+  // The original cannot name the damaged floppy: what the stream shows is
+  // said, and no floppy is called good.
+  SpanRig rig;
+  std::string data = kvtest::MakeBytes(500000, 17, false);
+  Written w = WriteSet(rig, data, 200000);
+  ASSERT_EQ(w.floppies.size(), 3u);
+  std::string piece = rig.shelf.PathOn(w.floppies[1], "plan.dwg.gz.2");
+  kvtest::WriteBytes(piece, FlipByte(kvtest::ReadBytes(piece)));
+  data[10] = static_cast<char>(data[10] ^ 1);
+  kvtest::WriteBytes(w.source, data);
+  EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
+  std::vector<std::string> lines = rig.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(Has(lines[lines.size() - 2], "Le fichier d'origine a changé depuis l'écriture de la série"));
+  EXPECT_EQ(lines.back(), "Série endommagée sur la disquette 3 ou une disquette précédente (erreur de CRC à l'octet " +
+                              std::to_string(kvtest::FileSize(rig.work)) +
+                              " de l'archive) : vérifier avec le fichier d'origine pour la nommer");
+  for (auto& [n, line] : FloppyLines(rig)) EXPECT_TRUE(Has(line, "lisible, données non confirmées")) << line;
+}
+
+// A header that disagrees with the two others names its own floppy, even
+// the first one.
+TEST(Verify, HeaderThatDisagreesNamesItsOwnFloppy) {
+  for (int damaged : {0, 1, 2}) {
+    SCOPED_TRACE(damaged + 1);
+    SpanRig rig;
+    Written w = WriteSet(rig, kvtest::MakeBytes(500000, 18, false), 200000);
+    ASSERT_EQ(w.floppies.size(), 3u);
+    std::string name = "plan.dwg.gz." + std::to_string(damaged + 1);
+    std::string piece = rig.shelf.PathOn(w.floppies[damaged], name);
+    std::string bytes = kvtest::ReadBytes(piece);
+    bytes[2] = static_cast<char>(bytes[2] + 1);  // the total, 65536 bytes longer
+    kvtest::WriteBytes(piece, bytes);
+    EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
+    std::map<int, std::string> lines = FloppyLines(rig);
+    EXPECT_TRUE(Has(lines[damaged + 1], "en-tête incohérent (longueur totale ")) << lines[damaged + 1];
+    EXPECT_EQ(rig.Lines().back(), "Série endommagée : remplacer la disquette " + std::to_string(damaged + 1) +
+                                      " (cocher \"Remplacer une disquette\" et lâcher le fichier d'origine)");
+    EXPECT_FALSE(lines.count(4)) << lines[4];
+  }
+}
+
+// A slice that reaches one byte past the end of its archive is shown wrong
+// by its own header.
+TEST(Verify, SliceOneBytePastTheEndIsNamed) {
+  SpanRig rig;
+  Written w = WriteSet(rig, kvtest::MakeBytes(500000, 19, false), 200000);
+  ASSERT_EQ(w.floppies.size(), 3u);
+  std::string piece = rig.shelf.PathOn(w.floppies[2], "plan.dwg.gz.3");
+  kvtest::WriteBytes(piece, kvtest::ReadBytes(piece) + "x");
+  EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
+  EXPECT_TRUE(Has(FloppyLines(rig)[3], "en-tête incohérent (tranche hors de l'archive")) << FloppyLines(rig)[3];
+  EXPECT_EQ(rig.Lines().back(),
+            "Série endommagée : remplacer la disquette 3 (cocher \"Remplacer une disquette\" et lâcher le fichier "
+            "d'origine)");
+}
+
+// A cut last piece: whether floppy 3 is short or a floppy 4 is lost cannot
+// be told, so neither is named, and floppy 3 is not called good.
+TEST(Verify, CutLastPieceNamesNoFloppyThatMayNotExist) {
+  for (bool original : {false, true}) {
+    SCOPED_TRACE(original);
+    SpanRig rig;
+    Written w = WriteSet(rig, kvtest::MakeBytes(500000, 20, false), 200000);
+    ASSERT_EQ(w.floppies.size(), 3u);
+    std::string piece = rig.shelf.PathOn(w.floppies[2], "plan.dwg.gz.3");
+    std::string bytes = kvtest::ReadBytes(piece);
+    int64_t total = kvtest::FileSize(rig.work);
+    kvtest::WriteBytes(piece, bytes.substr(0, bytes.size() - 1000));
+    EXPECT_EQ(Verify(rig, w.floppies[0], original ? w.source.c_str() : nullptr), kSetDamaged);
+    std::map<int, std::string> lines = FloppyLines(rig);
+    EXPECT_FALSE(lines.count(4)) << lines[4];
+    EXPECT_EQ(lines[3], "disquette 3 : a:\\plan.dwg.gz.3 lisible, la série s'arrête à sa fin");
+    EXPECT_EQ(rig.Lines().back(), "Série incomplète : les octets " + std::to_string(total - 1000) + " à " +
+                                      std::to_string(total - 1) +
+                                      " de l'archive ne sont sur aucune disquette lue (la disquette 3 s'arrête trop "
+                                      "tôt, ou la disquette 4 manque)");
+  }
 }
 
 TEST(Verify, WholeArchiveOnOneFloppy) {
@@ -291,7 +400,70 @@ TEST(Verify, StoredNameAndSecondMemberAreReadAsTheExpanderReadsThem) {
   int badFloppy = rig.InsertBlank(200000);
   rig.Drop({badGz});
   EXPECT_EQ(Verify(rig, badFloppy), kSetDamaged);
-  EXPECT_TRUE(Has(rig.Lines().back(), "disquette inconnue (erreur de CRC)")) << rig.AllText();
+  EXPECT_TRUE(Has(rig.Lines().back(), "ou une disquette précédente (erreur de CRC")) << rig.AllText();
+}
+
+// A ".gz" followed by zero padding, and one followed by other bytes, over
+// three floppies: verify says intact exactly when reading restores the file.
+TEST(Verify, AgreesWithReadOnWhatFollowsTheArchive) {
+  struct Case {
+    const char* what;
+    std::string tail;
+    bool sound;
+  } cases[] = {{"zero padding", std::string(150000, '\0'), true},
+               {"padding, then a byte", std::string(150000, '\0') + "x", false},
+               {"other bytes", std::string(150000, 'x'), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpanRig rig;
+    std::string data = kvtest::MakeBytes(300000, 33, false);
+    std::string raw = rig.Source("plein.raw", data), gz = rig.tmp / "plein.gz";
+    ASSERT_TRUE(CompressFile("gzip", raw.c_str(), gz.c_str(), nullptr));
+    std::string padded = rig.Source("plein.bin.gz", kvtest::ReadBytes(gz) + c.tail);
+    int first = rig.InsertBlank(200000);
+    rig.user.blankCapacity = 200000;
+    rig.Drop({padded});
+    ASSERT_EQ(rig.user.Blanks().size(), 2u) << rig.AllText();
+    EXPECT_EQ(Verify(rig, first), c.sound ? kSetIntact : kSetDamaged) << rig.AllText();
+    for (auto& [n, line] : FloppyLines(rig))
+      EXPECT_TRUE(Has(line, c.sound ? " bonne" : "lisible, données non confirmées")) << line;
+    if (!c.sound) {
+      // Found at the first byte that is neither padding nor a member, on the
+      // floppy that holds it (slices of 200000 - 8 bytes).
+      int64_t at = kvtest::FileSize(gz) + static_cast<int64_t>(c.tail.find_first_not_of('\0')) + 1;
+      EXPECT_EQ(rig.Lines().back(), "Série endommagée sur la disquette " + std::to_string((at - 1) / 199992 + 1) +
+                                        " ou une disquette précédente (données inattendues après la fin de l'archive "
+                                        "à l'octet " +
+                                        std::to_string(at) +
+                                        " de l'archive) : vérifier avec le fichier d'origine pour la nommer");
+    }
+    rig.memo.Clear();
+    rig.shelf.Insert(first);
+    rig.ReadButton();
+    std::string restored = kvtest::JoinPath(rig.dest, "plein.bin");
+    EXPECT_EQ(kvtest::FileExists(restored), c.sound) << rig.AllText();
+    if (c.sound) {
+      EXPECT_TRUE(kvtest::ReadBytes(restored) == data);
+    }
+  }
+}
+
+// A short property run (the long one is bench_verify): sets of two to many
+// floppies, one floppy damaged in one of the twelve ways, verified with or
+// without the original and read back.
+TEST(VerifyProperty, NamesOnlyWhatItHasShownAndAgreesWithRead) {
+  int damagedSets = 0;
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    kvtest::VerifyRound r = kvtest::RunVerifyRound(seed);
+    if (!r.readRestored) ++damagedSets;
+    std::string wrong;
+    for (const std::string& w : r.wrong) wrong += "\n  " + w;
+    EXPECT_TRUE(r.wrong.empty()) << "seed " << seed << ": " << kvtest::DamageKindName(r.kind) << " on floppy "
+                                 << r.damaged << " of " << r.floppies << (r.original ? ", with the original" : "")
+                                 << wrong << "\n"
+                                 << r.text;
+  }
+  EXPECT_GT(damagedSets, 15) << "the damage seldom harmed the set: the run shows little";
 }
 
 TEST(Verify, EmptyDriveSaysNothingWasFound) {

@@ -42,7 +42,8 @@ const char kVerifyHelp[] =
     "    the menu's \"Vérifier la série de A:\" with DIR/disk-1 in the drive: every\n"
     "    piece of the set is checked, nothing written; with --source, against\n"
     "    FILE compressed again (\"Vérifier avec le fichier d'origine\"); one line\n"
-    "    per floppy; exit status 0 for an intact set, 1 for a damaged one\n";
+    "    per floppy; exit status 0 for an intact set, 1 for a damaged one, or,\n"
+    "    with --source, for a sound set that holds another version than FILE\n";
 
 // A 1.44 MB floppy.
 constexpr long long kDefaultCapacity = 1474560;
