@@ -100,12 +100,11 @@ TEST(FolderGuards, ATableOfFolders) {
     const std::string f = c.folder;
     bool own = c.removable && !c.aboveSystem && f.size() > 2 && f[1] == ':';
 #ifndef _WIN32
-    // This platform maps every drive onto its one root, where "D:\\WINDOWS"
-    // is "C:\\WINDOWS"; a path from that root is absolute as it is.
+    // This platform maps every drive into its one drive root, where
+    // "D:\\WINDOWS" is "C:\\WINDOWS"; a path from the machine's own root is
+    // a folder outside that drive root, absolute as it is.
     if (f == "D:\\WINDOWS") own = false;
-    if (f == "/Program Files" || f == "/windows" || f == "/windows/system32" || f == "/users/marie/Desktop")
-      own = false;
-    if (f == "/Kelvane") own = true;
+    if (f[0] == '/') own = c.removable && !c.aboveSystem;
 #endif
     EXPECT_EQ(IsOwnFolder(c.folder, kSystem), own);
     std::string normalized;
@@ -123,8 +122,12 @@ TEST(FolderGuards, TheFolderUsedIsTheOneTheGuardSaw) {
   EXPECT_FALSE(OwnFolder("C:\\Kelvane\\..\\WINDOWS", kSystem, folder));
   EXPECT_EQ(folder, "");
 #else
+  // Made absolute once, inside the drive root of the run.
   ASSERT_TRUE(OwnFolder("c:\\Kelvane\\Programme\\", kSystem, folder));
-  EXPECT_EQ(folder, "/Kelvane/Programme");
+  const std::string tail = "/Kelvane/Programme";
+  ASSERT_GT(folder.size(), tail.size());
+  EXPECT_EQ(folder.substr(folder.size() - tail.size()), tail);
+  EXPECT_EQ(folder[0], '/');
   ASSERT_TRUE(OwnFolder("/tmp//Kelvane/", {}, folder));
   EXPECT_EQ(folder, "/tmp/Kelvane");
 #endif
