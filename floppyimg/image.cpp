@@ -400,7 +400,9 @@ Status Image::Entries(const std::vector<uint32_t>& offsets, std::vector<Located>
     std::string text = ShortNameText(packed);
     for (char& c : text)
       if (static_cast<unsigned char>(c) < 0x20 || c == '/' || c == '\\' || c == ':') c = '_';
-    entry.shortName = text.empty() ? "_" : text;
+    // A name of dots alone would read as this folder or the one above.
+    if (text.find_first_not_of('.') == std::string::npos) text.assign(text.size() + (text.empty() ? 1 : 0), '_');
+    entry.shortName = text;
     if (hasLong) {
       std::u16string name(chars.begin(), std::find(chars.begin(), chars.end(), u'\0'));
       if (IsValidLongName(name)) {

@@ -123,7 +123,9 @@ ShortName MakeAlias(const std::u16string& longName, const std::vector<ShortName>
     std::copy(ext.begin(), ext.end(), packed.begin() + 8);
     return packed;
   };
-  auto isTaken = [&](const ShortName& packed) { return std::find(taken.begin(), taken.end(), packed) != taken.end(); };
+  std::vector<ShortName> sorted = taken;
+  std::sort(sorted.begin(), sorted.end());
+  auto isTaken = [&](const ShortName& packed) { return std::binary_search(sorted.begin(), sorted.end(), packed); };
   if (!lossy) {
     ShortName plain = pack(base);
     if (!isTaken(plain)) return plain;

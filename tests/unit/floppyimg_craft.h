@@ -25,9 +25,10 @@ struct Layout {
   uint32_t RootSlot(uint32_t i) const { return rootStart + i * 32; }
 };
 
-// A small floppy for the fuzz seeds and the damage cases: 64 sectors of
-// 512 bytes, one per cluster, two FATs of one sector, 32 root entries.
-inline floppyimg::Geometry SmallGeometry() { return {512, 1, 1, 2, 32, 64, 0xF0, 1, 8, 2}; }
+// A small floppy for the fuzz seeds and the damage cases: 24 sectors of
+// 512 bytes, one per cluster, two FATs of one sector, 16 root entries:
+// clusters 2 to 21.
+inline floppyimg::Geometry SmallGeometry() { return {512, 1, 1, 2, 16, 24, 0xF0, 1, 12, 2}; }
 
 // The FAT entry of `cluster`, written the way the standard packs 12-bit
 // entries, into every FAT (or only into FAT number `onlyFat`).

@@ -175,7 +175,7 @@ TEST(FloppyImageFat, ChainsEndOnEveryEndMarkAndAnythingElseIsDamage) {
       {1, Status::kChainDamaged},      // a reserved number
       {2, Status::kChainDamaged},      // back to the start: a loop
       {3, Status::kChainDamaged},      // to itself
-      {61, Status::kChainDamaged},     // past the floppy's last cluster (60)
+      {22, Status::kChainDamaged},     // past the floppy's last cluster (21)
       {0xFF0, Status::kChainDamaged},  // reserved
       {0xFF7, Status::kChainDamaged},  // a bad cluster
   };
