@@ -590,9 +590,12 @@ Status Image::WriteFile(const std::string& name, uint32_t size, const Source& so
   }
   if (!room) return Status::kRootFull;
 
-  // From here on nothing can fail but the source: the image as it was comes
-  // back if it does.
-  std::vector<uint8_t> before = bytes_;
+  // From here on nothing can fail but the source. If it does, the tables
+  // (boot sector, FATs, root) and the clusters of the replaced file come back
+  // as they were; clusters that were free may keep part of the new bytes.
+  // Only that much is kept aside: a copy of the whole image per piece
+  // written would cost as much as the writing.
+  std::vector<uint8_t> tables(bytes_.begin(), bytes_.begin() + dataStart_);
   if (exists) {
     for (uint32_t at : old.longOffsets) bytes_[at] = kDeleted;
     bytes_[old.offset] = kDeleted;
@@ -601,16 +604,37 @@ Status Image::WriteFile(const std::string& name, uint32_t size, const Source& so
   std::vector<uint16_t> chain;
   for (uint32_t c = 2; c < clusters_ + 2 && chain.size() < needed; ++c)
     if (FatEntry(c) == 0) chain.push_back(static_cast<uint16_t>(c));
+  std::vector<uint16_t> reused;
+  std::vector<uint8_t> reusedBytes;
+  std::sort(oldClusters.begin(), oldClusters.end());
+  for (uint16_t c : chain)
+    if (std::binary_search(oldClusters.begin(), oldClusters.end(), c)) {
+      reused.push_back(c);
+      const uint8_t* data = bytes_.data() + dataStart_ + (c - 2u) * clusterBytes_;
+      reusedBytes.insert(reusedBytes.end(), data, data + clusterBytes_);
+    }
+  auto undo = [&] {
+    std::copy(tables.begin(), tables.end(), bytes_.begin());
+    for (size_t i = 0; i < reused.size(); ++i)
+      std::copy_n(reusedBytes.begin() + static_cast<long>(i * clusterBytes_), clusterBytes_,
+                  bytes_.begin() + dataStart_ + (reused[i] - 2u) * clusterBytes_);
+  };
+  // The source fills each run of consecutive clusters at once (on a blank
+  // floppy the whole file is one run); the end of the last cluster is zeroed.
   uint32_t left = size;
-  for (uint16_t c : chain) {
-    uint8_t* data = bytes_.data() + dataStart_ + (c - 2u) * clusterBytes_;
-    uint32_t n = std::min(left, clusterBytes_);
+  for (size_t i = 0; i < chain.size();) {
+    size_t j = i + 1;
+    while (j < chain.size() && chain[j] == chain[j - 1] + 1) ++j;
+    uint8_t* data = bytes_.data() + dataStart_ + (chain[i] - 2u) * clusterBytes_;
+    uint32_t stretch = static_cast<uint32_t>(j - i) * clusterBytes_;
+    uint32_t n = std::min(left, stretch);
     if (!source(data, n)) {
-      bytes_ = std::move(before);
+      undo();
       return Status::kSourceFailed;
     }
-    std::memset(data + n, 0, clusterBytes_ - n);
+    std::memset(data + n, 0, stretch - n);
     left -= n;
+    i = j;
   }
   for (size_t i = 0; i < chain.size(); ++i) SetFatEntry(chain[i], i + 1 < chain.size() ? chain[i + 1] : kEndOfChain);
 

@@ -105,7 +105,8 @@ class Image {
   // Creates a file in the root folder, or replaces the file of that name
   // (its long or its 8.3 name, letter case aside), with `size` bytes that
   // `source` fills a part at a time (it returns false when it cannot). The
-  // room is checked first: on any failure the image is as it was before.
+  // room is checked first: on any failure the files, folders and tables are
+  // as they were before (only free clusters may hold part of the bytes).
   using Source = std::function<bool(uint8_t* into, size_t count)>;
   Status WriteFile(const std::string& name, uint32_t size, const Source& source, DosStamp stamp);
   Status WriteFile(const std::string& name, const std::string& bytes, DosStamp stamp);

@@ -366,21 +366,32 @@ TEST(FloppyImageFiles, ReplaceDeleteAndFreeSpaceKeepTheTablesRight) {
   EXPECT_EQ(image.WriteFile("other", "z", kStamp), Status::kDiskFull);
   ExpectFatsEqual(image);
 
-  // A source that fails part way leaves the image as it was, the replaced file included.
+  // A source that fails part way leaves the image as it was, the replaced
+  // file included: its clusters are written over first, one at a time here.
+  ASSERT_EQ(image.DeleteFile("big"), Status::kOk);
+  ASSERT_EQ(image.WriteFile("gap", "g", kStamp), Status::kOk);
+  ASSERT_EQ(image.WriteFile("big", kvtest::MakeBytes(full - 1024, 8, false), kStamp), Status::kOk);
+  for (const char* name : {"gap", "big"}) ASSERT_EQ(image.DeleteFile(name), Status::kOk);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(image.WriteFile("p" + std::to_string(i), "p", kStamp), Status::kOk);
+  for (int i = 0; i < 40; i += 2) ASSERT_EQ(image.DeleteFile("p" + std::to_string(i)), Status::kOk);
+  ASSERT_EQ(image.WriteFile("big", kvtest::MakeBytes(30000, 9, false), kStamp), Status::kOk);
   before = image.Bytes();
-  size_t given = 0;
+  size_t given = 0, calls = 0;
   auto failing = [&](uint8_t* into, size_t count) {
+    ++calls;
     if (given > 5000) return false;
     std::fill(into, into + count, 'q');
     given += count;
     return true;
   };
-  EXPECT_EQ(image.WriteFile("big", 20000, failing, kStamp), Status::kSourceFailed);
+  EXPECT_EQ(image.WriteFile("big", 40000, failing, kStamp), Status::kSourceFailed);
+  EXPECT_EQ(calls, 11u);  // cluster by cluster over the freed even clusters, the old file's first
   EXPECT_EQ(image.Bytes(), before);
+  EXPECT_EQ(Read(image, "big"), kvtest::MakeBytes(30000, 9, false));
   // A sink that refuses stops the reading.
-  int calls = 0;
-  EXPECT_EQ(image.ReadFile("big", [&](const uint8_t*, size_t) { return ++calls < 3; }), Status::kSinkFailed);
-  EXPECT_EQ(calls, 3);
+  int reads = 0;
+  EXPECT_EQ(image.ReadFile("big", [&](const uint8_t*, size_t) { return ++reads < 3; }), Status::kSinkFailed);
+  EXPECT_EQ(reads, 3);
 }
 
 TEST(FloppyImageFiles, TheRootFolderHoldsItsEntriesAndNoMore) {
