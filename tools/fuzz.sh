@@ -50,11 +50,12 @@ max_len() {
 # is written out and read back; history and console runs stay in memory.
 # Measured here, one process each: install.ini about 1200 runs a second,
 # span 2500, gzip and console 4800, history 8000; a floppy image, listed,
-# read, written and read again in memory, about 2000.
+# read, written and read again in memory, about 1500.
 weight() {
   case $1 in
     fuzz_install_ini) echo 6 ;;
-    fuzz_span | fuzz_floppyimg) echo 3 ;;
+    fuzz_floppyimg) echo 4 ;;
+    fuzz_span) echo 3 ;;
     *) echo 2 ;;
   esac
 }

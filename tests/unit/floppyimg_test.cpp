@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "floppyimg/drive.h"
 #include "floppyimg/image.h"
 #include "floppyimg/names.h"
 #include "sim/files.h"
@@ -671,4 +672,69 @@ TEST(FloppyImageProperty, RandomSequencesMatchAModelOfTheFiles) {
       }
     }
   }
+}
+
+TEST(FloppyImageDrive, AFolderOfImagesServesAsTheDrive) {
+  kvtest::TempFolder tmp;
+  floppyimg::ImageDrive drive(tmp.Path(), "plan.dwg", Format::k1440);
+  EXPECT_EQ(floppyimg::ImageFileName("plan.dwg", 2), "plan.dwg-2.img");
+  EXPECT_EQ(drive.FreeSpace(), -1);
+  EXPECT_EQ(drive.Insert(1, false), Status::kNotFound);
+  EXPECT_EQ(drive.InDrive(), 0);
+  // A blank floppy: its file is made at the first change, through a temporary name.
+  ASSERT_EQ(drive.Insert(1, true), Status::kOk);
+  EXPECT_EQ(drive.FreeSpace(), 1457664);
+  EXPECT_FALSE(kvtest::FileExists(drive.ImagePath(1)));
+  const std::string piece = kvtest::MakeBytes(1457664, 4, false);
+  ASSERT_EQ(drive.Create("plan.dwg.gz.1", kStamp), Status::kOk);
+  for (size_t at = 0; at < piece.size(); at += 32768)
+    ASSERT_EQ(drive.Write(piece.data() + at, std::min<size_t>(32768, piece.size() - at)), Status::kOk);
+  EXPECT_EQ(drive.Write("x", 1), Status::kDiskFull);  // past the floppy's room
+  EXPECT_FALSE(kvtest::FileExists(drive.ImagePath(1)));
+  ASSERT_EQ(drive.Close(), Status::kOk);
+  EXPECT_EQ(kvtest::FileSize(drive.ImagePath(1)), 1474560);
+  EXPECT_FALSE(kvtest::FileExists(drive.ImagePath(1) + ".tmp"));
+  EXPECT_EQ(drive.FreeSpace(), 0);
+  // Written over: the room is the old file's.
+  ASSERT_EQ(drive.Create("PLAN.DWG.GZ.1", kStamp), Status::kOk);
+  ASSERT_EQ(drive.Write("abc", 3), Status::kOk);
+  drive.Abandon();  // dropped: the floppy keeps its piece
+  EXPECT_EQ(drive.Write("d", 1), Status::kNotFound);
+  drive.Eject();
+  ASSERT_EQ(drive.Insert(1, false), Status::kOk);
+  std::string back;
+  ASSERT_EQ(drive.ReadFile("plan.dwg.gz.1",
+                           [&](const uint8_t* p, size_t n) {
+                             back.append(reinterpret_cast<const char*>(p), n);
+                             return true;
+                           }),
+            Status::kOk);
+  EXPECT_EQ(back, piece);
+  // Floppy 2, then a change that cannot be saved (a folder took the image's name) is undone.
+  ASSERT_EQ(drive.Insert(2, true), Status::kOk);
+  ASSERT_EQ(drive.Create("plan.dwg.gz.2", kStamp), Status::kOk);
+  ASSERT_EQ(drive.Write("deux", 4), Status::kOk);
+  ASSERT_EQ(drive.Close(), Status::kOk);
+  std::vector<Entry> entries;
+  ASSERT_EQ(drive.List(&entries), Status::kOk);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "plan.dwg.gz.2");
+  ASSERT_EQ(drive.Insert(3, true), Status::kOk);
+  ASSERT_TRUE(kvtest::MakeDirs(drive.ImagePath(3)));
+  ASSERT_EQ(drive.Create("plan.dwg.gz.3", kStamp), Status::kOk);
+  ASSERT_EQ(drive.Write("trois", 5), Status::kOk);
+  EXPECT_EQ(drive.Close(), Status::kCannotSave);
+  EXPECT_EQ(drive.InDrive(), 0);  // its "file" is a folder: no floppy there
+  EXPECT_EQ(drive.Insert(3, false), Status::kCannotOpen);
+  // Deleting, saved at once.
+  ASSERT_EQ(drive.Insert(2, false), Status::kOk);
+  ASSERT_EQ(drive.Delete("plan.dwg.gz.2"), Status::kOk);
+  EXPECT_EQ(drive.Delete("plan.dwg.gz.2"), Status::kNotFound);
+  Image two;
+  ASSERT_EQ(two.Open(drive.ImagePath(2).c_str()), Status::kOk);
+  EXPECT_TRUE(ListOf(two).empty());
+  // A file that is not an image leaves the drive empty.
+  kvtest::WriteBytes(drive.ImagePath(4), "pas une image");
+  EXPECT_EQ(drive.Insert(4, true), Status::kNotFat12);
+  EXPECT_EQ(drive.FreeSpace(), -1);
 }
