@@ -2,10 +2,12 @@
 // what mkfs.fat, mformat and mcopy make is read by the library.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
@@ -272,4 +274,33 @@ TEST(FloppyImageTools, RandomSequencesStayCleanForFsckAndMtools) {
     EXPECT_EQ(listed, expected);
     for (const auto& m : model) EXPECT_EQ(Mcopy(tmp, path, Utf8(m.second.first)), m.second.second) << m.first;
   }
+}
+
+// The kernel's own FAT driver, where the test may mount: as root, with loop
+// devices and vfat in the kernel (a container often has neither).
+TEST(FloppyImageTools, ImagesMountReadOnlyWithTheKernelsDriver) {
+  if (geteuid() != 0) GTEST_SKIP() << "a loop mount needs root";
+  kvtest::TempFolder tmp;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"lettre.txt.gz.1", kvtest::MakeBytes(300000, 21, false)},
+      {"R\xE9sum\xE9 annuel.gz.2", kvtest::MakeBytes(777, 22, true)},
+      {"README.TXT", "lisez-moi"}};
+  Image image = Image::Blank(Format::k1440, 5);
+  for (const auto& f : files) ASSERT_EQ(image.WriteFile(f.first, f.second, kStamp), Status::kOk);
+  std::string path = tmp / "set-1.img", point = tmp / "mnt";
+  ASSERT_EQ(image.Save(path.c_str()), Status::kOk);
+  ASSERT_TRUE(kvtest::MakeDirs(point));
+  ToolRun mount = Shell("mount -o loop,ro,utf8 -t vfat '" + path + "' '" + point + "'");
+  if (mount.status != 0) GTEST_SKIP() << "this system cannot loop-mount a FAT image: " << mount.output;
+  struct Unmount {
+    std::string point;
+    ~Unmount() { Shell("umount '" + point + "'"); }
+  } unmount{point};
+  std::vector<std::string> listed, expected;
+  for (const auto& e : std::filesystem::directory_iterator(point)) listed.push_back(e.path().filename().string());
+  for (const auto& f : files) expected.push_back(f.first == "README.TXT" ? "README.TXT" : Utf8(f.first));
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+  for (const auto& f : files) EXPECT_EQ(kvtest::ReadBytes(point + "/" + Utf8(f.first)), f.second) << f.first;
 }
