@@ -1,6 +1,8 @@
 // A folder of floppy image files used as a drive: floppies put in and taken out, files read, written, deleted.
 #include "floppyimg/drive.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/file.h"
@@ -57,6 +59,7 @@ void ImageDrive::Eject() {
   Abandon();
   image_ = Image();
   inDrive_ = 0;
+  ++generation_;
 }
 
 int64_t ImageDrive::FreeSpace() const { return inDrive_ ? static_cast<int64_t>(image_.FreeBytes()) : -1; }
@@ -84,6 +87,7 @@ void ImageDrive::Revert() {
 Status ImageDrive::Delete(const std::string& name) {
   if (!inDrive_) return Status::kNotFound;
   Status s = image_.DeleteFile(name);
+  ++generation_;
   if (s == Status::kOk) {
     s = image_.Save(ImagePath(inDrive_).c_str());
     if (s != Status::kOk) Revert();
@@ -122,6 +126,7 @@ Status ImageDrive::Close() {
   if (!open_) return Status::kNotFound;
   open_ = false;
   Status s = image_.WriteFile(pendingName_, pending_, pendingStamp_);
+  ++generation_;
   Abandon();
   if (s == Status::kOk) {
     s = image_.Save(ImagePath(inDrive_).c_str());
@@ -136,6 +141,38 @@ void ImageDrive::Abandon() {
   pending_.shrink_to_fit();
   pendingName_.clear();
   room_ = 0;
+}
+
+Status ImageDrive::Reader::Open(const ImageDrive& drive, const std::string& name) {
+  drive_ = nullptr;
+  size_ = at_ = 0;
+  if (!drive.inDrive_) return Status::kNotFound;
+  Status s = drive.image_.FileClusters(name, &clusters_, &size_);
+  if (s != Status::kOk) return s;
+  drive_ = &drive;
+  generation_ = drive.generation_;
+  return Status::kOk;
+}
+
+int ImageDrive::Reader::Read(void* into, unsigned count) {
+  if (!drive_ || drive_->generation_ != generation_) return -1;
+  const uint32_t cluster = drive_->image_.ClusterBytes();
+  auto* out = static_cast<uint8_t*>(into);
+  unsigned done = 0;
+  while (done < count && at_ < size_) {
+    uint32_t within = at_ % cluster;
+    uint32_t n = std::min({count - done, cluster - within, size_ - at_});
+    std::memcpy(out + done, drive_->image_.ClusterData(clusters_[at_ / cluster]) + within, n);
+    done += n;
+    at_ += n;
+  }
+  return static_cast<int>(done);
+}
+
+int64_t ImageDrive::Reader::Seek(int64_t position) {
+  if (!drive_ || drive_->generation_ != generation_ || position < 0 || position > size_) return -1;
+  at_ = static_cast<uint32_t>(position);
+  return position;
 }
 
 }  // namespace floppyimg

@@ -49,6 +49,25 @@ class ImageDrive {
   Status Close();
   void Abandon();
 
+  // A file of the floppy in the drive opened for reading, as through a
+  // handle that seeks. It reads the floppy as it was at Open: a change to
+  // the drive afterwards (another floppy, a file written) ends it.
+  class Reader {
+   public:
+    Status Open(const ImageDrive& drive, const std::string& name);
+    // The bytes read (0 at the end), -1 when the drive changed.
+    int Read(void* into, unsigned count);
+    // From the start; the new position, or -1 past the end or when the drive changed.
+    int64_t Seek(int64_t position);
+    int64_t Length() const { return size_; }
+
+   private:
+    const ImageDrive* drive_ = nullptr;
+    uint64_t generation_ = 0;
+    std::vector<uint16_t> clusters_;
+    uint32_t size_ = 0, at_ = 0;
+  };
+
  private:
   void Revert();
 
@@ -61,6 +80,8 @@ class ImageDrive {
   std::string pending_;
   DosStamp pendingStamp_;
   uint64_t room_ = 0;
+  // Counts the changes of the floppy in the drive, for the readers.
+  uint64_t generation_ = 0;
 };
 
 }  // namespace floppyimg

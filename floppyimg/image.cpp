@@ -492,15 +492,24 @@ Status Image::Find(const std::string& path, Entry* entry) const {
   return s;
 }
 
-Status Image::ReadFile(const std::string& path, const Sink& sink) const {
+Status Image::FileClusters(const std::string& path, std::vector<uint16_t>* clusters, uint32_t* size) const {
+  clusters->clear();
+  *size = 0;
   Located found;
   Status s = Locate(path, &found);
   if (s != Status::kOk) return s;
   if (found.entry.isFolder) return Status::kIsFolder;
+  s = Chain(found.entry.firstCluster, found.entry.size, false, clusters);
+  if (s == Status::kOk) *size = found.entry.size;
+  return s;
+}
+
+Status Image::ReadFile(const std::string& path, const Sink& sink) const {
   std::vector<uint16_t> clusters;
-  s = Chain(found.entry.firstCluster, found.entry.size, false, &clusters);
+  uint32_t size = 0;
+  Status s = FileClusters(path, &clusters, &size);
   if (s != Status::kOk) return s;
-  uint32_t left = found.entry.size;
+  uint32_t left = size;
   for (uint16_t c : clusters) {
     uint32_t n = std::min(left, clusterBytes_);
     if (!sink(bytes_.data() + dataStart_ + (c - 2u) * clusterBytes_, n)) return Status::kSinkFailed;

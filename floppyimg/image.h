@@ -101,6 +101,13 @@ class Image {
   using Sink = std::function<bool(const uint8_t* bytes, size_t count)>;
   Status ReadFile(const std::string& path, const Sink& sink) const;
   Status ReadFile(const std::string& path, std::string* bytes) const;
+  // The clusters that hold a file's bytes, in order (checked as ReadFile
+  // checks them), for a reader that seeks; ClusterData is one of them.
+  Status FileClusters(const std::string& path, std::vector<uint16_t>* clusters, uint32_t* size) const;
+  const uint8_t* ClusterData(uint16_t cluster) const {
+    return bytes_.data() + dataStart_ + (cluster - 2u) * clusterBytes_;
+  }
+  uint32_t ClusterBytes() const { return clusterBytes_; }
 
   // Creates a file in the root folder, or replaces the file of that name
   // (its long or its 8.3 name, letter case aside), with `size` bytes that

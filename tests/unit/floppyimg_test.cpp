@@ -710,6 +710,24 @@ TEST(FloppyImageDrive, AFolderOfImagesServesAsTheDrive) {
                            }),
             Status::kOk);
   EXPECT_EQ(back, piece);
+  // Read as through a handle: chunks across clusters, a seek, the end.
+  floppyimg::ImageDrive::Reader reader;
+  EXPECT_EQ(reader.Open(drive, "none"), Status::kNotFound);
+  ASSERT_EQ(reader.Open(drive, "PLAN.DWG.GZ.1"), Status::kOk);
+  EXPECT_EQ(reader.Length(), 1457664);
+  std::string got(700, '\0');
+  ASSERT_EQ(reader.Read(&got[0], 8), 8);
+  ASSERT_EQ(reader.Read(&got[8], 692), 692);
+  EXPECT_EQ(got, piece.substr(0, 700));
+  ASSERT_EQ(reader.Seek(1457664 - 5), 1457664 - 5);
+  char tail[16];
+  ASSERT_EQ(reader.Read(tail, sizeof tail), 5);
+  EXPECT_EQ(std::string(tail, 5), piece.substr(1457664 - 5));
+  EXPECT_EQ(reader.Read(tail, sizeof tail), 0);
+  EXPECT_EQ(reader.Seek(1457665), -1);
+  ASSERT_EQ(reader.Seek(512), 512);
+  ASSERT_EQ(reader.Read(tail, 3), 3);
+  EXPECT_EQ(std::string(tail, 3), piece.substr(512, 3));
   // Floppy 2, then a change that cannot be saved (a folder took the image's name) is undone.
   ASSERT_EQ(drive.Insert(2, true), Status::kOk);
   ASSERT_EQ(drive.Create("plan.dwg.gz.2", kStamp), Status::kOk);
@@ -719,6 +737,7 @@ TEST(FloppyImageDrive, AFolderOfImagesServesAsTheDrive) {
   ASSERT_EQ(drive.List(&entries), Status::kOk);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "plan.dwg.gz.2");
+  EXPECT_EQ(reader.Read(tail, 3), -1);  // another floppy went in since it was opened
   ASSERT_EQ(drive.Insert(3, true), Status::kOk);
   ASSERT_TRUE(kvtest::MakeDirs(drive.ImagePath(3)));
   ASSERT_EQ(drive.Create("plan.dwg.gz.3", kStamp), Status::kOk);
