@@ -357,8 +357,8 @@ Status Image::FolderSlots(const Entry* folder, std::vector<uint32_t>* offsets) c
 // long-name entries before it form a whole chain (numbers n down to 1, the
 // first marked last, each with the checksum of this 8.3 name). A broken
 // chain is left aside, as the system does: the file keeps its 8.3 name.
-Status Image::Entries(const std::vector<uint32_t>& offsets, std::vector<Located>* found) const {
-  found->clear();
+// Each is given to `visit` in order, until it returns false.
+void Image::Entries(const std::vector<uint32_t>& offsets, const std::function<bool(Located&)>& visit) const {
   std::vector<char16_t> chars;
   std::vector<uint32_t> longOffsets;
   int expect = 0;  // the number of the next long-name entry, 0 when none is awaited
@@ -427,9 +427,8 @@ Status Image::Entries(const std::vector<uint32_t>& offsets, std::vector<Located>
     entry.size = Le32(e + 28);
     entry.written.time = Le16(e + 22);
     entry.written.date = Le16(e + 24);
-    found->push_back(std::move(item));
+    if (!visit(item)) return;
   }
-  return Status::kOk;
 }
 
 Status Image::Locate(const std::string& path, Located* found) const {
@@ -437,21 +436,21 @@ Status Image::Locate(const std::string& path, Located* found) const {
   std::vector<std::u16string> parts = SplitPath(path);
   if (parts.empty()) return Status::kBadName;
   std::vector<uint32_t> offsets;
-  std::vector<Located> entries;
   Status s = FolderSlots(nullptr, &offsets);
   for (size_t i = 0; s == Status::kOk; ++i) {
-    s = Entries(offsets, &entries);
-    if (s != Status::kOk) break;
-    auto match = std::find_if(entries.begin(), entries.end(), [&](const Located& l) {
-      return SameName(l.entry.longName, parts[i]) || SameName(FromCp1252(l.entry.shortName), parts[i]);
+    bool matched = false;
+    Entries(offsets, [&](Located& l) {
+      // The name as listed counts too: a long name with characters CP1252
+      // lacks is listed with '_' in their place.
+      matched = SameName(l.entry.longName, parts[i]) || SameName(FromCp1252(l.entry.name), parts[i]) ||
+                SameName(FromCp1252(l.entry.shortName), parts[i]);
+      if (matched) *found = std::move(l);
+      return !matched;
     });
-    if (match == entries.end()) return Status::kNotFound;
-    if (i + 1 == parts.size()) {
-      *found = *match;
-      return Status::kOk;
-    }
-    if (!match->entry.isFolder) return Status::kNotFolder;
-    s = FolderSlots(&match->entry, &offsets);
+    if (!matched) return Status::kNotFound;
+    if (i + 1 == parts.size()) return Status::kOk;
+    if (!found->entry.isFolder) return Status::kNotFolder;
+    s = FolderSlots(&found->entry, &offsets);
   }
   return s;
 }
@@ -479,9 +478,11 @@ Status Image::List(const std::string& folder, std::vector<Entry>* entries) const
     if (!where.entry.isFolder) return Status::kNotFolder;
     s = FolderSlots(&where.entry, &offsets);
   }
-  std::vector<Located> found;
-  if (s == Status::kOk) s = Entries(offsets, &found);
-  for (Located& l : found) entries->push_back(std::move(l.entry));
+  if (s == Status::kOk)
+    Entries(offsets, [entries](Located& l) {
+      entries->push_back(std::move(l.entry));
+      return true;
+    });
   return s;
 }
 
@@ -561,16 +562,16 @@ Status Image::WriteFile(const std::string& name, uint32_t size, const Source& so
   std::u16string longName = FromCp1252(name);
   std::vector<uint32_t> rootSlots;
   FolderSlots(nullptr, &rootSlots);
-  std::vector<Located> others;
-  Entries(rootSlots, &others);
   ShortName packed;
   size_t longEntries = 0;
   if (IsPlainShortName(longName)) {
     packed = PackShortName(longName);
   } else {
     std::vector<ShortName> taken;
-    for (const Located& l : others)
+    Entries(rootSlots, [&](Located& l) {
       if (!exists || l.offset != old.offset) taken.emplace_back(reinterpret_cast<const char*>(&bytes_[l.offset]), 11);
+      return true;
+    });
     packed = MakeAlias(longName, taken);
     if (packed.empty()) return Status::kRootFull;
     longEntries = (longName.size() + 12) / 13;

@@ -135,7 +135,7 @@ class Image {
   uint32_t FreeClusters() const;
   Status Chain(uint16_t first, uint32_t size, bool wholeChain, std::vector<uint16_t>* clusters) const;
   Status FolderSlots(const Entry* folder, std::vector<uint32_t>* offsets) const;
-  Status Entries(const std::vector<uint32_t>& offsets, std::vector<Located>* found) const;
+  void Entries(const std::vector<uint32_t>& offsets, const std::function<bool(Located&)>& visit) const;
   Status Locate(const std::string& path, Located* found) const;
   Status LocateInRoot(const std::string& name, Located* found, bool* exists) const;
 

@@ -25,7 +25,12 @@ size_t DeclaredBytes(const std::vector<uint8_t>& b) {
   return sectors * static_cast<size_t>(b[11] | b[12] << 8);
 }
 
+// Each look-up reads the folders of its path again, and folders may hold
+// themselves: a run lists and reads this many times at most.
+int g_budget = 0;
+
 void Walk(const Image& image, const std::string& folder, int depth) {
+  if (--g_budget < 0) return;
   std::vector<Entry> entries;
   Status s = image.List(folder, &entries);
   if (s != Status::kOk) {
@@ -35,8 +40,9 @@ void Walk(const Image& image, const std::string& folder, int depth) {
   }
   // Each look-up reads its folder again: the first entries of each are
   // enough for the reader's paths, and keep a run short.
-  if (entries.size() > 8) entries.resize(8);
+  if (entries.size() > 16) entries.resize(16);
   for (const Entry& e : entries) {
+    if (--g_budget < 0) return;
     // A name met twice in a folder reads the first of them.
     size_t same = 0;
     for (const Entry& other : entries) same += other.name == e.name;
@@ -55,6 +61,7 @@ void Walk(const Image& image, const std::string& folder, int depth) {
       return true;
     });
     if (s == Status::kOk && same == 1) kvfuzz::Check(got == e.size, "a file read is not its size");
+    kvfuzz::Check(s != Status::kNotFound && s != Status::kBadName, "a file listed cannot be found by its name", path);
   }
 }
 
@@ -78,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const size_t imageBytes = image.Bytes().size();
+  g_budget = 16;
   Walk(image, "", 0);
 
   // A piece written by the program: all of it or nothing.

@@ -539,6 +539,13 @@ TEST(FloppyImageDamage, FoldersAndLongNameChainsMadeByOthersAreReadAsFarAsTheyHo
   kvimg::PutEntry(b, l.RootSlot(10), "LABEL      ", 0x08, 0, 0);
   kvimg::PutLongEntry(b, l.RootSlot(11), 0x55, 0, u"x", 0);
   kvimg::PutEntry(b, l.RootSlot(12), "PAST20  TXT", 0x20, 0, 0);
+  // In SUB, a long name with a character CP1252 lacks: listed with '_', found by that name.
+  const char* han = "HAN     TXT";
+  kvimg::PutLongEntry(b, at + 128, 0x41, floppyimg::AliasChecksum(reinterpret_cast<const uint8_t*>(han)), u"\x4E2D.txt",
+                      0);
+  kvimg::PutEntry(b, at + 160, han, 0x20, 9, 3);
+  kvimg::SetFat(b, l, 9, 0xFFF);
+  std::copy_n("han", 3, b.begin() + l.Cluster(9));
   // A long name holding a path separator is not taken as the name.
   const char* sep = "SEP     TXT";
   kvimg::PutLongEntry(b, l.RootSlot(13), 0x41, floppyimg::AliasChecksum(reinterpret_cast<const uint8_t*>(sep)),
@@ -552,7 +559,11 @@ TEST(FloppyImageDamage, FoldersAndLongNameChainsMadeByOthersAreReadAsFarAsTheyHo
   EXPECT_EQ(names,
             (std::vector<std::string>{"SUB", "LOOP", "SELF", "CHECKSUM.TXT", "ORDER.TXT", "PAST20.TXT", "SEP.TXT"}));
   std::vector<Entry> sub = ListOf(image, "sub");
-  ASSERT_EQ(sub.size(), 2u);
+  ASSERT_EQ(sub.size(), 3u);
+  EXPECT_EQ(sub[2].name, "_.txt");
+  EXPECT_EQ(sub[2].longName, u"\x4E2D.txt");
+  EXPECT_EQ(Read(image, "SUB/_.txt"), "han");
+  EXPECT_EQ(Read(image, "SUB/HAN.TXT"), "han");
   EXPECT_TRUE(sub[0].isFolder);
   EXPECT_EQ(sub[1].name, "Un fichier au nom long.txt");
   EXPECT_EQ(sub[1].shortName, "UNFICH~1.TXT");
