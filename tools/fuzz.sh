@@ -16,7 +16,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_gzip_expand fuzz_span fuzz_install_ini fuzz_history fuzz_console fuzz_recovery)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_gzip_expand fuzz_span fuzz_install_ini fuzz_history fuzz_console fuzz_recovery fuzz_floppyimg)
 
 total=${FUZZ_WORKERS:-1}
 bin=$build/cmake/tests/fuzz
@@ -32,7 +32,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The largest input of each target: a stream past the expander's 32768-byte
 # read-ahead, a set of span pieces, an install.ini past its reader's
 # 4096-byte buffer; for the console, enough for messages past its 2000-byte
-# buffer (reached by repeating and padding) while each run stays short.
+# buffer (reached by repeating and padding) while each run stays short; for
+# floppy images, a small floppy whole (its tables alone are padded to it).
 max_len() {
   case $1 in
     fuzz_gzip_expand) echo 65536 ;;
@@ -40,6 +41,7 @@ max_len() {
     fuzz_install_ini) echo 8192 ;;
     fuzz_console) echo 1024 ;;
     fuzz_recovery) echo 4096 ;;
+    fuzz_floppyimg) echo 16384 ;;
     *) echo 4096 ;;
   esac
 }
@@ -49,10 +51,12 @@ max_len() {
 # is written out and read back; history and console runs stay in memory.
 # Measured here, one process each: install.ini about 1200 runs a second,
 # span 2500, gzip and console 4800, history 8000; recovery (a header, then a
-# small set surveyed and rebuilt on files) like span.
+# small set surveyed and rebuilt on files) like span; a floppy image, listed,
+# read, written and read again in memory, about 1500.
 weight() {
   case $1 in
     fuzz_install_ini) echo 6 ;;
+    fuzz_floppyimg) echo 4 ;;
     fuzz_span | fuzz_recovery) echo 3 ;;
     *) echo 2 ;;
   esac

@@ -11,7 +11,7 @@ PACKAGES=(
   fp-utils zip unzip fonts-wine clang-format
   clang libclang-rt-dev llvm  # the fuzz build: clang with libFuzzer and the sanitizers, llvm-symbolizer
 )
-TEST_PACKAGES=(chromium shellcheck)
+TEST_PACKAGES=(chromium shellcheck dosfstools mtools)  # dosfstools, mtools: the floppy images checked with the standard tools
 [ "${1:-}" = --test ] && PACKAGES+=("${TEST_PACKAGES[@]}")
 
 missing=()

@@ -1,5 +1,5 @@
 // Writes the seed corpora of the fuzz targets: gzip streams of the program's own compressor, a real set of
-// three span pieces written by its own writer, the distribution's install.ini, console messages.
+// three span pieces written by its own writer, the distribution's install.ini, console messages, small floppy images.
 //   fuzz_make_seeds SOURCE-TREE CORPUS-FOLDER
 #include <sys/stat.h>
 
@@ -10,10 +10,13 @@
 
 #include "compress/compress.h"
 #include "console/console.h"
+#include "floppyimg/image.h"
+#include "floppyimg/names.h"
 #include "sim/files.h"
 #include "sim/floppy.h"
 #include "span/span.h"
 #include "tests/fuzz/recovery_set.h"
+#include "tests/unit/floppyimg_craft.h"
 #include "util/strings.h"
 
 namespace {
@@ -184,6 +187,62 @@ void ConsoleSeeds() {
            msg(7, "perdu\n") + msg(0, "\rquatre\n"));
 }
 
+std::string ImageBytes(const floppyimg::Image& image) {
+  return std::string(image.Bytes().begin(), image.Bytes().end());
+}
+
+void FloppyImageSeeds() {
+  using floppyimg::Image;
+  const floppyimg::DosStamp stamp = floppyimg::MakeDosStamp(2026, 12, 21, 9, 0, 0);
+  const floppyimg::Geometry small = kvimg::SmallGeometry();
+  const kvimg::Layout l(small);
+  Image blank = Image::Blank(small, 1);
+  Seed("fuzz_floppyimg", "blank.img", ImageBytes(blank));
+
+  // Pieces with long names (one of four entries), an empty file, a deleted one.
+  Image files = Image::Blank(small, 2);
+  files.WriteFile("lettre.txt.gz.1", kvtest::MakeBytes(1500, 1, false), stamp);
+  files.WriteFile("R\xE9sum\xE9.gz.2", "abc", stamp);
+  files.WriteFile("VIDE.TXT", "", stamp);
+  files.WriteFile("efface.gz.3", "gone", stamp);
+  files.WriteFile(std::string(40, 'n') + ".gz.4", kvtest::MakeBytes(700, 2, true), stamp);
+  files.DeleteFile("efface.gz.3");
+  Seed("fuzz_floppyimg", "files.img", ImageBytes(files));
+  // Only the tables: the rest of the floppy reads as blank.
+  Seed("fuzz_floppyimg", "tables-only.img", ImageBytes(files).substr(0, l.dataStart));
+  // A chain that comes back on itself.
+  std::vector<uint8_t> loop = files.Bytes();
+  kvimg::SetFat(loop, l, 4, 2);
+  Seed("fuzz_floppyimg", "loop.img", std::string(loop.begin(), loop.end()));
+
+  // A sub-folder holding a long-named file and a folder inside it.
+  std::vector<uint8_t> b = blank.Bytes();
+  uint32_t at = kvimg::AddFolder(b, l, 0, "SUB        ", 2);
+  kvimg::PutEntry(b, at, "INNER      ", 0x10, 3, 0);
+  const char* alias = "UNFICH~1TXT";
+  uint8_t sum = floppyimg::AliasChecksum(reinterpret_cast<const uint8_t*>(alias));
+  kvimg::PutLongEntry(b, at + 32, 0x42, sum, u"Un fichier au nom long.txt", 13);
+  kvimg::PutLongEntry(b, at + 64, 0x01, sum, u"Un fichier au nom long.txt", 0);
+  kvimg::PutEntry(b, at + 96, alias, 0x20, 5, 4);
+  kvimg::SetFat(b, l, 5, 0xFFF);
+  uint32_t inner = l.Cluster(3);
+  kvimg::PutEntry(b, inner, ".          ", 0x10, 3, 0);
+  kvimg::PutEntry(b, inner + 32, "..         ", 0x10, 2, 0);
+  kvimg::PutEntry(b, inner + 64, "DEEP    TXT", 0x20, 6, 2);
+  kvimg::SetFat(b, l, 3, 0xFFF);
+  kvimg::SetFat(b, l, 6, 0xFFF);
+  kvimg::PutEntry(b, l.RootSlot(1), "PIECE   GZ1", 0x20, 7, 600);
+  kvimg::SetFat(b, l, 7, 8);
+  kvimg::SetFat(b, l, 8, 0xFFF);
+  Seed("fuzz_floppyimg", "folders.img", std::string(b.begin(), b.end()));
+
+  // Two sectors a cluster, as on 720 KB and 2.88 MB floppies.
+  Image pairs = Image::Blank(floppyimg::Geometry{512, 2, 1, 2, 16, 32, 0xF9, 1, 8, 2}, 3);
+  pairs.WriteFile("plan.dwg.gz.1", kvtest::MakeBytes(2100, 3, false), stamp);
+  pairs.WriteFile("PLAN.TXT", "x", stamp);
+  Seed("fuzz_floppyimg", "two-per-cluster.img", ImageBytes(pairs));
+}
+
 }  // namespace
 
 void RecoverySeeds() {
@@ -216,6 +275,7 @@ int main(int argc, char** argv) {
   HistorySeeds();
   ConsoleSeeds();
   RecoverySeeds();
+  FloppyImageSeeds();
   std::printf("fuzz seeds: %d files in %s\n", g_written, g_out.c_str());
   return 0;
 }
