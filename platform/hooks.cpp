@@ -1,4 +1,7 @@
 // Storage of the test hooks: scripted message-box answers, the free space of drive A: and its folder.
+#include <cerrno>
+#include <map>
+
 #include "platform/hooks_internal.h"
 
 namespace kv {
@@ -16,11 +19,24 @@ DriveAHook& DriveHook() {
   static DriveAHook hook;
   return hook;
 }
+FileFaultHook& FaultHook() {
+  static FileFaultHook hook;
+  return hook;
+}
+// Paths of the files opened while the fault hook is set, by descriptor.
+std::map<int, std::string>& OpenPaths() {
+  static std::map<int, std::string> paths;
+  return paths;
+}
 }  // namespace
 
 void SetFreeSpaceHook(FreeSpaceHook hook) { FreeHook() = std::move(hook); }
 void SetMessageBoxHook(MessageBoxHook hook) { BoxHook() = std::move(hook); }
 void SetDriveAHook(DriveAHook hook) { DriveHook() = std::move(hook); }
+void SetFileFaultHook(FileFaultHook hook) {
+  FaultHook() = std::move(hook);
+  if (!FaultHook()) OpenPaths().clear();
+}
 
 namespace detail {
 const FreeSpaceHook& CurrentFreeSpaceHook() { return FreeHook(); }
@@ -36,6 +52,20 @@ std::string MapDriveA(const char* path, char separator) {
   return mapped;
 }
 bool DriveAMapped() { return static_cast<bool>(DriveHook()); }
+int FileFault(FileCallKind kind, int fd, unsigned count) {
+  if (!FaultHook()) return kFileGoOn;
+  auto it = OpenPaths().find(fd);
+  int answer = FaultHook()(FileCall{kind, fd, it == OpenPaths().end() ? std::string() : it->second, count});
+  if (answer == -1) errno = EIO;
+  return answer;
+}
+int FileOpened(int fd, const char* path) {
+  if (fd >= 0 && FaultHook()) OpenPaths()[fd] = path ? path : "";
+  return fd;
+}
+void FileClosed(int fd) {
+  if (!OpenPaths().empty()) OpenPaths().erase(fd);
+}
 MessageBoxCall DescribeMessageBox(const char* text, const char* caption, unsigned flags) {
   return MessageBoxCall{text ? text : "", caption ? caption : "", flags & 0xF0u, flags & 0x0Fu};
 }

@@ -4,6 +4,7 @@
 
 #include "platform/diskfree.h"
 #include "platform/file.h"
+#include "platform/filefault.h"
 #include "platform/msgbox.h"
 
 namespace kv::detail {
@@ -17,6 +18,13 @@ const MessageBoxHook& CurrentMessageBoxHook();
 std::string MapDriveA(const char* path, char separator);
 // True while the drive-A hook is set.
 bool DriveAMapped();
+// The file fault hook's answer for a call on `fd` (kFileGoOn when no hook
+// is set: the call goes on); sets errno to EIO for an answer of -1.
+int FileFault(FileCallKind kind, int fd, unsigned count);
+// Notes the path a file was opened with (while a fault hook is set) and
+// forgets it at its close; returns `fd`.
+int FileOpened(int fd, const char* path);
+void FileClosed(int fd);
 // Splits message box flags into the icon and the button set.
 MessageBoxCall DescribeMessageBox(const char* text, const char* caption, unsigned flags);
 

@@ -12,25 +12,46 @@
 
 namespace kv {
 
-// Paths go through detail::MapDriveA: drive A: as a test sets it, other paths unchanged.
+// Paths go through detail::MapDriveA: drive A: as a test sets it, other paths unchanged. Every open is noted
+// for the fault hook (platform/filefault.h), which every read, write and close asks first.
 
-int FileOpenRead(const char* path) { return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDONLY | _O_BINARY); }
-int FileOpenReadWrite(const char* path) { return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_BINARY); }
+int FileOpenRead(const char* path) {
+  return detail::FileOpened(_open(detail::MapDriveA(path, '\\').c_str(), _O_RDONLY | _O_BINARY), path);
+}
+int FileOpenReadWrite(const char* path) {
+  return detail::FileOpened(_open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_BINARY), path);
+}
 int FileCreate(const char* path) {
-  return _open(detail::MapDriveA(path, '\\').c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
-               _S_IREAD | _S_IWRITE);
+  return detail::FileOpened(
+      _open(detail::MapDriveA(path, '\\').c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE),
+      path);
 }
 int FileCreateReadWrite(const char* path) {
-  return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  return detail::FileOpened(
+      _open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE),
+      path);
 }
 int FileCreateNew(const char* path) {
-  return _open(detail::MapDriveA(path, '\\').c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  return detail::FileOpened(
+      _open(detail::MapDriveA(path, '\\').c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE),
+      path);
 }
-int FileRead(int fd, void* buffer, unsigned count) { return _read(fd, buffer, count); }
-int FileWrite(int fd, const void* buffer, unsigned count) { return _write(fd, buffer, count); }
+int FileRead(int fd, void* buffer, unsigned count) {
+  int fault = detail::FileFault(FileCallKind::kRead, fd, count);
+  return fault != kFileGoOn ? fault : _read(fd, buffer, count);
+}
+int FileWrite(int fd, const void* buffer, unsigned count) {
+  int fault = detail::FileFault(FileCallKind::kWrite, fd, count);
+  return fault != kFileGoOn ? fault : _write(fd, buffer, count);
+}
 int64_t FileSeek(int fd, int64_t offset) { return _lseeki64(fd, offset, SEEK_SET); }
 int64_t FileLength(int fd) { return _filelengthi64(fd); }
-int FileClose(int fd) { return _close(fd); }
+int FileClose(int fd) {
+  int fault = detail::FileFault(FileCallKind::kClose, fd, 0);
+  detail::FileClosed(fd);
+  int closed = _close(fd);
+  return fault != kFileGoOn ? fault : closed;
+}
 bool PathExists(const char* path) {
   return GetFileAttributesA(detail::MapDriveA(path, '\\').c_str()) != INVALID_FILE_ATTRIBUTES;
 }

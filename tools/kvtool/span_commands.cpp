@@ -21,18 +21,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kWriteUsage[] = "write --shelf DIR [--capacity BYTES] FILE...";
+const char kWriteUsage[] = "write --shelf DIR [--capacity BYTES] [--keep] [--no-readback] FILE...";
 const char kReadUsage[] = "read --shelf DIR --dest FOLDER";
-const char kReplaceUsage[] = "replace --shelf DIR [--capacity BYTES] --disk N FILE";
+const char kReplaceUsage[] = "replace --shelf DIR [--capacity BYTES] [--no-readback] --disk N FILE";
 const char kVerifyUsage[] = "verify --shelf DIR [--source FILE]";
 const char kWriteHelp[] =
     "    drops the files on the window: each one is compressed and written onto\n"
     "    the floppies of the shelf, a blank floppy of BYTES put in for each\n"
-    "    prompt (DIR/disk-1 first)\n";
+    "    prompt (DIR/disk-1 first); with --keep, DIR/disk-N is put in as it is,\n"
+    "    with its files, when it is there (a floppy used again, of BYTES in all);\n"
+    "    with --no-readback, the pieces are not read back from the floppies\n"
+    "    after they are written (the menu's \"Relire chaque disquette après\n"
+    "    l'écriture\" unticked)\n";
 const char kReadHelp[] =
     "    presses \"Lire la disquette A:\" with DIR/disk-1 in the drive: the series\n"
     "    whose first piece is there is read from DIR/disk-1, DIR/disk-2, ... and\n"
-    "    restored into FOLDER\n";
+    "    restored into FOLDER; exit status 0 only when every file read ended\n"
+    "    in \"ok\"\n";
 const char kReplaceHelp[] =
     "    replacement mode: FILE is dropped to write DIR/disk-N again on a blank\n"
     "    floppy of BYTES; the new floppy takes the old one's place when the\n"
@@ -50,6 +55,7 @@ struct Options {
   std::string shelf, dest, source;
   long long capacity = -1;  // -1: not given
   int disk = -1;
+  bool keep = false, noReadBack = false;
   std::vector<std::string> files;
 };
 
@@ -78,6 +84,10 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
     } else if (a == "--disk" && hasValue) {
       if (!ParseNumber(args[++i], n) || n < 1 || n > 1000000) return false;
       o.disk = static_cast<int>(n);
+    } else if (a == "--keep") {
+      o.keep = true;
+    } else if (a == "--no-readback") {
+      o.noReadBack = true;
     } else if (a.rfind("--", 0) == 0) {
       return false;
     } else {
@@ -118,6 +128,8 @@ class TeeLines : public TStrings {
       if (line.size() < 2 || line.compare(line.size() - 2, 2, "ok") != 0) return false;
     return true;
   }
+  // True when at least one line was printed and every one ended in "ok".
+  bool AllEndedWithOk() const { return !lines_.empty() && EachEndedWithOk(lines_.size()); }
   bool EndedWithOk() const {
     if (lines_.empty() || ConsoleOut.LineOpen()) return false;
     const std::string& last = lines_.back();
@@ -131,6 +143,8 @@ class TeeLines : public TStrings {
 
 // Runs one flow with the console teed; true when it ended with "ok", or,
 // with `files` above 0, when each of that many lines (one per file) did.
+// With `files` at kEveryLine, when every line printed did.
+constexpr size_t kEveryLine = static_cast<size_t>(-1);
 template <typename Flow>
 bool RunFlow(Flow flow, size_t files = 0) {
   TStrings* out = ConsoleOut.Memo();
@@ -138,6 +152,7 @@ bool RunFlow(Flow flow, size_t files = 0) {
   ConsoleOut.Bind(&tee);
   flow();
   ConsoleOut.Bind(out);
+  if (files == kEveryLine) return tee.AllEndedWithOk();
   return files > 0 ? tee.EachEndedWithOk(files) : tee.EndedWithOk();
 }
 
@@ -217,10 +232,15 @@ int Write(const std::vector<std::string>& args) {
   kvtest::FloppyShelf shelf(o.shelf);
   kvtest::ScriptedUser user(shelf, o.capacity);
   PrintBoxes(user);
+  // Each prompt puts in the next floppy of the shelf: blank, or with --keep
+  // as it is, with the files it holds.
+  int nextDisk = 1;
   user.makeBlank = [&](int64_t capacity) {
-    return BlankFloppy(shelf, "disk-" + std::to_string(shelf.Count() + 1), capacity);
+    std::string name = "disk-" + std::to_string(nextDisk++);
+    return o.keep ? shelf.Add(name, capacity) : BlankFloppy(shelf, name, capacity);
   };
   shelf.Insert(user.makeBlank(o.capacity));
+  SetReadBackAfterWrite(!o.noReadBack);
   bool ok = RunFlow(
       [&] {
         TStringList files;
@@ -233,22 +253,28 @@ int Write(const std::vector<std::string>& args) {
 
 int Read(const std::vector<std::string>& args) {
   Options o;
-  if (!Parse(args, o) || o.shelf.empty() || o.dest.empty() || !o.files.empty() || o.capacity >= 0 || o.disk >= 0)
+  if (!Parse(args, o) || o.shelf.empty() || o.dest.empty() || !o.files.empty() || o.capacity >= 0 || o.disk >= 0 ||
+      o.keep || o.noReadBack)
     return kvtool::Usage(kReadUsage);
   std::string work = WorkArchive();
+  // Every file of the read must end in "ok", not only the last one.
   bool ok = OnSetInDrive(o.shelf, [&] {
-    return RunFlow([&] {
-      TStringList files;
-      LireKelvaneClick(files, false, o.dest.c_str(), work.c_str());
-    });
+    return RunFlow(
+        [&] {
+          TStringList files;
+          LireKelvaneClick(files, false, o.dest.c_str(), work.c_str());
+        },
+        kEveryLine);
   });
   return ok ? 0 : 1;
 }
 
 int Replace(const std::vector<std::string>& args) {
   Options o;
-  if (!Parse(args, o) || o.shelf.empty() || o.disk < 1 || o.files.size() != 1 || !o.dest.empty() || !CapacityOf(o))
+  if (!Parse(args, o) || o.shelf.empty() || o.disk < 1 || o.files.size() != 1 || !o.dest.empty() || o.keep ||
+      !CapacityOf(o))
     return kvtool::Usage(kReplaceUsage);
+  SetReadBackAfterWrite(!o.noReadBack);
   std::string work = WorkArchive();
   std::string lostName = "disk-" + std::to_string(o.disk);
   std::string freshName = lostName + ".new";
@@ -287,7 +313,8 @@ int Replace(const std::vector<std::string>& args) {
 // file when one is given: 0 intact, 1 damaged.
 int Verify(const std::vector<std::string>& args) {
   Options o;
-  if (!Parse(args, o) || o.shelf.empty() || !o.dest.empty() || !o.files.empty() || o.capacity >= 0 || o.disk >= 0)
+  if (!Parse(args, o) || o.shelf.empty() || !o.dest.empty() || !o.files.empty() || o.capacity >= 0 || o.disk >= 0 ||
+      o.keep || o.noReadBack)
     return kvtool::Usage(kVerifyUsage);
   std::string work = WorkArchive();
   int result =
