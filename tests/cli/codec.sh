@@ -66,7 +66,8 @@ out=$("$kvtool" expand notgzip.bin kept.txt); rc=$?
 printf '%s\n' "$out" | tail -n 1 | grep -q "^rien n'a .t. restaur. : kept.txt est rest. tel quel$" || fail "closing line: $out"
 out=$("$kvtool" expand notgzip.bin fresh.out); rc=$?
 [ $rc -eq 1 ] && [ ! -e fresh.out ] || fail "a failed expansion left fresh.out behind (exit $rc)"
-[ -z "$(ls -A | grep '~kv')" ] || fail "temporary files left: $(ls -A | grep '~kv')"
+[ -z "$(ls -A | grep -e '~kv' -e 'kelvane-restauration')" ] ||
+  fail "temporary files left: $(ls -A | grep -e '~kv' -e 'kelvane-restauration')"
 
 # Empty input: the 20-byte stream.
 : >empty.bin

@@ -35,7 +35,8 @@ bash "$run" kvtool.exe expand notgzip.bin kept.txt >out.txt; rc=$?
 grep -q "^rien n'a .t. restaur. : kept.txt est rest. tel quel" out.txt || fail "no closing line: $(cat out.txt)"
 bash "$run" kvtool.exe expand input.gz kept.txt || fail "expand over an existing file: exit $?"
 cmp -s kept.txt input.bin || fail "the existing file was not replaced by the result"
-[ -z "$(ls -A | grep '~kv')" ] || fail "temporary files left: $(ls -A | grep '~kv')"
+[ -z "$(ls -A | grep -e '~kv' -e 'kelvane-restauration')" ] ||
+  fail "temporary files left: $(ls -A | grep -e '~kv' -e 'kelvane-restauration')"
 bash "$run" kvtool.exe compress missing.bin x.gz >out.txt; rc=$?
 [ $rc -eq 1 ] || fail "missing source: exit $rc"
 grep -q "^impossible d'ouvrir missing.bin en lecture" out.txt || fail "missing source printed: $(cat out.txt)"
