@@ -23,7 +23,7 @@ constexpr int kFileGoOn = -1000;
 // Test hook: while set, FileRead, FileWrite, FileFlush (platform/medium.h),
 // the medium reader's reads and FileClose ask it first. kFileGoOn lets the
 // call happen; any other value is what the call returns at once, without
-// touching the file: -1 a failure (errno is then EIO), a count a call that
+// touching the file: -1 a failure (errno is then what the hook set, else EIO), a count a call that
 // seemed to work (a write that returns its count though nothing was stored
 // is a write the medium dropped). A hook may also end the process, as a kill
 // in the middle of the work would. Tests set it; the program never does.

@@ -55,8 +55,9 @@ bool DriveAMapped() { return static_cast<bool>(DriveHook()); }
 int FileFault(FileCallKind kind, int fd, unsigned count) {
   if (!FaultHook()) return kFileGoOn;
   auto it = OpenPaths().find(fd);
+  errno = 0;
   int answer = FaultHook()(FileCall{kind, fd, it == OpenPaths().end() ? std::string() : it->second, count});
-  if (answer == -1) errno = EIO;
+  if (answer == -1 && errno == 0) errno = EIO;
   return answer;
 }
 int FileOpened(int fd, const char* path) {

@@ -19,7 +19,8 @@ std::string MapDriveA(const char* path, char separator);
 // True while the drive-A hook is set.
 bool DriveAMapped();
 // The file fault hook's answer for a call on `fd` (kFileGoOn when no hook
-// is set: the call goes on); sets errno to EIO for an answer of -1.
+// is set: the call goes on); for an answer of -1, errno is what the hook
+// set, else EIO.
 int FileFault(FileCallKind kind, int fd, unsigned count);
 // Notes the path a file was opened with (while a fault hook is set) and
 // forgets it at its close; returns `fd`.

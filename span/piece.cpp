@@ -273,7 +273,9 @@ bool ReadBackAfterWrite() { return g_readBack; }
 // Removes a piece the writer itself left incomplete under its real name;
 // where that cannot be done (the floppy is gone), says which floppy holds it.
 static void RemovePartialPiece(const std::string& name, int diskNumber) {
-  if (!kv::PathExists(name.c_str()) || kv::RemoveFile(name.c_str())) return;
+  if (kv::RemoveFile(name.c_str())) return;
+  // Not there on a floppy still in the drive: nothing was left.
+  if (!kv::PathExists(name.c_str()) && FloppyFreeSpace() >= 0) return;
   ConsoleOut.PrintColor(kColorRed, "(la disquette %d garde un morceau incomplet %s : effacez-le) ", diskNumber,
                         name.c_str());
 }
