@@ -26,10 +26,6 @@ struct Faults {
   ~Faults() { kv::SetFileFaultHook(nullptr); }
 };
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // A three-piece set of plan.dwg on floppies of kSmall bytes; returns the source's bytes.
 std::string WriteSet(SpanRig& rig, std::string& source) {
   std::string data = kvtest::MakeBytes(60000, 81, false);
@@ -270,7 +266,7 @@ TEST(KilledRead, LeavesOnePartialFileWhichTheNextReadRemoves) {
         {
           int calls = 0;
           kv::SetFileFaultHook([&](const kv::FileCall& call) {
-            if (call.kind == kv::FileCallKind::kWrite && EndsWith(call.path, ".kelvane-restauration") && ++calls == 2)
+            if (call.kind == kv::FileCallKind::kWrite && EndsWithNoCase(call.path, ".kelvane-restauration") && ++calls == 2)
               std::_Exit(9);
             return kv::kFileGoOn;
           });
