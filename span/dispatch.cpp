@@ -142,10 +142,11 @@ namespace {
 class RestoredFiles {
  public:
   // False (after a red line that names both pieces) when `target` was
-  // restored in this drop already.
-  bool MayRestore(const std::string& target, const std::string& piece) const {
+  // restored in this drop already; a series' line begins with its name.
+  bool MayRestore(const std::string& target, const std::string& piece, const std::string& series = "") const {
     auto it = from_.find(LowerCase(target));
     if (it == from_.end()) return true;
+    if (!series.empty()) ConsoleOut.Print("%s Lecture ", series.c_str());
     ConsoleOut.PrintColor(kColorRed,
                           "%s vient d'être restauré depuis %s dans cette même lecture : %s ne le remplace pas, "
                           "rien n'en a été restauré\n",
@@ -238,7 +239,7 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
       break;
     }
     std::string target = SeriesDestination(first, destination);
-    if (!restored.MayRestore(target, first)) continue;
+    if (!restored.MayRestore(target, first, first.substr(0, first.size() - 2))) continue;
     if (ReadSpannedArchive(first, destination, workArchive)) restored.Restored(target, first);
   }
   ProgressOut.End();

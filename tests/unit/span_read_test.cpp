@@ -220,6 +220,57 @@ TEST(DropFromFloppy, EverySeriesIsReadAfterTheWholeArchives) {
   EXPECT_TRUE(rig.user.Boxes().empty());
 }
 
+// A whole archive and a series of the same name on one floppy: the file
+// restored first is never overwritten by the other in the same reading.
+TEST(DropFromFloppy, AFileJustRestoredIsNeverOverwrittenInTheSameReading) {
+  SpanRig rig;
+  std::string newer = kvtest::MakeBytes(3000, 44, true), older = kvtest::MakeBytes(9000, 45, true);
+  int f = rig.InsertBlank();
+  kvtest::WriteBytes(rig.shelf.PathOn(f, "rapport.doc.gz"), Gzip(rig, newer));
+  PutSeries(rig, "rapport.doc.gz", Gzip(rig, older), {f}, {});
+  rig.ReadButton();
+  std::string target = kvtest::JoinPath(rig.dest, "rapport.doc");
+  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{
+                             "a:\\rapport.doc.gz Lecture+décompression ok",
+                             "a:\\rapport.doc.gz Lecture " + std::string(rig.dest) +
+                                 "\\rapport.doc vient d'être "
+                                 "restauré depuis a:\\rapport.doc.gz dans cette même lecture : a:\\rapport.doc.gz.1 "
+                                 "ne le remplace pas, rien n'en a été restauré"}));
+  EXPECT_EQ(kvtest::ReadBytes(target), newer);
+}
+
+// Two series whose first pieces are on floppy 1: after the first, floppy 1
+// is asked for again by the next series' first piece; a Cancel there names
+// each series left aside.
+TEST(DropFromFloppy, EachSeriesAsksForItsOwnFloppies) {
+  for (int answer : {kv::kIdOk, kv::kIdCancel}) {
+    SCOPED_TRACE(answer);
+    SpanRig rig;
+    std::string a = kvtest::MakeBytes(20000, 46, false), b = kvtest::MakeBytes(20000, 47, false);
+    int one = rig.shelf.AddBlank(kvtest::kFloppy), two = rig.shelf.AddBlank(kvtest::kFloppy);
+    std::string gzA = Gzip(rig, a), gzB = Gzip(rig, b);
+    PutSeries(rig, "a.gz", gzA, {one, two}, {10000});
+    PutSeries(rig, "b.gz", gzB, {one, two}, {10000});
+    rig.shelf.Insert(one);
+    rig.user.At(2, answer, [&] { rig.shelf.Insert(one); });
+    TStringList files;
+    files.Add("a:\\a.gz.1");
+    files.Add("a:\\b.gz.1");
+    FilesDropped(files, false, rig.dest.c_str(), rig.work.c_str());
+    ASSERT_GE(rig.user.Texts().size(), 2u);
+    EXPECT_EQ(rig.user.Texts()[1], "Série suivante ,insérer la disquette contenant a:\\b.gz.1");
+    EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "a")), a);
+    if (answer == kv::kIdOk) {
+      EXPECT_EQ(rig.Lines(), (std::vector<std::string>{"a:\\a.gz Lecture .1 .2 Décompression ok",
+                                                       "a:\\b.gz Lecture .1 .2 Décompression ok"}));
+      EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "b")), b);
+    } else {
+      EXPECT_EQ(rig.Lines(), (std::vector<std::string>{"a:\\a.gz Lecture .1 .2 Décompression ok",
+                                                       "a:\\b.gz Lecture annulée : rien n'a été restauré"}));
+    }
+  }
+}
+
 // The destination is used as typed; a series in a folder of the floppy
 // keeps that folder below the destination.
 TEST(DropFromFloppy, DestinationNames) {
