@@ -266,7 +266,8 @@ TEST(KilledRead, LeavesOnePartialFileWhichTheNextReadRemoves) {
         {
           int calls = 0;
           kv::SetFileFaultHook([&](const kv::FileCall& call) {
-            if (call.kind == kv::FileCallKind::kWrite && EndsWithNoCase(call.path, ".kelvane-restauration") && ++calls == 2)
+            if (call.kind == kv::FileCallKind::kWrite && EndsWithNoCase(call.path, ".kelvane-restauration") &&
+                ++calls == 2)
               std::_Exit(9);
             return kv::kFileGoOn;
           });
