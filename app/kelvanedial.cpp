@@ -23,6 +23,8 @@ const char* const kDropLines[] = {"Lachez ici ", "les fichiers ", "sélectionné
 const char* const kReplaceLines[] = {"Lachez ici ", "le fichier ", "pour lequel", "vous remplacez", "une disquette"};
 const char kDropHint[] = "Pour lire ou écrire les fichiers sélectionnés";
 const char kDefaultFolder[] = "c:\\windows\\temp";
+// The registry value (beside the history) of "Relire chaque disquette après l'écriture": 1 ticked, 0 not.
+const char kReadBackName[] = "RelireDisquettes";
 // The status bar below Sortie.
 constexpr int kStatusBarHeight = 20;
 }  // namespace
@@ -36,6 +38,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   Disquettes1 = MainMenu1->Add("Disquettes");
   VerifierSerie = Disquettes1->Add("Vérifier la série de A:");
   VerifierOrigine = Disquettes1->Add("Vérifier avec le fichier d'origine…");
+  RelireDisquettes = Disquettes1->Add("Relire chaque disquette après l'écriture");
   Help1 = MainMenu1->Add("&Aide");
   AideIndex = Help1->Add("&Index");
   AideAPropos = Help1->Add("&A propos...");
@@ -130,6 +133,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   AideAPropos->OnClick = [this](TObject* s) { AideAProposClick(s); };
   VerifierSerie->OnClick = [this](TObject* s) { VerifierSerieClick(s); };
   VerifierOrigine->OnClick = [this](TObject* s) { VerifierOrigineClick(s); };
+  RelireDisquettes->OnClick = [this](TObject* s) { RelireDisquettesClick(s); };
 
   registry_ = new TRegistry;
   ConsoleOut.Bind(Sortie->Lines());
@@ -138,7 +142,30 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   ProgressOut.Bind(statusProgress_);
   filesDrop_ = new TFilesDrop(this);
   history::Load(*registry_, *Emplacement->Items());
+  // The read-back after each floppy: on unless the user unticked it.
+  bool readBack = true;
+  if (registry_->OpenKey(history::kKey, true)) {
+    if (registry_->GetDataType(kReadBackName) == rdInteger) readBack = registry_->ReadInteger(kReadBackName) != 0;
+    registry_->CloseKey();
+  }
+  ShowReadBack(readBack);
   workArchive_ = WorkArchivePath();
+}
+
+void TKelvaneForm::ShowReadBack(bool on) {
+  SetReadBackAfterWrite(on);
+  CheckMenuItem(MainMenu1->Handle(), static_cast<UINT>(RelireDisquettes->Command()),
+                MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void TKelvaneForm::RelireDisquettesClick(TObject* /*Sender*/) {
+  bool on = !ReadBackAfterWrite();
+  ShowReadBack(on);
+  // Kept at once, for the next start.
+  if (registry_->OpenKey(history::kKey, true)) {
+    registry_->WriteInteger(kReadBackName, on ? 1 : 0);
+    registry_->CloseKey();
+  }
 }
 
 TKelvaneForm::~TKelvaneForm() {

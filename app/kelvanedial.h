@@ -37,6 +37,8 @@ class TKelvaneForm : public TForm {
   TMenuItem* Disquettes1;
   TMenuItem* VerifierSerie;
   TMenuItem* VerifierOrigine;
+  // "Relire chaque disquette après l'écriture": ticked by default, kept in the registry.
+  TMenuItem* RelireDisquettes;
   TStatusBar* BarreEtat;
   TProgressBar* Progression;
 
@@ -55,6 +57,9 @@ class TKelvaneForm : public TForm {
   void VerifierOrigineClick(TObject* Sender);
   // The set written from `original`, checked against it.
   void VerifyWithOriginal(const std::string& original);
+  // Ticks or unticks the read-back item; the writer follows it.
+  void RelireDisquettesClick(TObject* Sender);
+  void ShowReadBack(bool on);
   // Puts the text of Emplacement at the head of its items.
   void UpdateHistory();
   // Files given to the program (its command line): each path that does not

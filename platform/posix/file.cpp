@@ -16,29 +16,30 @@
 
 namespace kv {
 
-int FileOpenRead(const char* path) { return ::open(MapPath(path).c_str(), O_RDONLY | O_CLOEXEC); }
-int FileOpenReadWrite(const char* path) { return ::open(MapPath(path).c_str(), O_RDWR | O_CLOEXEC); }
-// A creation for writing, as the file fault hook lets it be (platform/hooks.*).
+// Every open is noted for the fault hook (platform/filefault.h), which
+// every creation, read, write, close and removal asks first.
+int FileOpenRead(const char* path) {
+  return detail::FileOpened(::open(MapPath(path).c_str(), O_RDONLY | O_CLOEXEC), path);
+}
+int FileOpenReadWrite(const char* path) {
+  return detail::FileOpened(::open(MapPath(path).c_str(), O_RDWR | O_CLOEXEC), path);
+}
+// A creation for writing, as the file fault hook lets it be.
 static int Created(const char* path, int flags) {
-  if (detail::FilePathFault(FileOp::kCreate, path)) {
-    errno = EACCES;
-    return -1;
-  }
-  int fd = ::open(MapPath(path).c_str(), flags | O_CREAT | O_CLOEXEC, 0666);
-  detail::FileCreated(fd, path);
-  return fd;
+  if (detail::PathFault(FileCallKind::kCreate, path) != kFileGoOn) return -1;
+  return detail::FileOpened(::open(MapPath(path).c_str(), flags | O_CREAT | O_CLOEXEC, 0666), path);
 }
 int FileCreate(const char* path) { return Created(path, O_WRONLY | O_TRUNC); }
 int FileCreateReadWrite(const char* path) { return Created(path, O_RDWR | O_TRUNC); }
 int FileCreateNew(const char* path) { return Created(path, O_WRONLY | O_EXCL); }
-int FileRead(int fd, void* buffer, unsigned count) { return static_cast<int>(::read(fd, buffer, count)); }
+int FileRead(int fd, void* buffer, unsigned count) {
+  int fault = detail::FileFault(FileCallKind::kRead, fd, count);
+  if (fault != kFileGoOn) return fault;
+  return static_cast<int>(::read(fd, buffer, count));
+}
 int FileWrite(int fd, const void* buffer, unsigned count) {
-  if (detail::FileDescriptorFault(FileOp::kWrite, fd)) {
-    errno = EIO;
-    return -1;
-  }
-  int hooked = 0;
-  if (detail::WriteHooked(fd, count, hooked)) return hooked;
+  int fault = detail::FileFault(FileCallKind::kWrite, fd, count);
+  if (fault != kFileGoOn) return fault;
   return static_cast<int>(::write(fd, buffer, count));
 }
 int64_t FileSeek(int fd, int64_t offset) { return ::lseek(fd, offset, SEEK_SET); }
@@ -48,11 +49,10 @@ int64_t FileLength(int fd) {
   return st.st_size;
 }
 int FileClose(int fd) {
-  bool fault = detail::FileDescriptorFault(FileOp::kClose, fd);
-  int r = ::close(fd);
-  if (!fault) return r;
-  errno = EIO;
-  return -1;
+  int fault = detail::FileFault(FileCallKind::kClose, fd, 0);
+  detail::FileClosed(fd);
+  int closed = ::close(fd);
+  return fault != kFileGoOn ? fault : closed;
 }
 bool PathExists(const char* path) {
   struct stat st;
@@ -63,7 +63,7 @@ bool IsDirectory(const char* path) {
   return ::stat(MapPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 bool RemoveFile(const char* path) {
-  if (detail::FilePathFault(FileOp::kRemove, path)) return false;
+  if (detail::PathFault(FileCallKind::kRemove, path) != kFileGoOn) return false;
   return ::unlink(MapPath(path).c_str()) == 0;
 }
 bool RenameReplacing(const char* from, const char* to) {

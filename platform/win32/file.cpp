@@ -15,41 +15,39 @@
 
 namespace kv {
 
-// Paths go through detail::MapDriveA: drive A: as a test sets it, other paths unchanged.
+// Paths go through detail::MapDriveA: drive A: as a test sets it, other paths unchanged. Every open is noted
+// for the fault hook (platform/filefault.h), which every creation, read, write, close and removal asks first.
 
-int FileOpenRead(const char* path) { return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDONLY | _O_BINARY); }
-int FileOpenReadWrite(const char* path) { return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_BINARY); }
-// A creation for writing, as the file fault hook lets it be (platform/hooks.*).
+int FileOpenRead(const char* path) {
+  return detail::FileOpened(_open(detail::MapDriveA(path, '\\').c_str(), _O_RDONLY | _O_BINARY), path);
+}
+int FileOpenReadWrite(const char* path) {
+  return detail::FileOpened(_open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_BINARY), path);
+}
+// A creation for writing, as the file fault hook lets it be.
 static int Created(const char* path, int flags) {
-  if (detail::FilePathFault(FileOp::kCreate, path)) {
-    errno = EACCES;
-    return -1;
-  }
-  int fd = _open(detail::MapDriveA(path, '\\').c_str(), flags | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
-  detail::FileCreated(fd, path);
-  return fd;
+  if (detail::PathFault(FileCallKind::kCreate, path) != kFileGoOn) return -1;
+  return detail::FileOpened(
+      _open(detail::MapDriveA(path, '\\').c_str(), flags | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE), path);
 }
 int FileCreate(const char* path) { return Created(path, _O_WRONLY | _O_TRUNC); }
 int FileCreateReadWrite(const char* path) { return Created(path, _O_RDWR | _O_TRUNC); }
 int FileCreateNew(const char* path) { return Created(path, _O_WRONLY | _O_EXCL); }
-int FileRead(int fd, void* buffer, unsigned count) { return _read(fd, buffer, count); }
+int FileRead(int fd, void* buffer, unsigned count) {
+  int fault = detail::FileFault(FileCallKind::kRead, fd, count);
+  return fault != kFileGoOn ? fault : _read(fd, buffer, count);
+}
 int FileWrite(int fd, const void* buffer, unsigned count) {
-  if (detail::FileDescriptorFault(FileOp::kWrite, fd)) {
-    errno = EIO;
-    return -1;
-  }
-  int hooked = 0;
-  if (detail::WriteHooked(fd, count, hooked)) return hooked;
-  return _write(fd, buffer, count);
+  int fault = detail::FileFault(FileCallKind::kWrite, fd, count);
+  return fault != kFileGoOn ? fault : _write(fd, buffer, count);
 }
 int64_t FileSeek(int fd, int64_t offset) { return _lseeki64(fd, offset, SEEK_SET); }
 int64_t FileLength(int fd) { return _filelengthi64(fd); }
 int FileClose(int fd) {
-  bool fault = detail::FileDescriptorFault(FileOp::kClose, fd);
-  int r = _close(fd);
-  if (!fault) return r;
-  errno = EIO;
-  return -1;
+  int fault = detail::FileFault(FileCallKind::kClose, fd, 0);
+  detail::FileClosed(fd);
+  int closed = _close(fd);
+  return fault != kFileGoOn ? fault : closed;
 }
 bool PathExists(const char* path) {
   return GetFileAttributesA(detail::MapDriveA(path, '\\').c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -59,7 +57,7 @@ bool IsDirectory(const char* path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 bool RemoveFile(const char* path) {
-  if (detail::FilePathFault(FileOp::kRemove, path)) return false;
+  if (detail::PathFault(FileCallKind::kRemove, path) != kFileGoOn) return false;
   return DeleteFileA(detail::MapDriveA(path, '\\').c_str()) != 0;
 }
 bool RenameReplacing(const char* from, const char* to) {

@@ -631,10 +631,41 @@ TEST_F(KelvaneFormTest, DisquettesMenuComesBeforeAide) {
   EXPECT_EQ(MenuText(bar, 0), "Disquettes");
   EXPECT_EQ(MenuText(bar, 1), "&Aide");
   HMENU disks = GetSubMenu(bar, 0);
-  ASSERT_EQ(GetMenuItemCount(disks), 2);
+  ASSERT_EQ(GetMenuItemCount(disks), 3);
   EXPECT_EQ(MenuText(disks, 0), "V\xE9rifier la s\xE9rie de A:");
   EXPECT_EQ(MenuText(disks, 1), "V\xE9rifier avec le fichier d'origine\x85");
+  EXPECT_EQ(MenuText(disks, 2),
+            "Relire chaque disquette apr\xE8s l'\xE9"
+            "criture");
   EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), "&Index");
+}
+
+// The read-back is ticked at the first start; a click unticks it, the
+// writer follows, and the choice is found again at the next start.
+TEST_F(KelvaneFormTest, ReadBackItemIsTickedByDefaultAndKeptInTheRegistry) {
+  auto ticked = [this] {
+    return (GetMenuState(form_->MainMenu1->Handle(), static_cast<UINT>(form_->RelireDisquettes->Command()),
+                         MF_BYCOMMAND) &
+            MF_CHECKED) != 0;
+  };
+  Make();
+  form_->Show();
+  PumpMessages();
+  EXPECT_TRUE(ticked());
+  EXPECT_TRUE(ReadBackAfterWrite());
+  SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(form_->RelireDisquettes->Command(), 0), 0);
+  EXPECT_FALSE(ticked());
+  EXPECT_FALSE(ReadBackAfterWrite());
+  Close();
+  Make();
+  EXPECT_FALSE(ticked());
+  EXPECT_FALSE(ReadBackAfterWrite());
+  SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(form_->RelireDisquettes->Command(), 0), 0);
+  EXPECT_TRUE(ticked());
+  Close();
+  Make();
+  EXPECT_TRUE(ticked());
+  EXPECT_TRUE(ReadBackAfterWrite());
 }
 
 TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
@@ -652,13 +683,12 @@ TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
         {b.text, form_->BarreEtat->PartText(0), form_->Progression->Visible(), form_->Progression->Position()});
   }));
   ASSERT_EQ(seen.size(), 2u);
-  // Each prompt for the next floppy comes once the floppy before is full.
+  // Each prompt for the next floppy comes once the floppy before is full
+  // and has been read back.
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(seen[i].text);
     EXPECT_EQ(seen[i].text, "Prochaine disquette ,ins\xE9rer la disquette " + std::to_string(i + 2));
-    EXPECT_EQ(seen[i].step, "Disquette " + std::to_string(i + 1) +
-                                " : \xE9"
-                                "criture");
+    EXPECT_EQ(seen[i].step, "Disquette " + std::to_string(i + 1) + " : relecture");
     EXPECT_TRUE(seen[i].barVisible);
     EXPECT_EQ(seen[i].position, TStatusProgress::kSteps);
   }
