@@ -9,6 +9,7 @@
 #include "app/instance.h"
 #include "app/kelvanedial.h"
 #include "install/installer_check.h"
+#include "platform/driveproblem.h"
 #include "util/synchronize.h"
 #include "vcl/win32/forms.h"
 #include "version/about.h"
@@ -25,6 +26,9 @@ std::vector<std::string> CommandLineFiles(int argc, char** argv) {
 }
 
 int KelvaneStart(void (*beforeRun)(), std::vector<std::string> files) {
+  // A drive without a floppy (or with one the system cannot read) fails the
+  // call, and the prompt says why, instead of the system's own box.
+  kv::FailDriveErrorsQuietly();
   // Started again without arguments (the Start menu, a second double-click):
   // the window already open comes to the front instead of a rival one.
   if (__argc < 2 && ShowRunningInstance()) return 0;

@@ -1,4 +1,5 @@
 // Storage of the test hooks: scripted message-box answers, the free space of drive A: and its folder.
+#include "platform/driveproblem.h"
 #include "platform/hooks_internal.h"
 
 namespace kv {
@@ -38,6 +39,24 @@ std::string MapDriveA(const char* path, char separator) {
 bool DriveAMapped() { return static_cast<bool>(DriveHook()); }
 MessageBoxCall DescribeMessageBox(const char* text, const char* caption, unsigned flags) {
   return MessageBoxCall{text ? text : "", caption ? caption : "", flags & 0xF0u, flags & 0x0Fu};
+}
+}  // namespace detail
+
+// The floppy fault hook (platform/driveproblem.h).
+namespace {
+DriveFaultHook& FaultHook() {
+  static DriveFaultHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetDriveFaultHook(DriveFaultHook hook) { FaultHook() = std::move(hook); }
+
+namespace detail {
+unsigned DriveFault(const char* path) {
+  if (!FaultHook()) return 0;
+  if (path && !((path[0] == 'a' || path[0] == 'A') && path[1] == ':')) return 0;
+  return FaultHook()();
 }
 }  // namespace detail
 

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/progress.h"
 #include "platform/diskfree.h"
+#include "platform/driveproblem.h"
 #include "platform/file.h"
 #include "platform/msgbox.h"
 #include "span/spanning.h"
@@ -192,7 +193,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
         }
         piece.Reset(kv::FileCreate(name.c_str()));
         if (!piece.IsOpen()) {
-          reason = "Impossible de créer le fichier";
+          reason = kv::DriveProblemReasonOr("Impossible de créer le fichier");
         } else {
           int64_t slice = total - offset;
           if (slice > room) slice = room;
@@ -223,7 +224,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
         }
       }
     } else {
-      reason = "Problème d'accès à la disquette";
+      reason = kv::DriveProblemReasonOr("Problème d'accès à la disquette");
     }
     piece.Close();
     if (!AskForDisk(diskNumber, reason)) return kPieceGivenUp;

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/progress.h"
 #include "platform/dirsearch.h"
+#include "platform/driveproblem.h"
 #include "platform/file.h"
 #include "platform/msgbox.h"
 #include "span/span.h"
@@ -29,7 +30,7 @@ void ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     ConsoleOut.Print(".%d ", pieceNumber);
     kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
     if (!piece.IsOpen()) {
-      if (AskForPiece(name.c_str(), "Fichier non trouvé")) continue;
+      if (AskForPiece(name.c_str(), kv::DriveProblemReasonOr("Fichier non trouvé"))) continue;
       CloseOpenLine("annulé");
       return;
     }

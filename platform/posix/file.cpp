@@ -5,25 +5,62 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "pathmap.h"
+#include "platform/driveproblem.h"
+#include "platform/hooks_internal.h"
 
 namespace kv {
 
-int FileOpenRead(const char* path) { return ::open(MapPath(path).c_str(), O_RDONLY | O_CLOEXEC); }
-int FileOpenReadWrite(const char* path) { return ::open(MapPath(path).c_str(), O_RDWR | O_CLOEXEC); }
-int FileCreate(const char* path) {
-  return ::open(MapPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+namespace {
+
+// The system error number (Windows' numbering, platform/driveproblem.h) of a
+// failure whose errno names the medium: a floppy mounted read-only, none in
+// the drive, one the system cannot read. 0 for any other cause.
+unsigned SystemErrorOfErrno(int e) {
+  switch (e) {
+    case EROFS:
+      return kSystemErrorWriteProtect;
+    case ENOMEDIUM:
+      return kSystemErrorNotReady;
+    case EMEDIUMTYPE:
+      return kSystemErrorUnrecognizedMedia;
+    default:
+      return 0;
+  }
 }
-int FileCreateReadWrite(const char* path) {
-  return ::open(MapPath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+
+// Opens through the path map; while the fault hook sets an error for drive A:, a path there fails with it.
+int Open(const char* path, int flags) {
+  if (unsigned fault = detail::DriveFault(path)) {
+    detail::NoteFailure(fault);
+    errno = EACCES;
+    return -1;
+  }
+  int fd = ::open(MapPath(path).c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) detail::NoteFailure(SystemErrorOfErrno(errno));
+  return fd;
 }
-int FileCreateNew(const char* path) {
-  return ::open(MapPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+}  // namespace
+
+int FileOpenRead(const char* path) { return Open(path, O_RDONLY); }
+int FileOpenReadWrite(const char* path) { return Open(path, O_RDWR); }
+int FileCreate(const char* path) { return Open(path, O_WRONLY | O_CREAT | O_TRUNC); }
+int FileCreateReadWrite(const char* path) { return Open(path, O_RDWR | O_CREAT | O_TRUNC); }
+int FileCreateNew(const char* path) { return Open(path, O_WRONLY | O_CREAT | O_EXCL); }
+int FileRead(int fd, void* buffer, unsigned count) {
+  int n = static_cast<int>(::read(fd, buffer, count));
+  if (n < 0) detail::NoteFailure(SystemErrorOfErrno(errno));
+  return n;
 }
-int FileRead(int fd, void* buffer, unsigned count) { return static_cast<int>(::read(fd, buffer, count)); }
-int FileWrite(int fd, const void* buffer, unsigned count) { return static_cast<int>(::write(fd, buffer, count)); }
+int FileWrite(int fd, const void* buffer, unsigned count) {
+  int n = static_cast<int>(::write(fd, buffer, count));
+  if (n < 0) detail::NoteFailure(SystemErrorOfErrno(errno));
+  return n;
+}
 int64_t FileSeek(int fd, int64_t offset) { return ::lseek(fd, offset, SEEK_SET); }
 int64_t FileLength(int fd) {
   struct stat st;

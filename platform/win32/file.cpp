@@ -4,47 +4,101 @@
 #include <windows.h>
 
 #include <direct.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
+#include "platform/driveproblem.h"
 #include "platform/hooks_internal.h"
 
 namespace kv {
 
-// Paths go through detail::MapDriveA: drive A: as a test sets it, other paths unchanged.
+// Paths go through detail::MapDriveA: drive A: as a test sets it, other paths unchanged. A call that fails
+// records the system's error (detail::NoteFailure: a floppy missing, write-protected, not formatted); while the
+// fault hook sets an error for drive A:, its calls there fail with that error before reaching the system.
 
-int FileOpenRead(const char* path) { return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDONLY | _O_BINARY); }
-int FileOpenReadWrite(const char* path) { return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_BINARY); }
-int FileCreate(const char* path) {
-  return _open(detail::MapDriveA(path, '\\').c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
-               _S_IREAD | _S_IWRITE);
+namespace {
+
+int Open(const char* path, int flags) {
+  if (unsigned fault = detail::DriveFault(path)) {
+    detail::NoteFailure(fault);
+    errno = EACCES;
+    return -1;
+  }
+  int fd = _open(detail::MapDriveA(path, '\\').c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) detail::NoteFailure(static_cast<unsigned>(_doserrno));
+  return fd;
 }
-int FileCreateReadWrite(const char* path) {
-  return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+
+// A call of the system on a path: false, with the error recorded, when it fails or the fault hook fails it.
+bool Checked(const char* path, BOOL (*call)(const char*)) {
+  if (unsigned fault = detail::DriveFault(path)) {
+    detail::NoteFailure(fault);
+    return false;
+  }
+  if (call(detail::MapDriveA(path, '\\').c_str())) return true;
+  detail::NoteFailure(GetLastError());
+  return false;
 }
-int FileCreateNew(const char* path) {
-  return _open(detail::MapDriveA(path, '\\').c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+
+DWORD Attributes(const char* path) {
+  if (unsigned fault = detail::DriveFault(path)) {
+    detail::NoteFailure(fault);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  DWORD a = GetFileAttributesA(detail::MapDriveA(path, '\\').c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) detail::NoteFailure(GetLastError());
+  return a;
 }
-int FileRead(int fd, void* buffer, unsigned count) { return _read(fd, buffer, count); }
-int FileWrite(int fd, const void* buffer, unsigned count) { return _write(fd, buffer, count); }
+
+}  // namespace
+
+int FileOpenRead(const char* path) { return Open(path, _O_RDONLY); }
+int FileOpenReadWrite(const char* path) { return Open(path, _O_RDWR); }
+int FileCreate(const char* path) { return Open(path, _O_WRONLY | _O_CREAT | _O_TRUNC); }
+int FileCreateReadWrite(const char* path) { return Open(path, _O_RDWR | _O_CREAT | _O_TRUNC); }
+int FileCreateNew(const char* path) { return Open(path, _O_WRONLY | _O_CREAT | _O_EXCL); }
+int FileRead(int fd, void* buffer, unsigned count) {
+  int n = _read(fd, buffer, count);
+  if (n < 0) detail::NoteFailure(static_cast<unsigned>(_doserrno));
+  return n;
+}
+int FileWrite(int fd, const void* buffer, unsigned count) {
+  int n = _write(fd, buffer, count);
+  if (n < 0) detail::NoteFailure(static_cast<unsigned>(_doserrno));
+  return n;
+}
 int64_t FileSeek(int fd, int64_t offset) { return _lseeki64(fd, offset, SEEK_SET); }
 int64_t FileLength(int fd) { return _filelengthi64(fd); }
 int FileClose(int fd) { return _close(fd); }
-bool PathExists(const char* path) {
-  return GetFileAttributesA(detail::MapDriveA(path, '\\').c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool PathExists(const char* path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
 bool IsDirectory(const char* path) {
-  DWORD a = GetFileAttributesA(detail::MapDriveA(path, '\\').c_str());
+  DWORD a = Attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
-bool RemoveFile(const char* path) { return DeleteFileA(detail::MapDriveA(path, '\\').c_str()) != 0; }
-bool RenameReplacing(const char* from, const char* to) {
-  return MoveFileExA(detail::MapDriveA(from, '\\').c_str(), detail::MapDriveA(to, '\\').c_str(),
-                     MOVEFILE_REPLACE_EXISTING) != 0;
+bool RemoveFile(const char* path) {
+  return Checked(path, [](const char* p) { return DeleteFileA(p); });
 }
-bool MakeFolder(const char* path) { return CreateDirectoryA(detail::MapDriveA(path, '\\').c_str(), nullptr) != 0; }
-bool RemoveFolder(const char* path) { return RemoveDirectoryA(detail::MapDriveA(path, '\\').c_str()) != 0; }
+bool RenameReplacing(const char* from, const char* to) {
+  unsigned fault = detail::DriveFault(from);
+  if (!fault) fault = detail::DriveFault(to);
+  if (fault) {
+    detail::NoteFailure(fault);
+    return false;
+  }
+  if (MoveFileExA(detail::MapDriveA(from, '\\').c_str(), detail::MapDriveA(to, '\\').c_str(),
+                  MOVEFILE_REPLACE_EXISTING))
+    return true;
+  detail::NoteFailure(GetLastError());
+  return false;
+}
+bool MakeFolder(const char* path) {
+  return Checked(path, [](const char* p) { return CreateDirectoryA(p, nullptr); });
+}
+bool RemoveFolder(const char* path) {
+  return Checked(path, [](const char* p) { return RemoveDirectoryA(p); });
+}
 
 std::string LongPathName(const char* path) {
   char full[MAX_PATH + 1], longName[MAX_PATH + 1];
