@@ -20,6 +20,7 @@
 #include "app/kelvanedial.h"
 #include "app/startup.h"
 #include "platform/environment.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -68,4 +69,6 @@ void ArmDrop() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return KelvaneStart(ArmDrop, CommandLineFiles(__argc, __argv)); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  return KelvaneStart(ArmDrop, CommandLineFiles(kv::ProgramArguments()));
+}

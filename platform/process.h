@@ -1,5 +1,7 @@
-// Starting a command line as a hidden process and waiting for it.
+// Starting a command line as a hidden process and waiting for it; the program's own command line.
 #pragma once
+#include <string>
+#include <vector>
 
 namespace kv {
 
@@ -14,5 +16,11 @@ ProcessResult RunAndWait(const char* commandLine, int& exitCode);
 // Starts a program without waiting (used to hand over to a copy of the
 // executable). True when it started.
 bool StartDetached(const char* commandLine);
+
+// The program's own command line, its name first, split as the system splits
+// it and read from its Unicode form: a file named outside the 8-bit code page
+// comes whole (platform/text.h). Empty on posix, where the platform does not
+// keep it.
+std::vector<std::string> ProgramArguments();
 
 }  // namespace kv

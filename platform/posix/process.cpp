@@ -77,4 +77,6 @@ bool StartDetached(const char* commandLine) {
   return Spawn(commandLine, pid);
 }
 
+std::vector<std::string> ProgramArguments() { return {}; }
+
 }  // namespace kv

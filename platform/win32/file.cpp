@@ -11,10 +11,13 @@
 
 #include "platform/driveproblem.h"
 #include "platform/hooks_internal.h"
+#include "platform/text.h"
+#include "platform/win32/widepath.h"
 
 namespace kv {
 
-// Paths go through detail::MapDriveA: drive A: as a test sets it, other paths unchanged. A call that fails
+// Paths go through detail::WidePath: drive A: as a test sets it, other paths unchanged, to UTF-16 for the
+// Unicode calls (platform/text.h: a name in UTF-8 or in the 8-bit code page). A call that fails
 // records the system's error (detail::NoteFailure: a floppy missing, write-protected, not formatted); while the
 // fault hook sets an error for drive A:, its calls there fail with that error before reaching the system.
 
@@ -26,18 +29,18 @@ int Open(const char* path, int flags) {
     errno = EACCES;
     return -1;
   }
-  int fd = _open(detail::MapDriveA(path, '\\').c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE);
+  int fd = _wopen(detail::WidePath(path).c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (fd < 0) detail::NoteFailure(static_cast<unsigned>(_doserrno));
   return fd;
 }
 
 // A call of the system on a path: false, with the error recorded, when it fails or the fault hook fails it.
-bool Checked(const char* path, BOOL (*call)(const char*)) {
+bool Checked(const char* path, BOOL (*call)(const wchar_t*)) {
   if (unsigned fault = detail::DriveFault(path)) {
     detail::NoteFailure(fault);
     return false;
   }
-  if (call(detail::MapDriveA(path, '\\').c_str())) return true;
+  if (call(detail::WidePath(path).c_str())) return true;
   detail::NoteFailure(GetLastError());
   return false;
 }
@@ -47,7 +50,7 @@ DWORD Attributes(const char* path) {
     detail::NoteFailure(fault);
     return INVALID_FILE_ATTRIBUTES;
   }
-  DWORD a = GetFileAttributesA(detail::MapDriveA(path, '\\').c_str());
+  DWORD a = GetFileAttributesW(detail::WidePath(path).c_str());
   if (a == INVALID_FILE_ATTRIBUTES) detail::NoteFailure(GetLastError());
   return a;
 }
@@ -78,7 +81,7 @@ bool IsDirectory(const char* path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 bool RemoveFile(const char* path) {
-  return Checked(path, [](const char* p) { return DeleteFileA(p); });
+  return Checked(path, [](const wchar_t* p) { return DeleteFileW(p); });
 }
 bool RenameReplacing(const char* from, const char* to) {
   unsigned fault = detail::DriveFault(from);
@@ -87,26 +90,25 @@ bool RenameReplacing(const char* from, const char* to) {
     detail::NoteFailure(fault);
     return false;
   }
-  if (MoveFileExA(detail::MapDriveA(from, '\\').c_str(), detail::MapDriveA(to, '\\').c_str(),
-                  MOVEFILE_REPLACE_EXISTING))
-    return true;
+  if (MoveFileExW(detail::WidePath(from).c_str(), detail::WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   detail::NoteFailure(GetLastError());
   return false;
 }
 bool MakeFolder(const char* path) {
-  return Checked(path, [](const char* p) { return CreateDirectoryA(p, nullptr); });
+  return Checked(path, [](const wchar_t* p) { return CreateDirectoryW(p, nullptr); });
 }
 bool RemoveFolder(const char* path) {
-  return Checked(path, [](const char* p) { return RemoveDirectoryA(p); });
+  return Checked(path, [](const wchar_t* p) { return RemoveDirectoryW(p); });
 }
 
 std::string LongPathName(const char* path) {
-  char full[MAX_PATH + 1], longName[MAX_PATH + 1];
-  DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
-  if (n == 0 || n >= sizeof full) return path;
-  DWORD m = GetLongPathNameA(full, longName, sizeof longName);
-  if (m == 0 || m >= sizeof longName) return full;
-  return std::string(longName, m);
+  std::wstring wide = WideFromText(path ? path : "");
+  wchar_t full[MAX_PATH * 4], longName[MAX_PATH * 4];
+  DWORD n = GetFullPathNameW(wide.c_str(), MAX_PATH * 4, full, nullptr);
+  if (n == 0 || n >= MAX_PATH * 4) return path;
+  DWORD m = GetLongPathNameW(full, longName, MAX_PATH * 4);
+  if (m == 0 || m >= MAX_PATH * 4) return TextFromWide(full);
+  return TextFromWide(std::wstring(longName, m));
 }
 
 }  // namespace kv
