@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: files named in Greek, Cyrillic, Japanese and with emoji, given on the command line as the shell
 # gives files dropped on the program's icon: the real Kelvane.exe writes each one onto the floppy under its own
-# name (the floppy's names are UTF-16, Wine's folder shows them in UTF-8), and each piece gives the file back.
+# name (the floppy's names are UTF-16, Wine's folder shows them in UTF-8), and each piece gives the file back;
+# "Lire la disquette A:" then restores every one of them under its name into the destination folder.
 set -u
 source "$(dirname "$0")/lib.sh"
 e2e_init unicode
@@ -34,6 +35,22 @@ for n in "${NAMES[@]}"; do
   gzip -dc <"$E2E_WORK/floppy/$n.gz" | cmp -s - "$E2E_WORK/source/$n" || e2e_fail "a:\\$n.gz does not give $n back"
 done
 [ ! -e "$E2E_WORK/boxes/box-1.txt" ] || e2e_fail "a message box was shown"
+
+# ---- read back from drive A: into the destination folder (c:\windows\temp)
+DEST=$WINEPREFIX/drive_c/windows/temp
+for n in "${NAMES[@]}"; do rm -f "$DEST/$n"; done
+e2e_clicker click Kelvane "Lire la disquette A:" || e2e_fail "no button \"Lire la disquette A:\" in the main window"
+# Every archive of the floppy read back (its console line), as the box handler of lib.sh waits on one line.
+deadline=$(( $(date +%s) + 60 ))
+until [ "$(e2e_texts Kelvane | grep -c 'Lecture+décompression ok')" -ge $(( ${#NAMES[@]} + 1 )) ]; do
+  [ -e "$E2E_WORK/boxes/box-1.txt" ] && e2e_fail "a message box was shown: $(cat "$E2E_WORK/boxes/box-1.txt")"
+  [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "the floppy was not read back within 60 s: $(e2e_texts Kelvane)"
+  sleep 0.3
+done
+for n in "${NAMES[@]}"; do
+  cmp -s "$DEST/$n" "$E2E_WORK/source/$n" || e2e_fail "$n was not restored under its name: $(ls -A "$DEST")"
+done
+e2e_screenshot unicode-read Kelvane
 
 e2e_clicker close Kelvane
 e2e_clicker gone Kelvane 20 || e2e_fail "the program did not end after its window was closed"
