@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/startup.h"
+#include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -108,6 +111,31 @@ TEST(UnicodeRegistry, AStringWrittenByAnEarlierBuildReadsBackAsItWas) {
   EXPECT_EQ(value, greek);
   read.Close();
   kv::RegDeleteTree(kv::RegRoot::kCurrentUser, path);
+}
+
+// A floppy prompt naming a piece in Greek: the program's French words and the name both reach the box whole.
+TEST(UnicodeMessageBox, ThePromptShowsTheProgramsWordsAndTheName) {
+  const std::string text =
+      std::string("Fichier non trouvé ,insérer la disquette contenant a:\\") + u8"Ελληνικά.bin.gz.2";
+  const std::wstring expected = L"Fichier non trouvé ,insérer la disquette contenant a:\\Ελληνικά.bin.gz.2";
+  DialogWatch watch;
+  std::wstring shown, caption;
+  std::thread helper([&] {
+    HWND box = watch.Wait();
+    if (!box) return;
+    wchar_t buffer[512] = L"";
+    GetDlgItemTextW(box, 0xFFFF, buffer, 512);
+    shown = buffer;
+    GetWindowTextW(box, buffer, 512);
+    caption = buffer;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  int answer = kv::ShowMessageBox(text.c_str(), "Insérer une autre disquette S.V.P.", kv::kMbOkCancel);
+  watch.Done();
+  helper.join();
+  EXPECT_EQ(answer, kv::kIdOk);
+  EXPECT_TRUE(shown == expected) << kv::Utf8FromText(kv::TextFromWide(shown));
+  EXPECT_TRUE(caption == L"Insérer une autre disquette S.V.P.");
 }
 
 }  // namespace
