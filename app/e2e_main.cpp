@@ -25,6 +25,7 @@
 #include "app/startup.h"
 #include "platform/environment.h"
 #include "platform/filefault.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -85,5 +86,5 @@ void ArmDroppedWrite() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ArmDroppedWrite();
-  return KelvaneStart(ArmDrop, CommandLineFiles(__argc, __argv));
+  return KelvaneStart(ArmDrop, CommandLineFiles(kv::ProgramArguments()));
 }

@@ -11,6 +11,8 @@
 #include "app/history.h"
 #include "console/console.h"
 #include "console/progress.h"
+#include "platform/file.h"
+#include "platform/text.h"
 #include "res/resource.h"
 #include "span/span.h"
 #include "span/verify.h"
@@ -194,7 +196,7 @@ void TKelvaneForm::OpenFiles(const std::vector<std::string>& paths) {
   TStrings& files = *filesDrop_->Files();
   files.Clear();
   for (const std::string& path : paths) {
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (!kv::PathExists(path.c_str())) {
       // As a drop of a file that cannot be read, and no prompt for it.
       ConsoleOut.Print("%s ", path.c_str());
       ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", path.c_str());
@@ -208,16 +210,18 @@ void TKelvaneForm::OpenFiles(const std::vector<std::string>& paths) {
 void TKelvaneForm::VerifierSerieClick(TObject* /*Sender*/) { VerifyDriveA(nullptr, workArchive_.c_str()); }
 
 void TKelvaneForm::VerifierOrigineClick(TObject* /*Sender*/) {
-  char path[300] = "";
-  OPENFILENAMEA ofn{};
+  // The Unicode dialog: a file named in any script comes whole (platform/text.h).
+  wchar_t path[MAX_PATH * 4] = L"";
+  const std::wstring title = kv::WideFromText("Fichier d'origine de la série");
+  OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = Handle();
-  ofn.lpstrFilter = "Tous les fichiers (*.*)\0*.*\0";
+  ofn.lpstrFilter = L"Tous les fichiers (*.*)\0*.*\0";
   ofn.lpstrFile = path;
-  ofn.nMaxFile = sizeof path;
-  ofn.lpstrTitle = "Fichier d'origine de la série";
+  ofn.nMaxFile = MAX_PATH * 4;
+  ofn.lpstrTitle = title.c_str();
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (GetOpenFileNameA(&ofn) && path[0]) VerifyWithOriginal(path);
+  if (GetOpenFileNameW(&ofn) && path[0]) VerifyWithOriginal(kv::TextFromWide(path));
 }
 
 void TKelvaneForm::VerifyWithOriginal(const std::string& original) {

@@ -1,8 +1,9 @@
 // Storage of the test hooks: scripted message-box answers, the free space of drive A:, its folder and the
-// drive root, the medium's faults, and the registry and process start faults.
+// drive root, the medium's faults, the floppy's own problems, and the registry and process start faults.
 #include <cerrno>
 #include <map>
 
+#include "platform/driveproblem.h"
 #include "platform/hooks_internal.h"
 
 namespace kv {
@@ -106,6 +107,24 @@ bool RegistryFault(RegOp op, RegRoot root, const std::string& path, const char* 
   return RegFaultHook() && RegFaultHook()(op, root, path, value ? value : "");
 }
 bool StartFault(const char* commandLine) { return StartHook() && !StartHook()(commandLine ? commandLine : ""); }
+}  // namespace detail
+
+// ---- The floppy fault hook (platform/driveproblem.h).
+namespace {
+DriveFaultHook& FloppyFaultHook() {
+  static DriveFaultHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetDriveFaultHook(DriveFaultHook hook) { FloppyFaultHook() = std::move(hook); }
+
+namespace detail {
+unsigned DriveFault(const char* path) {
+  if (!FloppyFaultHook()) return 0;
+  if (path && !((path[0] == 'a' || path[0] == 'A') && path[1] == ':')) return 0;
+  return FloppyFaultHook()();
+}
 }  // namespace detail
 
 }  // namespace kv

@@ -32,6 +32,14 @@ int PathFault(FileCallKind kind, const char* path);
 // forgets it at its close; returns `fd`.
 int FileOpened(int fd, const char* path);
 void FileClosed(int fd);
+// The floppy's problems (platform/driveproblem.h): a call of the file layer
+// or of the free space that failed records the system's error number through
+// NoteFailure (0 or an error not tied to the floppy: no problem). DriveFault
+// is the number that the fault hook sets for a path of drive A: ("a:..."), or
+// for drive A: itself with a null path; 0 when the hook is unset or returns 0.
+void NoteFailure(unsigned systemError);
+unsigned DriveFault(const char* path);
+
 // Splits message box flags into the icon and the button set.
 MessageBoxCall DescribeMessageBox(const char* text, const char* caption, unsigned flags);
 

@@ -11,6 +11,7 @@
 #include "console/progress.h"
 #include "platform/dirsearch.h"
 #include "platform/diskfree.h"
+#include "platform/driveproblem.h"
 #include "platform/file.h"
 #include "platform/medium.h"
 #include "platform/msgbox.h"
@@ -297,7 +298,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
     const char* reason = nullptr;
     int64_t free = FloppyFreeSpace();
     if (free < 0) {
-      reason = "Problème d'accès à la disquette";
+      reason = kv::DriveProblemReasonOr("Problème d'accès à la disquette");
     } else {
       // The other files of the set's name on this floppy are pieces of an
       // older set, which a later read would take for this one's: they go,
@@ -344,7 +345,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
         }
         kv::FileHandle piece(kv::FileCreate(name.c_str()));
         if (!piece.IsOpen()) {
-          reason = "Impossible de créer le fichier";
+          reason = kv::DriveProblemReasonOr("Impossible de créer le fichier");
         } else {
           int64_t slice = total - offset;
           if (slice > room) slice = room;

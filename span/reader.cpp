@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/progress.h"
 #include "platform/dirsearch.h"
+#include "platform/driveproblem.h"
 #include "platform/file.h"
 #include "platform/msgbox.h"
 #include "span/span.h"
@@ -63,7 +64,7 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     ConsoleOut.Print(".%d ", pieceNumber);
     kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
     if (!piece.IsOpen()) {
-      if (AskForPiece(name.c_str(), "Fichier non trouvé")) continue;
+      if (AskForPiece(name.c_str(), kv::DriveProblemReasonOr("Fichier non trouvé"))) continue;
       return cancelled();
     }
     int64_t total = 0, offset = 0;

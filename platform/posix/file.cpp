@@ -12,35 +12,65 @@
 #include <vector>
 
 #include "pathmap.h"
+#include "platform/driveproblem.h"
 #include "platform/hooks_internal.h"
 
 namespace kv {
 
-// Every open is noted for the fault hook (platform/filefault.h), which
-// every creation, read, write, close and removal asks first.
-int FileOpenRead(const char* path) {
-  return detail::FileOpened(::open(MapPath(path).c_str(), O_RDONLY | O_CLOEXEC), path);
+namespace {
+
+// The system error number (Windows' numbering, platform/driveproblem.h) of a
+// failure whose errno names the medium: a floppy mounted read-only, none in
+// the drive, one the system cannot read. 0 for any other cause.
+unsigned SystemErrorOfErrno(int e) {
+  switch (e) {
+    case EROFS:
+      return kSystemErrorWriteProtect;
+    case ENOMEDIUM:
+      return kSystemErrorNotReady;
+    case EMEDIUMTYPE:
+      return kSystemErrorUnrecognizedMedia;
+    default:
+      return 0;
+  }
 }
-int FileOpenReadWrite(const char* path) {
-  return detail::FileOpened(::open(MapPath(path).c_str(), O_RDWR | O_CLOEXEC), path);
+
+// Opens through the path map; while the floppy fault hook sets an error for
+// drive A:, a path there fails with it. Every open is noted for the file
+// fault hook (platform/filefault.h), which every creation, read, write,
+// close and removal asks first.
+int Open(const char* path, int flags) {
+  if (unsigned fault = detail::DriveFault(path)) {
+    detail::NoteFailure(fault);
+    errno = EACCES;
+    return -1;
+  }
+  if ((flags & O_CREAT) && detail::PathFault(FileCallKind::kCreate, path) != kFileGoOn) return -1;
+  int fd = ::open(MapPath(path).c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) detail::NoteFailure(SystemErrorOfErrno(errno));
+  return detail::FileOpened(fd, path);
 }
-// A creation for writing, as the file fault hook lets it be.
-static int Created(const char* path, int flags) {
-  if (detail::PathFault(FileCallKind::kCreate, path) != kFileGoOn) return -1;
-  return detail::FileOpened(::open(MapPath(path).c_str(), flags | O_CREAT | O_CLOEXEC, 0666), path);
-}
-int FileCreate(const char* path) { return Created(path, O_WRONLY | O_TRUNC); }
-int FileCreateReadWrite(const char* path) { return Created(path, O_RDWR | O_TRUNC); }
-int FileCreateNew(const char* path) { return Created(path, O_WRONLY | O_EXCL); }
+
+}  // namespace
+
+int FileOpenRead(const char* path) { return Open(path, O_RDONLY); }
+int FileOpenReadWrite(const char* path) { return Open(path, O_RDWR); }
+int FileCreate(const char* path) { return Open(path, O_WRONLY | O_CREAT | O_TRUNC); }
+int FileCreateReadWrite(const char* path) { return Open(path, O_RDWR | O_CREAT | O_TRUNC); }
+int FileCreateNew(const char* path) { return Open(path, O_WRONLY | O_CREAT | O_EXCL); }
 int FileRead(int fd, void* buffer, unsigned count) {
   int fault = detail::FileFault(FileCallKind::kRead, fd, count);
   if (fault != kFileGoOn) return fault;
-  return static_cast<int>(::read(fd, buffer, count));
+  int n = static_cast<int>(::read(fd, buffer, count));
+  if (n < 0) detail::NoteFailure(SystemErrorOfErrno(errno));
+  return n;
 }
 int FileWrite(int fd, const void* buffer, unsigned count) {
   int fault = detail::FileFault(FileCallKind::kWrite, fd, count);
   if (fault != kFileGoOn) return fault;
-  return static_cast<int>(::write(fd, buffer, count));
+  int n = static_cast<int>(::write(fd, buffer, count));
+  if (n < 0) detail::NoteFailure(SystemErrorOfErrno(errno));
+  return n;
 }
 int64_t FileSeek(int fd, int64_t offset) { return ::lseek(fd, offset, SEEK_SET); }
 int64_t FileLength(int fd) {

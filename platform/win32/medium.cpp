@@ -1,4 +1,5 @@
-// Flushing onto the medium and reading back past the cache on Windows: _commit, FILE_FLAG_NO_BUFFERING.
+// Flushing onto the medium and reading back past the cache on Windows: _commit, FILE_FLAG_NO_BUFFERING; names
+// through the Unicode call (platform/text.h).
 #include "platform/medium.h"
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/hooks_internal.h"
+#include "platform/text.h"
 
 namespace kv {
 
@@ -36,8 +38,8 @@ MediumReader::~MediumReader() {
 
 static HANDLE OpenForReading(const std::string& path, bool unbuffered) {
   DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN | (unbuffered ? FILE_FLAG_NO_BUFFERING : 0);
-  return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags,
-                     nullptr);
+  return CreateFileW(WideFromText(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, flags, nullptr);
 }
 
 bool MediumReader::Open(const char* path) {
