@@ -630,8 +630,8 @@ TEST(GzipFileLayer, WriteThatTakesNothingFailsEveryCall) {
     ASSERT_TRUE(in.IsOpen() && dst.IsOpen());
     const int fd = dst.Get();
     int writes = 0;
-    kv::SetFileFaultHook([fd, &writes](const kv::FileCall& call) {
-      if (call.kind != kv::FileCallKind::kWrite || call.fd != fd) return kv::kFileGoOn;
+    kv::SetFileFaultHook([fd, &writes](const kv::FileCall& fileCall) {
+      if (fileCall.kind != kv::FileCallKind::kWrite || fileCall.fd != fd) return kv::kFileGoOn;
       // Nothing taken; a second try fails, so that a writer that would
       // loop ends and shows here.
       return ++writes == 1 ? 0 : -1;
