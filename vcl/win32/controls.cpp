@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vcl/win32/boundary.h"
 #include "vcl/win32/forms.h"
 
 namespace {
@@ -52,7 +53,7 @@ LRESULT TWinControl::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     return subclassed_ ? DefSubclassProc(h, msg, wParam, lParam) : DefWindowProcA(h, msg, wParam, lParam);
   }
   if (destroying_) return DefaultProc(msg, wParam, lParam);
-  return WndProc(msg, wParam, lParam);
+  return CatchAtBoundary([&] { return WndProc(msg, wParam, lParam); });
 }
 
 bool TWinControl::Hook(HWND h) {

@@ -10,6 +10,7 @@
 
 #include "platform/msgbox.h"
 #include "util/synchronize.h"
+#include "vcl/win32/boundary.h"
 
 // ---- TForm ----
 
@@ -313,8 +314,11 @@ void TApplication::Wake() {
 
 LRESULT CALLBACK TApplication::WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kWakeMessage) {
-    CheckSynchronize(0);
-    return 0;
+    // A queued call that throws shows the error box, and the loop goes on.
+    return CatchAtBoundary([] {
+      CheckSynchronize(0);
+      return LRESULT{0};
+    });
   }
   if (msg == WM_NCDESTROY && g_wakeWindow.load() == h) {
     SetMainThreadWakeup(nullptr);
@@ -410,6 +414,13 @@ bool TApplication::HelpCommand(int command, intptr_t data) {
   }
   if (!shown) shown = help(owner, file.c_str(), 0x0000 /* HH_DISPLAY_TOPIC */, 0);
   return shown != nullptr;
+}
+
+void ReportHandlerException(const char* message) {
+  if (Application)
+    Application->ShowException(message && *message ? message : "Erreur inattendue");
+  else
+    kv::ShowMessageBox(message && *message ? message : "Erreur inattendue", "", kv::kMbIconError | kv::kMbOk);
 }
 
 void TApplication::ShowException(const char* message) {
