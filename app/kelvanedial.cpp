@@ -50,7 +50,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   VoletSup->SetBounds(0, 0, 527, 153);
   VoletSup->SetAlign(alTop);
 
-  Sortie = new TMemo(this);
+  Sortie = new TRichEdit(this);
   Sortie->SetReadOnly(true);
   Sortie->SetWordWrap(false);
   Sortie->SetScrollBars(ssBoth);
@@ -132,7 +132,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   VerifierOrigine->OnClick = [this](TObject* s) { VerifierOrigineClick(s); };
 
   registry_ = new TRegistry;
-  ConsoleOut.Bind(Sortie->Lines());
+  ConsoleOut.Bind(Sortie->Lines(), [lines = Sortie->RichLines()](uint32_t color) { lines->SetTextColor(color); });
   statusProgress_ = new TStatusProgress(BarreEtat, Progression);
   BarreEtat->OnResize = [this](TObject*) { statusProgress_->Place(); };
   ProgressOut.Bind(statusProgress_);

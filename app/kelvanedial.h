@@ -19,7 +19,8 @@ class TKelvaneForm : public TForm {
   ~TKelvaneForm() override;
 
   TPanel* VoletSup;
-  TMemo* Sortie;
+  // The console: each line in its colour (failures in red, an intact set in green).
+  TRichEdit* Sortie;
   TPanel* VoletKelvane;
   TImage* ImageKelvane;
   TMemo* MemoKelvane;

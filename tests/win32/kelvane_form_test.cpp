@@ -198,9 +198,7 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
   struct Colour {
     TMemo* memo;
     COLORREF text;
-  } colours[] = {{form_->MemoRemplacement, RGB(255, 0, 0)},
-                 {form_->MemoKelvane, GetSysColor(COLOR_WINDOWTEXT)},
-                 {form_->Sortie, GetSysColor(COLOR_WINDOWTEXT)}};
+  } colours[] = {{form_->MemoRemplacement, RGB(255, 0, 0)}, {form_->MemoKelvane, GetSysColor(COLOR_WINDOWTEXT)}};
   for (const Colour& c : colours) {
     HDC dc = CreateCompatibleDC(nullptr);
     LRESULT brush = SendMessageA(GetParent(c.memo->Handle()), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
@@ -223,9 +221,46 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
   EXPECT_EQ(form_->Help1->Caption(), "&Aide");
   EXPECT_EQ(form_->AideIndex->Caption(), "&Index");
   EXPECT_EQ(form_->AideAPropos->Caption(), "&A propos...");
-  // The console sink writes into Sortie.
+  // The console sink writes into Sortie, plain text in the window's text colour.
   ConsoleOut.Print("bonjour\n");
   EXPECT_EQ(ListOf(*form_->Sortie->Lines()), (std::vector<std::string>{"bonjour"}));
+  EXPECT_EQ(form_->Sortie->ColorAt(0), TRichEditStrings::kPlain);
+}
+
+// Failures show in red and an intact set's verdict in green, with the same
+// text as before colours; the screen of both is kept as an artefact.
+TEST_F(KelvaneFormTest, AFailureLineIsRedAndAnIntactSetsVerdictGreen) {
+  kvtest::SpanRig rig;
+  ThreeFloppies set;
+  ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 24, set));
+  BackToTheFirstFloppy(rig, set);
+  const std::string absent = "C:\\absent\\lettre.txt";
+  form_->OpenFiles({absent});
+  form_->VerifyWithOriginal(set.source);
+  PumpMessages();
+  // (line, character, colour) of a few characters of each kind of line.
+  const std::string failure = absent + " impossible d'ouvrir " + absent + " en lecture";
+  EXPECT_EQ(LineStarting(form_, absent), failure);
+  const std::string verdict = LineStarting(form_, "S\xE9rie intacte : 3 disquettes");
+  EXPECT_FALSE(verdict.empty());
+  const std::string good = LineStarting(form_, "disquette 1 : ");
+  EXPECT_EQ(good, "disquette 1 : a:\\plan.dwg.gz.1 bonne");
+  HWND h = form_->Sortie->Handle();
+  auto colourOf = [&](const std::string& line, size_t at) {
+    for (int i = 0; i < form_->Sortie->Lines()->Count(); ++i)
+      if (form_->Sortie->Lines()->Get(i) == line)
+        return form_->Sortie->ColorAt(static_cast<int>(SendMessageA(h, EM_LINEINDEX, static_cast<WPARAM>(i), 0)) +
+                                      static_cast<int>(at));
+    return 0x12345678u;
+  };
+  EXPECT_EQ(colourOf(failure, 0), TRichEditStrings::kPlain);  // the name, printed plain
+  EXPECT_EQ(colourOf(failure, absent.size() + 1), 255u);      // the cause, in red
+  EXPECT_EQ(colourOf(failure, failure.size() - 1), 255u);
+  EXPECT_EQ(colourOf(verdict, 0), 32768u);
+  EXPECT_EQ(colourOf(verdict, verdict.size() - 1), 32768u);
+  EXPECT_EQ(colourOf(good, 0), TRichEditStrings::kPlain);
+  SetForegroundWindow(form_->Handle());
+  EXPECT_TRUE(SaveWindowShot(form_->Handle(), "console-colours"));
 }
 
 TEST_F(KelvaneFormTest, FirstStartWithoutAKey) {
