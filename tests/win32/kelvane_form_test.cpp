@@ -18,6 +18,7 @@
 #include "app/history.h"
 #include "app/kelvanedial.h"
 #include "app/startup.h"
+#include "app/statusprogress.h"
 #include "console/console.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
@@ -838,6 +839,109 @@ TEST(HelpPages, TheStartPageIsTheOneBesideTheProgram) {
     EXPECT_FALSE(HelpWindowCanRender());
   else
     FreeLibrary(engine);
+}
+
+// The status bar paints at the pace of the eye: a step's text and a full
+// bar at once, else a pixel gained once 100 ms of work went by, and what is
+// left before any window of the thread opens. The clock is the test's own.
+TEST(StatusProgress, PaintsOnlyWhatTheEyeSeesAndAllOfItBeforeAPrompt) {
+  TForm form(nullptr);
+  form.SetClientSize(527, 60);
+  auto* bar = new TStatusBar(&form);
+  bar->SetBounds(0, 40, 527, 20);
+  bar->SetAlign(alBottom);
+  auto* progress = new TProgressBar(bar);
+  uint32_t now = 5000;
+  TStatusProgress view(bar, progress, [&] { return now; });
+  form.Show();
+  PumpMessages();
+  const int64_t total = 20 * 1024 * 1024;
+  const int width = progress->Width();
+  ASSERT_GT(width, 100);
+  view.ShowProgress(
+      "Disquette 1 : \xE9"
+      "criture",
+      0, total);
+  EXPECT_EQ(view.Paintings(), 1);
+  EXPECT_EQ(bar->PartText(0),
+            "Disquette 1 : \xE9"
+            "criture");
+  EXPECT_TRUE(progress->Visible());
+  // Every 32 KB of 20 MB without the clock moving: nothing more is painted.
+  int64_t done = 0;
+  for (int i = 0; i < 300; ++i)
+    view.ShowProgress(
+        "Disquette 1 : \xE9"
+        "criture",
+        done += 32768, total);
+  EXPECT_EQ(view.Paintings(), 1);
+  EXPECT_EQ(progress->Position(), 0);
+  // 99 ms later still nothing; at 100 ms the bar's next pixel is painted, once.
+  now += 99;
+  view.ShowProgress(
+      "Disquette 1 : \xE9"
+      "criture",
+      done += 32768, total);
+  EXPECT_EQ(view.Paintings(), 1);
+  now += 1;
+  int paintings = view.Paintings();
+  for (int i = 0; i < 50; ++i)
+    view.ShowProgress(
+        "Disquette 1 : \xE9"
+        "criture",
+        done += 32768, total);
+  EXPECT_EQ(view.Paintings(), paintings + 1);
+  // The pixels gained meanwhile are painted 100 ms later; within a pixel
+  // nothing more is painted, however long it takes.
+  now += 100;
+  view.ShowProgress(
+      "Disquette 1 : \xE9"
+      "criture",
+      done, total);
+  EXPECT_EQ(view.Paintings(), paintings + 2);
+  now += 10000;
+  view.ShowProgress(
+      "Disquette 1 : \xE9"
+      "criture",
+      done + 1, total);
+  EXPECT_EQ(view.Paintings(), paintings + 2);
+  // A new step's text is shown at once, and so is a full bar.
+  view.ShowProgress(
+      "Disquette 2 : \xE9"
+      "criture",
+      0, total);
+  EXPECT_EQ(view.Paintings(), paintings + 3);
+  EXPECT_EQ(bar->PartText(0),
+            "Disquette 2 : \xE9"
+            "criture");
+  view.ShowProgress(
+      "Disquette 2 : \xE9"
+      "criture",
+      total / 3, total);
+  EXPECT_EQ(view.Paintings(), paintings + 3);  // the clock did not move
+  EXPECT_NE(progress->Position(), TStatusProgress::kSteps / 3);
+  // A window that opens (a floppy prompt) sees the bar where the work is.
+  HWND prompt =
+      CreateWindowExA(0, "STATIC", "prompt", WS_POPUP, 0, 0, 10, 10, form.Handle(), nullptr, nullptr, nullptr);
+  EXPECT_EQ(progress->Position(), TStatusProgress::kSteps / 3);
+  DestroyWindow(prompt);
+  view.ShowProgress(
+      "Disquette 2 : \xE9"
+      "criture",
+      total, total);
+  EXPECT_EQ(progress->Position(), TStatusProgress::kSteps);
+  EXPECT_EQ(view.Paintings(), paintings + 5);
+  // A whole 20 MB step reported every 32 KB while 10 ms go by between reports:
+  // one painting a 100 ms at most, the start and the full bar besides.
+  view.ClearProgress();
+  EXPECT_FALSE(progress->Visible());
+  paintings = view.Paintings();
+  int reports = 0;
+  for (done = 0; done <= total; done += 32768, now += 10, ++reports) view.ShowProgress("Lecture", done, total);
+  int elapsedTenths = reports / 10;
+  EXPECT_LE(view.Paintings() - paintings, elapsedTenths + 2);
+  EXPECT_GE(view.Paintings() - paintings, elapsedTenths / 2);  // the bar still moves
+  EXPECT_LE(view.Paintings() - paintings, width + 2);
 }
 
 }  // namespace
