@@ -1,6 +1,8 @@
 // The destination history: reading and writing its registry values, and the most-recent-first order.
 #include "app/history.h"
 
+#include <windows.h>
+
 namespace history {
 
 std::string EntryName(int index) {
@@ -19,7 +21,7 @@ void Load(TRegistry& registry, TStrings& items) {
       if (registry.GetDataType(name.c_str()) != rdString) continue;
       bool ok = false;
       std::string entry = registry.ReadString(name.c_str(), &ok);
-      if (ok && !IsBlank(entry)) items.Add(entry);
+      if (ok && !IsBlank(entry) && Find(items, entry) < 0) items.Add(Normalized(entry));
     }
   }
   registry.CloseKey();
@@ -27,13 +29,36 @@ void Load(TRegistry& registry, TStrings& items) {
 
 bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 
+std::string Normalized(const std::string& text) {
+  const char kBlanks[] = " \t";
+  size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string::npos) return std::string();
+  std::string s = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+  while (s.size() > 1 && (s.back() == '\\' || s.back() == '/')) {
+    if (s.size() == 3 && s[1] == ':') break;  // "C:\", the drive's root
+    s.pop_back();
+    s.erase(s.find_last_not_of(kBlanks) + 1);
+  }
+  return s;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  return lstrcmpiA(Normalized(a).c_str(), Normalized(b).c_str()) == 0;
+}
+
+int Find(const TStrings& items, const std::string& text) {
+  for (int i = 0, n = items.Count(); i < n; ++i)
+    if (SameFolder(items.Get(i), text)) return i;
+  return -1;
+}
+
 void Save(TRegistry& registry, const TStrings& items) {
   if (!registry.OpenKey(kKey, true)) return;
   // Each folder once, at its most recent place.
   TStringList kept;
   for (int i = 0, n = items.Count(); i < n && kept.Count() < kMaxEntries; ++i) {
     std::string item = items.Get(i);
-    if (!IsBlank(item) && kept.IndexOf(item) < 0) kept.Add(item);
+    if (!IsBlank(item) && Find(kept, item) < 0) kept.Add(Normalized(item));
   }
   registry.WriteInteger(kCountName, kept.Count());
   for (int i = 0; i < kept.Count(); ++i) registry.WriteString(EntryName(i).c_str(), kept.Get(i));
@@ -41,7 +66,7 @@ void Save(TRegistry& registry, const TStrings& items) {
 }
 
 void MoveToHead(TStrings& items, const std::string& text) {
-  int found = items.IndexOf(text);
+  int found = Find(items, text);
   if (found < 0)
     items.Insert(0, text);
   else if (found > 0)

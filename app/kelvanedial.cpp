@@ -136,8 +136,25 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   statusProgress_ = new TStatusProgress(BarreEtat, Progression);
   BarreEtat->OnResize = [this](TObject*) { statusProgress_->Place(); };
   ProgressOut.Bind(statusProgress_);
+  // Help for the menu and for F1 in every form: a help window without an
+  // HTML engine would show blank pages, the same pages then open in the
+  // system's browser.
+  Application->OnHelp = [this](int command, intptr_t data) {
+    HWND owner = Handle();
+    return command == kHelpContext ? ShowHelp(owner, static_cast<int>(data)) : Application->ShowHelpFile(command, data);
+  };
   filesDrop_ = new TFilesDrop(this);
-  history::Load(*registry_, *Emplacement->Items());
+  // The folders used before, the last one first and shown; the form's own
+  // folder stays offered after them.
+  TStringList stored;
+  history::Load(*registry_, stored);
+  if (stored.Count() > 0) {
+    TStrings& items = *Emplacement->Items();
+    items.Clear();
+    for (int i = 0; i < stored.Count(); ++i) items.Add(stored.Get(i));
+    if (history::Find(items, kDefaultFolder) < 0) items.Add(kDefaultFolder);
+    Emplacement->SetText(stored.Get(0));
+  }
   workArchive_ = WorkArchivePath();
 }
 
@@ -151,6 +168,7 @@ TKelvaneForm::~TKelvaneForm() {
   BarreEtat->OnResize = nullptr;
   delete statusProgress_;
   if (KelvaneForm == this) KelvaneForm = nullptr;
+  Application->OnHelp = nullptr;
 }
 
 void TKelvaneForm::FormShow(TObject* /*Sender*/) {
@@ -198,6 +216,7 @@ void TKelvaneForm::VerifyWithOriginal(const std::string& original) {
 }
 
 void TKelvaneForm::LireKelvaneClick(TObject* /*Sender*/) {
+  UpdateHistory();  // the folder read into is the last one used
   ::LireKelvaneClick(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
                      workArchive_.c_str());
 }
@@ -205,7 +224,8 @@ void TKelvaneForm::LireKelvaneClick(TObject* /*Sender*/) {
 void TKelvaneForm::UpdateHistory() {
   std::string text = Emplacement->Text();
   if (history::IsBlank(text)) return;  // no folder: nothing to remember
-  history::MoveToHead(*Emplacement->Items(), text);
+  std::string folder = history::Normalized(text);
+  history::MoveToHead(*Emplacement->Items(), folder);
   if (Emplacement->Text() != text) Emplacement->SetText(text);
 }
 
@@ -228,12 +248,7 @@ void TKelvaneForm::ModeRemplacementClick(TObject* /*Sender*/) {
   LireKelvane->SetEnabled(!replacing);
 }
 
-void TKelvaneForm::AideIndexClick(TObject* /*Sender*/) {
-  // A help window without an HTML engine shows blank pages: the same pages
-  // then open in the system's browser.
-  if (!HelpWindowCanRender() && OpenHelpInBrowser(Handle())) return;
-  Application->HelpCommand(kHelpContext, 0);
-}
+void TKelvaneForm::AideIndexClick(TObject* /*Sender*/) { Application->HelpCommand(kHelpContext, 0); }
 
 void TKelvaneForm::AideAProposClick(TObject* /*Sender*/) {
   if (AboutBox) AboutBox->Show();

@@ -23,6 +23,7 @@
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "span/verify.h"
+#include "test_paths.h"
 #include "tests/support/span_rig.h"
 #include "window_helpers.h"
 
@@ -277,15 +278,84 @@ TEST_F(KelvaneFormTest, FirstStartWithoutAKey) {
   EXPECT_EQ(s.entries, (std::vector<std::string>{"c:\\windows\\temp"}));
 }
 
-TEST_F(KelvaneFormTest, TheFormsOwnItemComesFirstAtEveryStart) {
+// The folder used last comes first and is shown at the next start; the
+// form's own folder is offered once, after the stored ones.
+TEST_F(KelvaneFormTest, TheLastUsedFolderIsShownAtStartAndEachFolderIsOnce) {
   Make();
   form_->Emplacement->SetText("d:\\docs");
   form_->UpdateHistory();
   Close();
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    Make();
+    EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{"d:\\docs", "c:\\windows\\temp"}));
+    EXPECT_EQ(form_->Emplacement->Text(), "d:\\docs");
+    Close();
+  }
+  EXPECT_EQ(ReadStored().entries, (std::vector<std::string>{"d:\\docs", "c:\\windows\\temp"}));
+  // A read names the folder it used: it is the one shown next time.
+  kvtest::SpanRig rig;
+  rig.InsertBlank(200000);
   Make();
-  EXPECT_EQ(ListOf(*form_->Emplacement->Items()),
-            (std::vector<std::string>{"c:\\windows\\temp", "d:\\docs", "c:\\windows\\temp"}));
+  form_->Show();
+  PumpMessages();
+  form_->Emplacement->SetText("C:\\windows\\temp\\");
+  form_->LireKelvaneClick(form_->LireKelvane);
+  Close();
+  Make();
+  EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{"c:\\windows\\temp", "d:\\docs"}));
   EXPECT_EQ(form_->Emplacement->Text(), "c:\\windows\\temp");
+}
+
+// The spellings of one folder (trailing separator, blanks, letter case) are one entry.
+TEST_F(KelvaneFormTest, OneEntryPerFolderWhateverItsSpelling) {
+  struct Case {
+    const char* text;
+    const char* normalized;
+  } cases[] = {
+      {"C:\\x", "C:\\x"},
+      {"C:\\x\\", "C:\\x"},
+      {"C:\\x ", "C:\\x"},
+      {" c:\\X\\ ", "c:\\X"},
+      {"C:\\x\\\\", "C:\\x"},
+      {"C:\\x/", "C:\\x"},
+      {"C:\\x \\ ", "C:\\x"},
+      {"C:\\", "C:\\"},
+      {"C:\\ ", "C:\\"},
+      {"\\\\srv\\p\\", "\\\\srv\\p"},
+      {"d:\\\xC9t\xE9", "d:\\\xC9t\xE9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(history::Normalized(c.text), c.normalized) << c.text;
+  EXPECT_TRUE(history::SameFolder("d:\\\xC9T\xC9\\", "D:\\\xE9t\xE9"));
+  EXPECT_FALSE(history::SameFolder("C:\\x", "C:\\xy"));
+  EXPECT_FALSE(history::SameFolder("C:\\", "C:"));
+  Make();
+  form_->Show();
+  PumpMessages();
+  for (const char* typed : {"C:\\x", "C:\\x\\", "C:\\x ", "c:\\X\\ "}) {
+    form_->Emplacement->SetText(typed);
+    form_->UpdateHistory();
+  }
+  EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{"C:\\x", "c:\\windows\\temp"}));
+  Close();
+  // Stored by an earlier version in three spellings: one entry after a restart.
+  {
+    kv::RegKey key;
+    ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kKey, true));
+    key.WriteInteger("TailleHistorique", 4);
+    key.WriteString("Emplacement0", "C:\\x ");
+    key.WriteString("Emplacement1", "c:\\windows\\temp");
+    key.WriteString("Emplacement2", "C:\\x\\");
+    key.WriteString("Emplacement3", "c:\\windows\\temp\\");
+  }
+  Make();
+  EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{"C:\\x", "c:\\windows\\temp"}));
+  EXPECT_EQ(form_->Emplacement->Text(), "C:\\x");
+  Close();
+  Stored s = ReadStored();
+  EXPECT_EQ(s.count, 2);
+  EXPECT_EQ(std::vector<std::string>(s.entries.begin(), s.entries.begin() + 2),
+            (std::vector<std::string>{"C:\\x", "c:\\windows\\temp"}));
 }
 
 TEST_F(KelvaneFormTest, AtMostNineEntriesAreStoredAndOlderOnesStay) {
@@ -328,7 +398,7 @@ TEST_F(KelvaneFormTest, StoredValuesThisProgramNeverWrites) {
          k.WriteInteger("TailleHistorique", 12);
          for (int i = 0; i < 9; ++i) k.WriteString(history::EntryName(i).c_str(), ("h" + std::to_string(i)).c_str());
        },
-       {"c:\\windows\\temp", "h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8"}},
+       {"h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "c:\\windows\\temp"}},
       {"missing and non-string entries are skipped",
        [](kv::RegKey& k) {
          k.WriteInteger("TailleHistorique", 4);
@@ -336,7 +406,7 @@ TEST_F(KelvaneFormTest, StoredValuesThisProgramNeverWrites) {
          k.WriteInteger("Emplacement2", 5);
          k.WriteString("Emplacement3", "d:\\");
        },
-       {"c:\\windows\\temp", "a:\\", "d:\\"}},
+       {"a:\\", "d:\\", "c:\\windows\\temp"}},
       {"a count that is a string reads nothing",
        [](kv::RegKey& k) {
          k.WriteString("TailleHistorique", "2");
@@ -519,14 +589,14 @@ TEST_F(KelvaneFormTest, BlankTextsAndOtherLetterCasesAreNeverStored) {
   form_->Show();
   PumpMessages();
   TStrings& items = *form_->Emplacement->Items();
-  EXPECT_EQ(ListOf(items),
-            (std::vector<std::string>{"c:\\windows\\temp", "D:\\Docs", "d:\\docs", "C:\\Windows\\Temp"}));
+  // Each folder once, where it came first; the form's own folder is among them.
+  EXPECT_EQ(ListOf(items), (std::vector<std::string>{"D:\\Docs", "C:\\Windows\\Temp"}));
   // Leaving the box empty, or blank, adds nothing.
   for (const char* typed : {"", "   "}) {
     SCOPED_TRACE(std::string("[") + typed + "]");
     form_->Emplacement->SetText(typed);
     form_->UpdateHistory();
-    EXPECT_EQ(ListOf(items).size(), 4u);
+    EXPECT_EQ(ListOf(items).size(), 2u);
     EXPECT_EQ(form_->Emplacement->Text(), typed);
   }
   form_->Emplacement->SetText("E:\\Neuf");
@@ -539,7 +609,7 @@ TEST_F(KelvaneFormTest, BlankTextsAndOtherLetterCasesAreNeverStored) {
   EXPECT_EQ(s.count, 3);
   ASSERT_GE(s.entries.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(s.entries.begin(), s.entries.begin() + 3),
-            (std::vector<std::string>{"E:\\Neuf", "c:\\windows\\temp", "D:\\Docs"}));
+            (std::vector<std::string>{"E:\\Neuf", "D:\\Docs", "C:\\Windows\\Temp"}));
 }
 
 // Presses Tab (Shift+Tab with `shift`) in the control that has the focus, as
@@ -839,6 +909,75 @@ TEST(HelpPages, TheStartPageIsTheOneBesideTheProgram) {
     EXPECT_FALSE(HelpWindowCanRender());
   else
     FreeLibrary(engine);
+}
+
+// Under Wine the help window renders only with the Gecko package's library:
+// a prefix as wineboot makes it has a gecko\plugin folder and no engine.
+// The library must be there and load; GeckoPath names where it is.
+TEST(HelpPages, TheEngineIsALibraryThatLoadsNotAFolder) {
+  const char kMshtml[] = "Software\\Wine\\MSHTML";
+  EXPECT_FALSE(WineGeckoLoads());  // this prefix: wineboot's gecko\plugin only
+  std::string folder = TempFolder("gecko");
+  std::string library = folder + "\\xul.dll";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool loads;
+  } cases[] = {
+      {"an empty folder", [] {}, false},
+      {"a file that is no library", [&] { std::ofstream(library) << "MZ pas une biblioth\xE8que"; }, false},
+      {"a library of this processor",
+       [&] {
+         char system[MAX_PATH] = "";
+         GetSystemDirectoryA(system, sizeof system);
+         CopyFileA((std::string(system) + "\\version.dll").c_str(), library.c_str(), FALSE);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileA(library.c_str());
+    c.make();
+    kv::RegKey key;
+    ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kMshtml, true));
+    ASSERT_TRUE(key.WriteString("GeckoPath", folder.c_str()));
+    EXPECT_EQ(WineGeckoLoads(), c.loads);
+  }
+  kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kMshtml);
+  DeleteFileA(library.c_str());
+  RemoveDirectoryA(folder.c_str());
+  EXPECT_FALSE(WineGeckoLoads());
+}
+
+// Help that no viewer can show (no engine, no page for the browser) says so
+// in a box that names the folder of the help pages, for the menu and for F1.
+TEST_F(KelvaneFormTest, HelpThatCannotBeShownSaysWhereThePagesAre) {
+  std::string page = HelpFolder() + "\\index.htm";
+  DeleteFileA(page.c_str());
+  ASSERT_FALSE(HelpWindowCanRender());  // the test prefix has no engine
+  Make();
+  form_->Show();
+  PumpMessages();
+  const std::string expected = HelpUnavailableText(HelpFolder());
+  EXPECT_NE(expected.find(HelpFolder()), std::string::npos);
+  struct Case {
+    const char* what;
+    std::function<void()> ask;
+  } cases[] = {
+      {"Aide > Index", [&] { form_->AideIndex->Click(); }},
+      {"F1",
+       [&] {
+         HELPINFO info{sizeof info, HELPINFO_WINDOW, 0, form_->Sortie->Handle(), 0, {0, 0}};
+         SendMessageA(form_->Handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.clear();
+    c.ask();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], expected);
+  }
 }
 
 // The status bar paints at the pace of the eye: a step's text and a full

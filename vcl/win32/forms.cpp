@@ -384,9 +384,15 @@ void TApplication::DestroyForms() {
   }
   DestroyComponents();
   mainForm_ = nullptr;
+  OnHelp = nullptr;
 }
 
 bool TApplication::HelpCommand(int command, intptr_t data) {
+  if (OnHelp) return OnHelp(command, data);
+  return ShowHelpFile(command, data);
+}
+
+bool TApplication::ShowHelpFile(int command, intptr_t data) {
   using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
   if (!helpModule_) helpModule_ = LoadLibraryA("hhctrl.ocx");
   if (!helpModule_) return false;

@@ -125,9 +125,16 @@ class TApplication : public TComponent {
   // Deletes the forms, the last made first.
   void DestroyForms();
 
-  // The help file's command: kHelpContext shows the topic of `data`, or of
-  // the main form's help context when `data` is 0. True when help was shown.
+  // The help the user asks for (a form's F1, a menu): OnHelp when it is
+  // set, else ShowHelpFile. True when help was shown.
   bool HelpCommand(int command, intptr_t data);
+  // The help file's command in the help window: kHelpContext shows the topic
+  // of `data`, or of the main form's help context when `data` is 0. True
+  // when the help window opened.
+  bool ShowHelpFile(int command, intptr_t data);
+  // Takes the place of the help window for every help command (the program
+  // decides which viewer can show its pages); true when help was shown.
+  std::function<bool(int command, intptr_t data)> OnHelp;
   bool HelpContext(int context) { return HelpCommand(kHelpContext, context); }
   // The text of an exception that reached the start-up code, in an error box.
   void ShowException(const char* message);
