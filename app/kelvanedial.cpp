@@ -9,6 +9,7 @@
 
 #include "app/helppages.h"
 #include "app/history.h"
+#include "app/instance.h"
 #include "console/console.h"
 #include "console/progress.h"
 #include "res/resource.h"
@@ -25,6 +26,8 @@ const char kDropHint[] = "Pour lire ou écrire les fichiers sélectionnés";
 const char kDefaultFolder[] = "c:\\windows\\temp";
 // The status bar below Sortie.
 constexpr int kStatusBarHeight = 20;
+// Posted to the form: files handed over by another run wait to be run.
+constexpr UINT kRunHandedOver = WM_APP + 0x2A0;
 }  // namespace
 
 TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
@@ -177,8 +180,50 @@ void TKelvaneForm::FormShow(TObject* /*Sender*/) {
   filesDrop_->SetEnabled(true);
 }
 
+template <class Flow>
+void TKelvaneForm::RunFlow(Flow flow) {
+  struct Running {
+    TKelvaneForm* form;
+    explicit Running(TKelvaneForm* f) : form(f) { ++form->flows_; }
+    ~Running() {
+      if (--form->flows_ == 0 && !form->handedOver_.empty()) PostMessageA(form->Handle(), kRunHandedOver, 0, 0);
+    }
+  } running(this);
+  flow();
+}
+
+LRESULT TKelvaneForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA) {
+    const auto* message = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    std::vector<std::string> files;
+    if (!message || message->dwData != kHandOverTag || !ReadHandOver(message->lpData, message->cbData, files))
+      return FALSE;
+    // Not run here: the other run waits for this answer.
+    handedOver_.push_back(std::move(files));
+    PostMessageA(Handle(), kRunHandedOver, 0, 0);
+    return TRUE;
+  }
+  if (msg == kRunHandedOver) {
+    RunHandedOver();
+    return 0;
+  }
+  return TForm::WndProc(msg, wParam, lParam);
+}
+
+void TKelvaneForm::RunHandedOver() {
+  // During a flow (its prompt's loop hands the message on) the files wait for its end.
+  if (Busy() || handedOver_.empty()) return;
+  std::vector<std::string> files = std::move(handedOver_.front());
+  handedOver_.erase(handedOver_.begin());
+  OpenFiles(files);
+  if (!handedOver_.empty() && !Busy()) PostMessageA(Handle(), kRunHandedOver, 0, 0);
+}
+
 void TKelvaneForm::FilesDropped(TObject* /*Sender*/) {
-  ::FilesDropped(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(), workArchive_.c_str());
+  RunFlow([this] {
+    ::FilesDropped(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
+                   workArchive_.c_str());
+  });
 }
 
 void TKelvaneForm::OpenFiles(const std::vector<std::string>& paths) {
@@ -196,7 +241,9 @@ void TKelvaneForm::OpenFiles(const std::vector<std::string>& paths) {
   if (files.Count() > 0) FilesDropped(this);
 }
 
-void TKelvaneForm::VerifierSerieClick(TObject* /*Sender*/) { VerifyDriveA(nullptr, workArchive_.c_str()); }
+void TKelvaneForm::VerifierSerieClick(TObject* /*Sender*/) {
+  RunFlow([this] { VerifyDriveA(nullptr, workArchive_.c_str()); });
+}
 
 void TKelvaneForm::VerifierOrigineClick(TObject* /*Sender*/) {
   char path[300] = "";
@@ -212,13 +259,15 @@ void TKelvaneForm::VerifierOrigineClick(TObject* /*Sender*/) {
 }
 
 void TKelvaneForm::VerifyWithOriginal(const std::string& original) {
-  VerifyDriveA(original.c_str(), workArchive_.c_str());
+  RunFlow([&] { VerifyDriveA(original.c_str(), workArchive_.c_str()); });
 }
 
 void TKelvaneForm::LireKelvaneClick(TObject* /*Sender*/) {
   UpdateHistory();  // the folder read into is the last one used
-  ::LireKelvaneClick(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
-                     workArchive_.c_str());
+  RunFlow([this] {
+    ::LireKelvaneClick(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
+                       workArchive_.c_str());
+  });
 }
 
 void TKelvaneForm::UpdateHistory() {

@@ -33,6 +33,9 @@ int KelvaneStart(void (*beforeRun)(), std::vector<std::string> files) {
     Application->SetHelpFile("kelvane.chm");
     Application->SetTitle("Compression sur disquette");
     if (!InstallerCheck()) {
+      // Files sent while a window is open (Send To, a double-click on an
+      // associated file) go to that window, which runs them after its work.
+      if (HandFilesToRunningInstance(files)) return 0;
       Application->CreateForm(KelvaneForm);
       MarkRunningInstance();
       Application->CreateForm(AboutBox);

@@ -16,6 +16,7 @@
 
 #include "app/helppages.h"
 #include "app/history.h"
+#include "app/instance.h"
 #include "app/kelvanedial.h"
 #include "app/startup.h"
 #include "app/statusprogress.h"
@@ -558,6 +559,78 @@ TEST_F(KelvaneFormTest, FilesGivenToTheProgramAreHandledAsADrop) {
 
   std::error_code ec;
   fs::remove_all(dir, ec);
+}
+
+// What another run hands over: paths, each ended by NUL, and one more NUL.
+LRESULT HandOver(HWND window, const std::string& data, unsigned long tag = kHandOverTag) {
+  COPYDATASTRUCT message{tag, static_cast<DWORD>(data.size()), const_cast<char*>(data.data())};
+  return SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message));
+}
+
+// Files sent to the running window are queued and run as a drop once its
+// flow is over, never inside it; what is not a list of paths is refused.
+TEST_F(KelvaneFormTest, FilesHandedOverRunAfterTheCurrentFlow) {
+  kvtest::SpanRig rig;
+  std::string lettre = rig.Source("lettre.txt", kvtest::MakeBytes(3000, 5, true));
+  std::string autre = rig.Source("autre.txt", kvtest::MakeBytes(2000, 6, true));
+  ThreeFloppies set;
+  bool sent = false;
+  ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 25, set, [&](const kvtest::BoxRecord&) {
+    if (sent) return;
+    sent = true;
+    // At the first prompt, while the write of plan.dwg waits: taken, not run.
+    EXPECT_TRUE(form_->Busy());
+    EXPECT_EQ(HandOver(form_->Handle(), lettre + '\0' + autre + '\0' + '\0'), TRUE);
+    PumpMessages();  // the prompt's own loop hands the messages on
+    EXPECT_EQ(form_->HandedOverWaiting(), 1u);
+    EXPECT_TRUE(LineStarting(form_, lettre).empty());
+  }));
+  ASSERT_TRUE(sent);
+  EXPECT_FALSE(form_->Busy());
+  EXPECT_TRUE(LineStarting(form_, lettre).empty());
+  PumpMessages();
+  EXPECT_EQ(form_->HandedOverWaiting(), 0u);
+  // After plan.dwg's line, both files of the hand-over, as one drop.
+  const std::string plan = LineStarting(form_, set.source);
+  const std::string first = LineStarting(form_, lettre), second = LineStarting(form_, autre);
+  EXPECT_EQ(plan.substr(plan.size() - 2), "ok");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(first.substr(first.size() - 2), "ok");
+  EXPECT_EQ(second.substr(second.size() - 2), "ok");
+  int planLine = -1, firstLine = -1;
+  for (int i = 0; i < form_->Sortie->Lines()->Count(); ++i) {
+    if (form_->Sortie->Lines()->Get(i) == plan) planLine = i;
+    if (form_->Sortie->Lines()->Get(i) == first) firstLine = i;
+  }
+  EXPECT_LT(planLine, firstLine);
+  // Idle: run at once, once the answer has gone back.
+  form_->Sortie->Lines()->Clear();
+  EXPECT_EQ(HandOver(form_->Handle(), autre + '\0' + '\0'), TRUE);
+  EXPECT_TRUE(LineStarting(form_, autre).empty());
+  PumpMessages();
+  EXPECT_FALSE(LineStarting(form_, autre).empty());
+  // Refused: another tag, no final NUL, an empty list or an empty name inside it.
+  struct Refused {
+    const char* what;
+    std::string data;
+    unsigned long tag;
+  } refused[] = {
+      {"another tag", autre + '\0' + '\0', 0x1234},
+      {"no final NUL", autre + '\0', kHandOverTag},
+      {"no NUL at all", autre, kHandOverTag},
+      {"an empty list", std::string(2, '\0'), kHandOverTag},
+      {"an empty name", autre + '\0' + '\0' + autre + '\0' + '\0', kHandOverTag},
+      {"nothing", std::string(), kHandOverTag},
+  };
+  form_->Sortie->Lines()->Clear();
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(HandOver(form_->Handle(), r.data, r.tag), FALSE);
+    PumpMessages();
+    EXPECT_EQ(form_->HandedOverWaiting(), 0u);
+  }
+  EXPECT_EQ(form_->Sortie->Lines()->Count(), 0);
 }
 
 TEST(CommandLine, ArgumentsBecomeFullPaths) {
