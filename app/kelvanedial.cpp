@@ -31,14 +31,15 @@ constexpr UINT kRunHandedOver = WM_APP + 0x2A0;
 }  // namespace
 
 TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
-  // The form as designed.
+  // The form as designed. Menus, buttons and the check box carry mnemonics
+  // (Alt+D, Alt+A, Alt+P, Alt+L, Alt+R): the window can be used without a mouse.
   SetCaption("Kelvane");
   SetFont("MS Sans Serif", 13);
   SetHelpContext(105);
   MainMenu1 = new TMainMenu(this);
-  Disquettes1 = MainMenu1->Add("Disquettes");
-  VerifierSerie = Disquettes1->Add("Vérifier la série de A:");
-  VerifierOrigine = Disquettes1->Add("Vérifier avec le fichier d'origine…");
+  Disquettes1 = MainMenu1->Add("&Disquettes");
+  VerifierSerie = Disquettes1->Add("&Vérifier la série de A:");
+  VerifierOrigine = Disquettes1->Add("Vérifier avec le fichier d'&origine…");
   Help1 = MainMenu1->Add("&Aide");
   AideIndex = Help1->Add("&Index");
   AideAPropos = Help1->Add("&A propos...");
@@ -86,7 +87,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
 
   ButtonParcourir = new TButton(EmplacementBox);
   ButtonParcourir->SetBounds(8, 48, 57, 25);
-  ButtonParcourir->SetCaption("Parcourir");
+  ButtonParcourir->SetCaption("&Parcourir");
 
   Emplacement = new TComboBox(EmplacementBox);
   Emplacement->SetBounds(8, 16, 193, 21);
@@ -95,7 +96,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
 
   LireKelvane = new TButton(EmplacementBox);
   LireKelvane->SetBounds(72, 48, 105, 25);
-  LireKelvane->SetCaption("Lire la disquette A:");
+  LireKelvane->SetCaption("&Lire la disquette A:");
 
   MemoRemplacement = new TMemo(VoletKelvane);
   MemoRemplacement->SetBounds(16, 0, 113, 89);
@@ -110,7 +111,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   ModeRemplacement = new TCheckBox(VoletSup);
   ModeRemplacement->SetFont("MS Sans Serif", 11);
   ModeRemplacement->SetBounds(152, 104, 209, 17);
-  ModeRemplacement->SetCaption("Remplacer une disquette");
+  ModeRemplacement->SetCaption("&Remplacer une disquette");
   ModeRemplacement->SetChecked(false);
 
   // Below Sortie, the step under way and its progress bar.

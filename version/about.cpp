@@ -48,6 +48,7 @@ TAboutBox::TAboutBox(TComponent* Owner) : TForm(Owner) {
   OKButton->SetBounds(103, 164, 75, 25);
   OKButton->SetCaption("OK");
   OKButton->SetDefault(true);
+  OKButton->SetCancel(true);  // Escape closes the box as OK does
   OKButton->SetModalResult(mrOk);
   OKButton->OnClick = [this](TObject* Sender) { OKButtonClick(Sender); };
 

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -166,10 +167,10 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
       {form_->MemoKelvane, form_->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
       {form_->MemoRemplacement, form_->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
       {form_->EmplacementBox, form_->VoletSup, 152, 8, 209, 81, "Dossier où ranger les fichiers lus", 11},
-      {form_->ButtonParcourir, form_->EmplacementBox, 8, 48, 57, 25, "Parcourir", 11},
+      {form_->ButtonParcourir, form_->EmplacementBox, 8, 48, 57, 25, "&Parcourir", 11},
       {form_->Emplacement, form_->EmplacementBox, 8, 16, 193, -1, "c:\\windows\\temp", 11},
-      {form_->LireKelvane, form_->EmplacementBox, 72, 48, 105, 25, "Lire la disquette A:", 11},
-      {form_->ModeRemplacement, form_->VoletSup, 152, 104, 209, 17, "Remplacer une disquette", 11},
+      {form_->LireKelvane, form_->EmplacementBox, 72, 48, 105, 25, "&Lire la disquette A:", 11},
+      {form_->ModeRemplacement, form_->VoletSup, 152, 104, 209, 17, "&Remplacer une disquette", 11},
   };
   for (const Place& p : places) {
     SCOPED_TRACE(p.text ? p.text : "");
@@ -807,13 +808,43 @@ TEST_F(KelvaneFormTest, DisquettesMenuComesBeforeAide) {
   PumpMessages();
   HMENU bar = GetMenu(form_->Handle());
   ASSERT_EQ(GetMenuItemCount(bar), 2);
-  EXPECT_EQ(MenuText(bar, 0), "Disquettes");
+  EXPECT_EQ(MenuText(bar, 0), "&Disquettes");
   EXPECT_EQ(MenuText(bar, 1), "&Aide");
   HMENU disks = GetSubMenu(bar, 0);
   ASSERT_EQ(GetMenuItemCount(disks), 2);
-  EXPECT_EQ(MenuText(disks, 0), "V\xE9rifier la s\xE9rie de A:");
-  EXPECT_EQ(MenuText(disks, 1), "V\xE9rifier avec le fichier d'origine\x85");
+  EXPECT_EQ(MenuText(disks, 0), "&V\xE9rifier la s\xE9rie de A:");
+  EXPECT_EQ(MenuText(disks, 1), "V\xE9rifier avec le fichier d'&origine\x85");
   EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), "&Index");
+}
+
+// Every mnemonic of the window is one letter of its own, and Alt with the
+// check box's letter ticks it as a click does.
+TEST_F(KelvaneFormTest, MnemonicsAreDistinctAndWork) {
+  Make();
+  form_->Show();
+  PumpMessages();
+  std::string letters;
+  auto letterOf = [](const std::string& text) {
+    size_t at = text.find('&');
+    return at != std::string::npos && at + 1 < text.size() ? static_cast<char>(std::tolower(text[at + 1])) : '\0';
+  };
+  HMENU bar = GetMenu(form_->Handle());
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) letters += letterOf(MenuText(bar, i));
+  for (TWinControl* c :
+       {static_cast<TWinControl*>(form_->ButtonParcourir), static_cast<TWinControl*>(form_->LireKelvane),
+        static_cast<TWinControl*>(form_->ModeRemplacement)})
+    letters += letterOf(c->Caption());
+  EXPECT_EQ(letters, "daplr");
+  HMENU disks = GetSubMenu(bar, 0);
+  EXPECT_NE(letterOf(MenuText(disks, 0)), letterOf(MenuText(disks, 1)));
+  // Alt+R, as the message loop hands it to the form.
+  form_->LireKelvane->SetFocus();
+  MSG alt{form_->LireKelvane->Handle(), WM_SYSCHAR, 'r', 0x20000000, 0, {0, 0}};
+  TApplication::Dispatch(alt);
+  PumpMessages();
+  EXPECT_TRUE(form_->ModeRemplacement->Checked());
+  EXPECT_TRUE(form_->MemoRemplacement->Visible());
+  EXPECT_FALSE(form_->LireKelvane->Enabled());
 }
 
 TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {

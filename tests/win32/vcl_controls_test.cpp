@@ -295,6 +295,13 @@ TEST_F(ControlsTest, SpeedButtonShowsItsGlyphAndClicks) {
   button->OnClick = [&](TObject*) { ++clicks; };
   SendMessageA(button->Handle(), BM_CLICK, 0, 0);
   EXPECT_EQ(clicks, 1);
+  // Tab reaches it, and it takes the focus, as any button does.
+  EXPECT_TRUE(GetWindowLongA(button->Handle(), GWL_STYLE) & WS_TABSTOP);
+  auto* before = new TEdit(form_);
+  before->SetFocus();
+  EXPECT_EQ(GetNextDlgTabItem(form_->Handle(), before->Handle(), FALSE), button->Handle());
+  button->SetFocus();
+  EXPECT_TRUE(button->Focused());
   button->Hide();
   EXPECT_FALSE(button->Visible());
 }
