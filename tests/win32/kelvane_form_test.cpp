@@ -309,6 +309,30 @@ TEST_F(KelvaneFormTest, TheLastUsedFolderIsShownAtStartAndEachFolderIsOnce) {
   EXPECT_EQ(form_->Emplacement->Text(), "c:\\windows\\temp");
 }
 
+// A console line far longer than the window is kept whole and scrolls
+// sideways; a wider window gives the console its width.
+TEST_F(KelvaneFormTest, LongConsoleLinesAreWholeAndTheWindowsWidthGrowsTheConsole) {
+  Make();
+  form_->Show();
+  PumpMessages();
+  std::string path = "C:";
+  while (path.size() < 600) path += "\\un dossier au nom long";
+  ConsoleOut.Print("%s ", path.c_str());
+  ConsoleOut.PrintColor(255, "impossible d'ouvrir %s en lecture\n", path.c_str());
+  const std::string line = path + " impossible d'ouvrir " + path + " en lecture";
+  EXPECT_EQ(ListOf(*form_->Sortie->Lines()), (std::vector<std::string>{line}));
+  HWND h = form_->Sortie->Handle();
+  EXPECT_EQ(SendMessageA(h, EM_GETLINECOUNT, 0, 0), 2);  // one line and the empty one after it: not wrapped
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(h, SB_HORZ, &si));
+  EXPECT_GT(si.nMax - si.nMin + 1, static_cast<int>(si.nPage));
+  int width = form_->Sortie->Width();
+  form_->SetClientSize(527 + 300, 307);
+  PumpMessages();
+  EXPECT_EQ(form_->Sortie->Width(), width + 300);
+  EXPECT_EQ(form_->BarreEtat->Width(), 527 + 300);
+}
+
 // The spellings of one folder (trailing separator, blanks, letter case) are one entry.
 TEST_F(KelvaneFormTest, OneEntryPerFolderWhateverItsSpelling) {
   struct Case {
