@@ -49,6 +49,8 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   // its group box and check box, and a few lines of Sortie.
   SetMinClientSize(369, 210 + kStatusBarHeight);
   SetPosition(poDesktopCenter);
+  // Laid out for 96 pixels per inch, scaled to the screen when first shown.
+  SetScaled(true);
 
   VoletSup = new TPanel(this);
   VoletSup->SetBounds(0, 0, 527, 153);

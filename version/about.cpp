@@ -16,6 +16,7 @@ TAboutBox::TAboutBox(TComponent* Owner) : TForm(Owner) {
   SetColor(clBtnFace);
   SetFont("MS Sans Serif", -11);
   SetClientSize(287, 194);
+  SetScaled(true);  // laid out for 96 pixels per inch
 
   Panel1 = new TPanel(this);
   Panel1->SetBounds(8, 8, 265, 153);

@@ -333,6 +333,59 @@ TEST_F(KelvaneFormTest, LongConsoleLinesAreWholeAndTheWindowsWidthGrowsTheConsol
   EXPECT_EQ(form_->BarreEtat->Width(), 527 + 300);
 }
 
+// Scaled from 96 to 120 and 144 pixels per inch (as it is when first shown
+// on such a screen), the window grows with its fonts and nothing is cut:
+// every control inside its parent, every caption inside its control.
+TEST_F(KelvaneFormTest, ScaledToTheScreenNothingIsCut) {
+  for (int dpi : {96, 120, 144}) {
+    SCOPED_TRACE(dpi);
+    Make();
+    form_->ScaleBy(dpi, 96);
+    form_->Show();
+    PumpMessages();
+    EXPECT_EQ(form_->ClientWidth(), MulDiv(527, dpi, 96));
+    EXPECT_EQ(form_->ClientHeight(), MulDiv(307, dpi, 96));
+    EXPECT_EQ(form_->Font().Height, MulDiv(13, dpi, 96));
+    EXPECT_EQ(form_->ModeRemplacement->Font().Height, MulDiv(11, dpi, 96));
+    EXPECT_EQ(form_->EmplacementBox->Left(), MulDiv(152, dpi, 96));
+    std::vector<TWinControl*> all{form_->VoletSup,        form_->Sortie,      form_->BarreEtat,
+                                  form_->VoletKelvane,    form_->MemoKelvane, form_->EmplacementBox,
+                                  form_->ButtonParcourir, form_->Emplacement, form_->LireKelvane,
+                                  form_->ModeRemplacement};
+    for (TWinControl* c : all) {
+      RECT inside;
+      GetClientRect(GetParent(c->Handle()), &inside);
+      RECT r;
+      GetWindowRect(c->Handle(), &r);
+      MapWindowPoints(HWND_DESKTOP, GetParent(c->Handle()), reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_GE(r.left, 0) << c->Caption();
+      EXPECT_GE(r.top, 0) << c->Caption();
+      EXPECT_LE(r.right, inside.right) << c->Caption();
+      EXPECT_LE(r.bottom, inside.bottom) << c->Caption();
+    }
+    // Captions in their font fit their controls (a check box also holds its square).
+    struct Fit {
+      TWinControl* control;
+      int extra;  // what the control takes besides its text
+    } fits[] = {{form_->ButtonParcourir, 6},
+                {form_->LireKelvane, 6},
+                {form_->ModeRemplacement, GetSystemMetrics(SM_CXMENUCHECK) * dpi / 96 + 4}};
+    for (const Fit& f : fits) {
+      HDC dc = GetDC(f.control->Handle());
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(f.control->Handle(), WM_GETFONT, 0, 0)));
+      RECT t{0, 0, 0, 0};
+      std::string text = f.control->Caption();
+      DrawTextA(dc, text.c_str(), -1, &t, DT_CALCRECT | DT_SINGLELINE);
+      SelectObject(dc, old);
+      ReleaseDC(f.control->Handle(), dc);
+      EXPECT_LE(t.right + f.extra, f.control->Width()) << text;
+      EXPECT_LE(t.bottom, f.control->Height()) << text;
+    }
+    EXPECT_GE(form_->ModeRemplacement->Height(), GetSystemMetrics(SM_CYMENUCHECK) * dpi / 96);
+    Close();
+  }
+}
+
 // The spellings of one folder (trailing separator, blanks, letter case) are one entry.
 TEST_F(KelvaneFormTest, OneEntryPerFolderWhateverItsSpelling) {
   struct Case {

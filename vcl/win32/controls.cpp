@@ -308,6 +308,18 @@ void TWinControl::Realign() {
   aligning_ = false;
 }
 
+void TWinControl::ScaleBy(int m, int d) {
+  if (m == d || d <= 0) return;
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* c = dynamic_cast<TWinControl*>(Component(i)))
+      if (c->parent_ == this) c->ScaleBy(m, d);
+  TFont f = font_;
+  f.Height = MulDiv(f.Height, m, d);
+  SetFont(f);
+  if (parent_) SetBounds(MulDiv(left_, m, d), MulDiv(top_, m, d), MulDiv(width_, m, d), MulDiv(height_, m, d));
+  Realign();
+}
+
 void TWinControl::SetVisible(bool visible) {
   if (!handle_) return;
   ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);

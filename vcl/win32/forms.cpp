@@ -117,10 +117,32 @@ void TForm::SetMenu(TMainMenu* menu) {
   FitClient();
 }
 
+int TForm::ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+void TForm::ScaleBy(int m, int d) {
+  if (m == d || d <= 0) return;
+  clientWidth_ = MulDiv(clientWidth_, m, d);
+  clientHeight_ = MulDiv(clientHeight_, m, d);
+  minClientWidth_ = MulDiv(minClientWidth_, m, d);
+  minClientHeight_ = MulDiv(minClientHeight_, m, d);
+  TWinControl::ScaleBy(m, d);
+  FitClient();
+  Realign();
+}
+
 void TForm::SetVisible(bool visible) {
   if (!visible) {
     ShowWindow(Handle(), SW_HIDE);
     return;
+  }
+  if (scaled_ && !scaledDone_) {
+    scaledDone_ = true;
+    ScaleBy(ScreenDpi(), 96);
   }
   if (!Visible()) {
     if (OnShow) OnShow(this);
@@ -274,6 +296,13 @@ TApplication::~TApplication() {
   DestroyForms();
   if (handle_) DestroyWindow(handle_);
   if (oleStarted_) OleUninitialize();
+}
+
+void TApplication::DeclareDpiAware() {
+  using AwareFn = BOOL(WINAPI*)();
+  if (HMODULE user = GetModuleHandleA("user32.dll"))
+    if (auto aware = reinterpret_cast<AwareFn>(reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDPIAware"))))
+      aware();
 }
 
 void TApplication::Initialize() {
