@@ -1,4 +1,5 @@
-// The real main window under Wine, driven line by line from standard input: the timed write and read of bench/window.sh.
+// The real main window under Wine, driven line by line from standard input: the timed write and read of
+// bench/window.sh.
 //
 //   bench_window.exe            then, on standard input, one command a line:
 //     write SHELF FILE          FILE dropped on the window and written over blank floppies of
@@ -27,9 +28,9 @@
 #include "app/kelvanedial.h"
 #include "console/console.h"
 #include "console/progress.h"
-#include "span/span.h"
 #include "sim/files.h"
 #include "sim/floppy.h"
+#include "span/span.h"
 #include "vcl/win32/forms.h"
 
 namespace {
