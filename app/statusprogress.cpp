@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "vcl/win32/boundary.h"
+
 namespace {
 // The views of this thread whose work may leave something unpainted (one: the main window's).
 TStatusProgress* g_view = nullptr;
@@ -28,10 +30,14 @@ TStatusProgress::~TStatusProgress() {
 // A window about to be made on the thread (a floppy prompt, a dialog): the
 // bar first shows what the work has reached.
 LRESULT CALLBACK TStatusProgress::WindowOpens(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_CREATEWND && g_view && g_view->pending_) {
-    const auto* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
-    if (create && create->lpcs && !(create->lpcs->style & WS_CHILD)) g_view->Flush();
-  }
+  // A hook procedure is an edge of the system's frames too: nothing thrown goes past it.
+  CatchAtBoundary([&] {
+    if (code == HCBT_CREATEWND && g_view && g_view->pending_) {
+      const auto* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
+      if (create && create->lpcs && !(create->lpcs->style & WS_CHILD)) g_view->Flush();
+    }
+    return LRESULT{0};
+  });
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
