@@ -1,8 +1,6 @@
 // The destination history: reading and writing its registry values, and the most-recent-first order.
 #include "app/history.h"
 
-#include <windows.h>
-
 namespace history {
 
 std::string EntryName(int index) {
@@ -42,8 +40,22 @@ std::string Normalized(const std::string& text) {
   return s;
 }
 
+namespace {
+// A letter of Windows-1252 as its small letter, as the file system compares names.
+unsigned char Small(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<unsigned char>(c + 0x20);
+  if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 0x10);  // Š Œ Ž
+  if (c == 0x9F) return 0xFF;                                                            // Ÿ
+  return c;
+}
+}  // namespace
+
 bool SameFolder(const std::string& a, const std::string& b) {
-  return lstrcmpiA(Normalized(a).c_str(), Normalized(b).c_str()) == 0;
+  std::string x = Normalized(a), y = Normalized(b);
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (Small(static_cast<unsigned char>(x[i])) != Small(static_cast<unsigned char>(y[i]))) return false;
+  return true;
 }
 
 int Find(const TStrings& items, const std::string& text) {
