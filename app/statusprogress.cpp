@@ -32,7 +32,7 @@ TStatusProgress::~TStatusProgress() {
 LRESULT CALLBACK TStatusProgress::WindowOpens(int code, WPARAM wParam, LPARAM lParam) {
   // A hook procedure is an edge of the system's frames too: nothing thrown goes past it.
   CatchAtBoundary([&] {
-    if (code == HCBT_CREATEWND && g_view && (g_view->dirty_ || g_view->position_ != g_view->shownPosition_)) {
+    if (code == HCBT_CREATEWND && g_view && g_view->pending_) {
       const auto* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
       if (create && create->lpcs && !(create->lpcs->style & WS_CHILD)) g_view->Flush();
     }
@@ -58,28 +58,30 @@ int TStatusProgress::Pixel(int position) const {
 
 void TStatusProgress::ShowProgress(const char* step, int64_t done, int64_t total) {
   int position = total > 0 ? static_cast<int>((done > total ? total : done) * kSteps / total) : 0;
-  // The controls take what the eye would see at once (their windows only
-  // note that they must be painted again); the painting itself waits.
+  bool now = false;
   if (step_ != step) {
     step_ = step;
     bar_->SetPartText(0, step_);
-    dirty_ = true;
+    now = true;
   }
   if (!progress_->Visible()) {
     progress_->Show();
-    dirty_ = true;
+    now = true;
   }
   position_ = position;
-  if (position_ != shownPosition_ && (Pixel(position_) != Pixel(shownPosition_) || position_ == kSteps)) {
-    shownPosition_ = position_;
-    progress_->SetPosition(position_);
-    dirty_ = true;
+  bool gained = Pixel(position_) != Pixel(shownPosition_);
+  if (position_ == kSteps && shownPosition_ != kSteps) now = true;
+  if (!now && !gained) {
+    // Nothing the eye would see; the exact value still goes to the bar before a prompt.
+    pending_ = pending_ || position_ != shownPosition_;
+    return;
   }
-  if (dirty_ && clock_() - paintedAt_ >= kPaintEvery) Paint();
+  pending_ = true;
+  if (now || clock_() - paintedAt_ >= kPaintEvery) Paint();
 }
 
 void TStatusProgress::Flush() {
-  if (dirty_ || position_ != shownPosition_) Paint();
+  if (pending_) Paint();
 }
 
 void TStatusProgress::Paint() {
@@ -87,7 +89,7 @@ void TStatusProgress::Paint() {
     shownPosition_ = position_;
     progress_->SetPosition(position_ < 0 ? 0 : position_);
   }
-  dirty_ = false;
+  pending_ = false;
   paintedAt_ = clock_();
   ++paintings_;
   bar_->Repaint();
@@ -97,7 +99,7 @@ void TStatusProgress::Paint() {
 void TStatusProgress::ClearProgress() {
   step_.clear();
   position_ = shownPosition_ = -1;
-  dirty_ = false;
+  pending_ = false;
   bar_->SetPartText(0, "");
   progress_->SetPosition(0);
   progress_->Hide();

@@ -11,14 +11,13 @@
 
 // Shows the step under way in the bar's first part and its share done in
 // the progress bar that lies on the second part. The work runs on the
-// window's thread and its message loop waits meanwhile, so the view paints
-// them itself, and as seldom as the eye needs: the controls take a new step's
-// text, and the bar each pixel it gains (and its end), at once, which costs
-// nothing but a note that they must be painted again; the painting happens
-// at most once every kPaintEvery milliseconds of work. What is left
-// unpainted is painted before any window of the thread opens (a floppy
-// prompt shows the state it is asked in). Cleared (text empty, progress bar
-// hidden) when the flow ends.
+// window's thread and its message loop waits meanwhile, so what changed is
+// painted by the view itself, and as seldom as the eye needs: at once when
+// the step's text changes or the bar becomes full, else when the bar gains
+// a pixel and at least kPaintEvery milliseconds of work went by since the
+// last painting. What is left unpainted is painted before any window of the
+// thread opens (a floppy prompt shows the state it is asked in). Cleared
+// (text empty, progress bar hidden) when the flow ends.
 class TStatusProgress : public TProgressView {
  public:
   // Width of the part that holds the progress bar.
@@ -54,7 +53,7 @@ class TStatusProgress : public TProgressView {
   std::string step_;
   int position_ = -1;       // the position to show
   int shownPosition_ = -1;  // the position the progress bar has
-  bool dirty_ = false;      // the controls hold what is not painted yet
+  bool pending_ = false;
   uint32_t paintedAt_ = 0;
   int paintings_ = 0;
   HHOOK hook_ = nullptr;

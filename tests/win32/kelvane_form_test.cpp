@@ -1161,11 +1161,10 @@ TEST_F(KelvaneFormTest, HelpThatCannotBeShownSaysWhereThePagesAre) {
   }
 }
 
-// The status bar paints at most once every 100 ms of work, whatever the
-// work reports; its controls hold the step's text and the bar's last pixel
-// at once, and what is left unpainted is painted before any window of the
-// thread opens. The clock is the test's own.
-TEST(StatusProgress, PaintsAtMostEvery100MsAndAllOfItBeforeAPrompt) {
+// The status bar paints at the pace of the eye: a step's text and a full
+// bar at once, else a pixel gained once 100 ms of work went by, and what is
+// left before any window of the thread opens. The clock is the test's own.
+TEST(StatusProgress, PaintsOnlyWhatTheEyeSeesAndAllOfItBeforeAPrompt) {
   TForm form(nullptr);
   form.SetClientSize(527, 60);
   auto* bar = new TStatusBar(&form);
@@ -1179,62 +1178,90 @@ TEST(StatusProgress, PaintsAtMostEvery100MsAndAllOfItBeforeAPrompt) {
   const int64_t total = 20 * 1024 * 1024;
   const int width = progress->Width();
   ASSERT_GT(width, 100);
-  const std::string write1 =
+  view.ShowProgress(
       "Disquette 1 : \xE9"
-      "criture";
-  const std::string write2 =
-      "Disquette 2 : \xE9"
-      "criture";
-  auto steps = [](int64_t done, int64_t of) { return static_cast<int>(done * TStatusProgress::kSteps / of); };
-  view.ShowProgress(write1.c_str(), 0, total);
+      "criture",
+      0, total);
   EXPECT_EQ(view.Paintings(), 1);
-  EXPECT_EQ(bar->PartText(0), write1);
+  EXPECT_EQ(bar->PartText(0),
+            "Disquette 1 : \xE9"
+            "criture");
   EXPECT_TRUE(progress->Visible());
-  // Every 32 KB of 20 MB without the clock moving: nothing more is painted,
-  // while the bar's control follows within a pixel.
+  // Every 32 KB of 20 MB without the clock moving: nothing more is painted.
   int64_t done = 0;
-  for (int i = 0; i < 300; ++i) view.ShowProgress(write1.c_str(), done += 32768, total);
+  for (int i = 0; i < 300; ++i)
+    view.ShowProgress(
+        "Disquette 1 : \xE9"
+        "criture",
+        done += 32768, total);
   EXPECT_EQ(view.Paintings(), 1);
-  EXPECT_LE(steps(done, total) - progress->Position(), TStatusProgress::kSteps / width + 1);
-  // 99 ms later still nothing; at 100 ms one painting, then none until 100 ms more.
+  EXPECT_EQ(progress->Position(), 0);
+  // 99 ms later still nothing; at 100 ms the bar's next pixel is painted, once.
   now += 99;
-  view.ShowProgress(write1.c_str(), done += 32768, total);
+  view.ShowProgress(
+      "Disquette 1 : \xE9"
+      "criture",
+      done += 32768, total);
   EXPECT_EQ(view.Paintings(), 1);
   now += 1;
-  for (int i = 0; i < 50; ++i) view.ShowProgress(write1.c_str(), done += 32768, total);
-  EXPECT_EQ(view.Paintings(), 2);
+  int paintings = view.Paintings();
+  for (int i = 0; i < 50; ++i)
+    view.ShowProgress(
+        "Disquette 1 : \xE9"
+        "criture",
+        done += 32768, total);
+  EXPECT_EQ(view.Paintings(), paintings + 1);
   // The pixels gained meanwhile are painted 100 ms later; within a pixel
   // nothing more is painted, however long it takes.
   now += 100;
-  view.ShowProgress(write1.c_str(), done, total);
-  EXPECT_EQ(view.Paintings(), 3);
+  view.ShowProgress(
+      "Disquette 1 : \xE9"
+      "criture",
+      done, total);
+  EXPECT_EQ(view.Paintings(), paintings + 2);
   now += 10000;
-  view.ShowProgress(write1.c_str(), done + 1, total);
-  EXPECT_EQ(view.Paintings(), 3);
-  // A new step's text and a full bar are in the controls at once, painted with the next painting.
-  view.ShowProgress(write1.c_str(), total, total);
-  EXPECT_EQ(progress->Position(), TStatusProgress::kSteps);
-  EXPECT_EQ(view.Paintings(), 4);  // 10 s went by
-  view.ShowProgress(write2.c_str(), 0, total);
-  EXPECT_EQ(bar->PartText(0), write2);
-  EXPECT_EQ(progress->Position(), 0);
-  EXPECT_EQ(view.Paintings(), 4);  // the clock did not move
-  view.ShowProgress(write2.c_str(), total / 3 + 1, total);
-  // A window that opens (a floppy prompt) sees it all painted, the bar exactly where the work is.
+  view.ShowProgress(
+      "Disquette 1 : \xE9"
+      "criture",
+      done + 1, total);
+  EXPECT_EQ(view.Paintings(), paintings + 2);
+  // A new step's text is shown at once, and so is a full bar.
+  view.ShowProgress(
+      "Disquette 2 : \xE9"
+      "criture",
+      0, total);
+  EXPECT_EQ(view.Paintings(), paintings + 3);
+  EXPECT_EQ(bar->PartText(0),
+            "Disquette 2 : \xE9"
+            "criture");
+  view.ShowProgress(
+      "Disquette 2 : \xE9"
+      "criture",
+      total / 3, total);
+  EXPECT_EQ(view.Paintings(), paintings + 3);  // the clock did not move
+  EXPECT_NE(progress->Position(), TStatusProgress::kSteps / 3);
+  // A window that opens (a floppy prompt) sees the bar where the work is.
   HWND prompt =
       CreateWindowExA(0, "STATIC", "prompt", WS_POPUP, 0, 0, 10, 10, form.Handle(), nullptr, nullptr, nullptr);
-  EXPECT_EQ(view.Paintings(), 5);
-  EXPECT_EQ(progress->Position(), steps(total / 3 + 1, total));
+  EXPECT_EQ(progress->Position(), TStatusProgress::kSteps / 3);
   DestroyWindow(prompt);
+  view.ShowProgress(
+      "Disquette 2 : \xE9"
+      "criture",
+      total, total);
+  EXPECT_EQ(progress->Position(), TStatusProgress::kSteps);
+  EXPECT_EQ(view.Paintings(), paintings + 5);
   // A whole 20 MB step reported every 32 KB while 10 ms go by between reports:
-  // one painting a 100 ms at most, and the bar still moves.
+  // one painting a 100 ms at most, the start and the full bar besides.
   view.ClearProgress();
   EXPECT_FALSE(progress->Visible());
-  int paintings = view.Paintings();
+  paintings = view.Paintings();
   int reports = 0;
   for (done = 0; done <= total; done += 32768, now += 10, ++reports) view.ShowProgress("Lecture", done, total);
-  EXPECT_LE(view.Paintings() - paintings, reports / 10 + 1);
-  EXPECT_GE(view.Paintings() - paintings, reports / 20);
+  int elapsedTenths = reports / 10;
+  EXPECT_LE(view.Paintings() - paintings, elapsedTenths + 2);
+  EXPECT_GE(view.Paintings() - paintings, elapsedTenths / 2);  // the bar still moves
+  EXPECT_LE(view.Paintings() - paintings, width + 2);
 }
 
 }  // namespace
