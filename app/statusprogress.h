@@ -16,7 +16,9 @@
 // the step's text changes or the bar becomes full, else when the bar gains
 // a pixel and at least kPaintEvery milliseconds of work went by since the
 // last painting. What is left unpainted is painted before any window of the
-// thread opens (a floppy prompt shows the state it is asked in). Cleared
+// thread opens (a floppy prompt shows the state it is asked in). The
+// progress bar's position is set only when painting: under Wine the bar's
+// own position message paints the bar at once. Cleared
 // (text empty, progress bar hidden) when the flow ends.
 class TStatusProgress : public TProgressView {
  public:
