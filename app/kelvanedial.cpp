@@ -9,6 +9,7 @@
 
 #include "app/helppages.h"
 #include "app/history.h"
+#include "app/instance.h"
 #include "console/console.h"
 #include "console/progress.h"
 #include "platform/file.h"
@@ -29,18 +30,21 @@ const char kDefaultFolder[] = "c:\\windows\\temp";
 const char kReadBackName[] = "RelireDisquettes";
 // The status bar below Sortie.
 constexpr int kStatusBarHeight = 20;
+// Posted to the form: files handed over by another run wait to be run.
+constexpr UINT kRunHandedOver = WM_APP + 0x2A0;
 }  // namespace
 
 TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
-  // The form as designed.
+  // The form as designed. Menus, buttons and the check box carry mnemonics
+  // (Alt+D, Alt+A, Alt+P, Alt+L, Alt+R): the window can be used without a mouse.
   SetCaption("Kelvane");
   SetFont("MS Sans Serif", 13);
   SetHelpContext(105);
   MainMenu1 = new TMainMenu(this);
-  Disquettes1 = MainMenu1->Add("Disquettes");
-  VerifierSerie = Disquettes1->Add("Vérifier la série de A:");
-  VerifierOrigine = Disquettes1->Add("Vérifier avec le fichier d'origine…");
-  RelireDisquettes = Disquettes1->Add("Relire chaque disquette après l'écriture");
+  Disquettes1 = MainMenu1->Add("&Disquettes");
+  VerifierSerie = Disquettes1->Add("&Vérifier la série de A:");
+  VerifierOrigine = Disquettes1->Add("Vérifier avec le fichier d'&origine…");
+  RelireDisquettes = Disquettes1->Add("&Relire chaque disquette après l'écriture");
   Help1 = MainMenu1->Add("&Aide");
   AideIndex = Help1->Add("&Index");
   AideAPropos = Help1->Add("&A propos...");
@@ -50,12 +54,14 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   // its group box and check box, and a few lines of Sortie.
   SetMinClientSize(369, 210 + kStatusBarHeight);
   SetPosition(poDesktopCenter);
+  // Laid out for 96 pixels per inch, scaled to the screen when first shown.
+  SetScaled(true);
 
   VoletSup = new TPanel(this);
   VoletSup->SetBounds(0, 0, 527, 153);
   VoletSup->SetAlign(alTop);
 
-  Sortie = new TMemo(this);
+  Sortie = new TRichEdit(this);
   Sortie->SetReadOnly(true);
   Sortie->SetWordWrap(false);
   Sortie->SetScrollBars(ssBoth);
@@ -88,7 +94,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
 
   ButtonParcourir = new TButton(EmplacementBox);
   ButtonParcourir->SetBounds(8, 48, 57, 25);
-  ButtonParcourir->SetCaption("Parcourir");
+  ButtonParcourir->SetCaption("&Parcourir");
 
   Emplacement = new TComboBox(EmplacementBox);
   Emplacement->SetBounds(8, 16, 193, 21);
@@ -97,7 +103,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
 
   LireKelvane = new TButton(EmplacementBox);
   LireKelvane->SetBounds(72, 48, 105, 25);
-  LireKelvane->SetCaption("Lire la disquette A:");
+  LireKelvane->SetCaption("&Lire la disquette A:");
 
   MemoRemplacement = new TMemo(VoletKelvane);
   MemoRemplacement->SetBounds(16, 0, 113, 89);
@@ -112,7 +118,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   ModeRemplacement = new TCheckBox(VoletSup);
   ModeRemplacement->SetFont("MS Sans Serif", 11);
   ModeRemplacement->SetBounds(152, 104, 209, 17);
-  ModeRemplacement->SetCaption("Remplacer une disquette");
+  ModeRemplacement->SetCaption("&Remplacer une disquette");
   ModeRemplacement->SetChecked(false);
 
   // Below Sortie, the step under way and its progress bar.
@@ -138,12 +144,29 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   RelireDisquettes->OnClick = [this](TObject* s) { RelireDisquettesClick(s); };
 
   registry_ = new TRegistry;
-  ConsoleOut.Bind(Sortie->Lines());
+  ConsoleOut.Bind(Sortie->Lines(), [lines = Sortie->RichLines()](uint32_t color) { lines->SetTextColor(color); });
   statusProgress_ = new TStatusProgress(BarreEtat, Progression);
   BarreEtat->OnResize = [this](TObject*) { statusProgress_->Place(); };
   ProgressOut.Bind(statusProgress_);
+  // Help for the menu and for F1 in every form: a help window without an
+  // HTML engine would show blank pages, the same pages then open in the
+  // system's browser.
+  Application->OnHelp = [this](int command, intptr_t data) {
+    HWND owner = Handle();
+    return command == kHelpContext ? ShowHelp(owner, static_cast<int>(data)) : Application->ShowHelpFile(command, data);
+  };
   filesDrop_ = new TFilesDrop(this);
-  history::Load(*registry_, *Emplacement->Items());
+  // The folders used before, the last one first and shown; the form's own
+  // folder stays offered after them.
+  TStringList stored;
+  history::Load(*registry_, stored);
+  if (stored.Count() > 0) {
+    TStrings& items = *Emplacement->Items();
+    items.Clear();
+    for (int i = 0; i < stored.Count(); ++i) items.Add(stored.Get(i));
+    if (history::Find(items, kDefaultFolder) < 0) items.Add(kDefaultFolder);
+    Emplacement->SetText(stored.Get(0));
+  }
   // The read-back after each floppy: on unless the user unticked it.
   bool readBack = true;
   if (registry_->OpenKey(history::kKey, true)) {
@@ -180,6 +203,7 @@ TKelvaneForm::~TKelvaneForm() {
   BarreEtat->OnResize = nullptr;
   delete statusProgress_;
   if (KelvaneForm == this) KelvaneForm = nullptr;
+  Application->OnHelp = nullptr;
 }
 
 void TKelvaneForm::FormShow(TObject* /*Sender*/) {
@@ -188,8 +212,50 @@ void TKelvaneForm::FormShow(TObject* /*Sender*/) {
   filesDrop_->SetEnabled(true);
 }
 
+template <class Flow>
+void TKelvaneForm::RunFlow(Flow flow) {
+  struct Running {
+    TKelvaneForm* form;
+    explicit Running(TKelvaneForm* f) : form(f) { ++form->flows_; }
+    ~Running() {
+      if (--form->flows_ == 0 && !form->handedOver_.empty()) PostMessageA(form->Handle(), kRunHandedOver, 0, 0);
+    }
+  } running(this);
+  flow();
+}
+
+LRESULT TKelvaneForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA) {
+    const auto* message = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    std::vector<std::string> files;
+    if (!message || message->dwData != kHandOverTag || !ReadHandOver(message->lpData, message->cbData, files))
+      return FALSE;
+    // Not run here: the other run waits for this answer.
+    handedOver_.push_back(std::move(files));
+    PostMessageA(Handle(), kRunHandedOver, 0, 0);
+    return TRUE;
+  }
+  if (msg == kRunHandedOver) {
+    RunHandedOver();
+    return 0;
+  }
+  return TForm::WndProc(msg, wParam, lParam);
+}
+
+void TKelvaneForm::RunHandedOver() {
+  // During a flow (its prompt's loop hands the message on) the files wait for its end.
+  if (Busy() || handedOver_.empty()) return;
+  std::vector<std::string> files = std::move(handedOver_.front());
+  handedOver_.erase(handedOver_.begin());
+  OpenFiles(files);
+  if (!handedOver_.empty() && !Busy()) PostMessageA(Handle(), kRunHandedOver, 0, 0);
+}
+
 void TKelvaneForm::FilesDropped(TObject* /*Sender*/) {
-  ::FilesDropped(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(), workArchive_.c_str());
+  RunFlow([this] {
+    ::FilesDropped(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
+                   workArchive_.c_str());
+  });
 }
 
 void TKelvaneForm::OpenFiles(const std::vector<std::string>& paths) {
@@ -207,7 +273,9 @@ void TKelvaneForm::OpenFiles(const std::vector<std::string>& paths) {
   if (files.Count() > 0) FilesDropped(this);
 }
 
-void TKelvaneForm::VerifierSerieClick(TObject* /*Sender*/) { VerifyDriveA(nullptr, workArchive_.c_str()); }
+void TKelvaneForm::VerifierSerieClick(TObject* /*Sender*/) {
+  RunFlow([this] { VerifyDriveA(nullptr, workArchive_.c_str()); });
+}
 
 void TKelvaneForm::VerifierOrigineClick(TObject* /*Sender*/) {
   // The Unicode dialog: a file named in any script comes whole (platform/text.h).
@@ -225,18 +293,22 @@ void TKelvaneForm::VerifierOrigineClick(TObject* /*Sender*/) {
 }
 
 void TKelvaneForm::VerifyWithOriginal(const std::string& original) {
-  VerifyDriveA(original.c_str(), workArchive_.c_str());
+  RunFlow([&] { VerifyDriveA(original.c_str(), workArchive_.c_str()); });
 }
 
 void TKelvaneForm::LireKelvaneClick(TObject* /*Sender*/) {
-  ::LireKelvaneClick(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
-                     workArchive_.c_str());
+  UpdateHistory();  // the folder read into is the last one used
+  RunFlow([this] {
+    ::LireKelvaneClick(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
+                       workArchive_.c_str());
+  });
 }
 
 void TKelvaneForm::UpdateHistory() {
   std::string text = Emplacement->Text();
   if (history::IsBlank(text)) return;  // no folder: nothing to remember
-  history::MoveToHead(*Emplacement->Items(), text);
+  std::string folder = history::Normalized(text);
+  history::MoveToHead(*Emplacement->Items(), folder);
   if (Emplacement->Text() != text) Emplacement->SetText(text);
 }
 
@@ -259,12 +331,7 @@ void TKelvaneForm::ModeRemplacementClick(TObject* /*Sender*/) {
   LireKelvane->SetEnabled(!replacing);
 }
 
-void TKelvaneForm::AideIndexClick(TObject* /*Sender*/) {
-  // A help window without an HTML engine shows blank pages: the same pages
-  // then open in the system's browser.
-  if (!HelpWindowCanRender() && OpenHelpInBrowser(Handle())) return;
-  Application->HelpCommand(kHelpContext, 0);
-}
+void TKelvaneForm::AideIndexClick(TObject* /*Sender*/) { Application->HelpCommand(kHelpContext, 0); }
 
 void TKelvaneForm::AideAProposClick(TObject* /*Sender*/) {
   if (AboutBox) AboutBox->Show();

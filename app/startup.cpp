@@ -45,6 +45,11 @@ int KelvaneStart(void (*beforeRun)(), std::vector<std::string> files) {
     Application->SetHelpFile("kelvane.chm");
     Application->SetTitle("Compression sur disquette");
     if (!InstallerCheck()) {
+      // Files sent while a window is open (Send To, a double-click on an
+      // associated file) go to that window, which runs them after its work.
+      if (HandFilesToRunningInstance(files)) return 0;
+      // The main window and the About box scale themselves to the screen.
+      TApplication::DeclareDpiAware();
       Application->CreateForm(KelvaneForm);
       MarkRunningInstance();
       Application->CreateForm(AboutBox);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "vcl/win32/boundary.h"
 #include "vcl/win32/forms.h"
 
 TFilesDrop::TFilesDrop(TComponent* owner) : TComponent(owner), files_(new TStringList) {}
@@ -55,8 +56,10 @@ LRESULT CALLBACK TFilesDrop::DropProc(HWND h, UINT msg, WPARAM wParam, LPARAM lP
   auto* self = reinterpret_cast<TFilesDrop*>(ref);
   switch (msg) {
     case WM_DROPFILES:
-      self->DropFiles(reinterpret_cast<HDROP>(wParam));
-      return 0;
+      return CatchAtBoundary([&] {
+        self->DropFiles(reinterpret_cast<HDROP>(wParam));
+        return LRESULT{0};
+      });
     case WM_NCDESTROY:
       // The window goes before the receiver: nothing is left to unhook later.
       RemoveWindowSubclass(h, DropProc, id);
