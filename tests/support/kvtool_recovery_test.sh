@@ -2,6 +2,7 @@
 # kvtool add-recovery / repair / rebuild on a shelf of floppy folders: lost and damaged floppies rebuilt
 # byte-identical, a repaired copy read back, too many losses refused with the floppies named.
 # Usage: kvtool_recovery_test.sh KVTOOL-COMMAND...   (the command may be an emulator followed by the program)
+# shellcheck disable=SC2034  # out and rc are read by the checks, through eval
 set -u -o pipefail
 export LC_ALL=C  # the program speaks CP1252: match bytes, not characters
 kv=("$@")
