@@ -18,8 +18,10 @@ TFormInstall* FormInstall = nullptr;
 
 namespace {
 
-// Selection start that puts the caret after the last character of a memo.
-constexpr int kEndOfText = 268435455;
+// Selection start that puts the caret after the last character of a memo: the
+// edit control moves a position past its text to the end, and no memo holds
+// 0x0FFFFFFF characters.
+constexpr int kEndOfText = 0x0FFFFFFF;
 
 // A 16 x 16 folder drawn on the button face, for the two browse buttons.
 HBITMAP FolderGlyph() {
@@ -139,6 +141,11 @@ TFormInstall::~TFormInstall() {
   if (ConsoleOut.Memo() == MemoFrench->Lines()) ConsoleOut.Bind(nullptr);
   if (ConsoleEnglish.Memo() == MemoEnglish->Lines()) ConsoleEnglish.Bind(nullptr);
   InstallIniFile.Close();
+  // The window outlives this body: it lets the icon go before the icon is destroyed.
+  if (icon_ && Handle()) {
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, 0);
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, 0);
+  }
   if (FormInstall == this) FormInstall = nullptr;
 }
 
@@ -148,10 +155,11 @@ void TFormInstall::BuildControls() {
   SetFont("MS Sans Serif", -11);
   SetClientSize(544, 381);
   SetPosition(poDesktopCenter);
-  HINSTANCE module = GetModuleHandleA(nullptr);
-  if (HICON icon = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(KV_IDI_KELVANE), IMAGE_ICON, 32, 32, 0))) {
-    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  HINSTANCE module = GetModuleHandleW(nullptr);
+  icon_.Attach(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(KV_IDI_KELVANE), IMAGE_ICON, 32, 32, 0)));
+  if (icon_) {
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.Get()));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.Get()));
   }
 
   ProgramIcon = new TImage(this);
