@@ -232,7 +232,7 @@ bool RegisterUninstaller(const std::string& product, const std::string& install,
 // Deletes root\path when it exists; false when it stays.
 bool RemoveKey(kv::RegRoot root, const std::string& path) {
   if (!kv::RegKeyExists(root, path.c_str())) return true;
-  return kv::RegDeleteTree(root, path.c_str()) && !kv::RegKeyExists(root, path.c_str());
+  return kv::RegDeleteKeyTree(root, path.c_str()) && !kv::RegKeyExists(root, path.c_str());
 }
 
 // The maker's key, removed once nothing is left in it.
@@ -436,7 +436,7 @@ void UninstallationProcedure(TInstallerSide& window) {
     }
     ReportPlain("-préférences %s\n", "-entry %s\n", name);
     InstallPath full;
-    if (named && ComposePath(full, name, product.c_str())) kv::RegDeleteTree(kv::RegRoot::kUsers, full);
+    if (named && ComposePath(full, name, product.c_str())) kv::RegDeleteKeyTree(kv::RegRoot::kUsers, full);
   }
 
   if (outcome) {

@@ -129,4 +129,13 @@ std::string TextFromWide(const wchar_t* wide) { return TextFromWide(std::wstring
 
 std::string Utf8FromText(const std::string& text) { return Utf8FromWide(WideFromText(text)); }
 
+size_t Utf16Length(const std::string& text) {
+  const std::wstring wide = WideFromText(text);
+  size_t units = wide.size();
+  if (sizeof(wchar_t) >= 4)
+    for (wchar_t c : wide)
+      if (static_cast<char32_t>(c) > 0xFFFF) ++units;
+  return units;
+}
+
 }  // namespace kv

@@ -186,7 +186,7 @@ bool RegKey::IsEmpty() const {
   return node && node->children.empty() && node->values.empty();
 }
 
-bool RegDeleteTree(RegRoot root, const char* path) {
+bool RegDeleteKeyTree(RegRoot root, const char* path) {
   if (detail::RegistryFault(RegOp::kDeleteKey, root, path ? path : "", nullptr)) return false;
   std::lock_guard<std::mutex> guard(Lock());
   std::vector<std::string> parts = Parts(path);
@@ -213,7 +213,7 @@ bool RegDeleteEmptyKey(RegRoot root, const char* path) {
     std::shared_ptr<Node> node = Find(root, path, false);
     if (!node || !node->children.empty() || !node->values.empty()) return false;
   }
-  return RegDeleteTree(root, path);
+  return RegDeleteKeyTree(root, path);
 }
 
 bool RegKeyExists(RegRoot root, const char* path) {

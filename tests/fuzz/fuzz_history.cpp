@@ -115,6 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kvfuzz::Check(storedCount == first.Count(), "the stored count is not the number of distinct folders");
   kvfuzz::Check(Loaded(next) == first.Items(), "the next start reads other entries than were stored");
   // The key goes with the run, so that libFuzzer sees no memory held from one run to the next.
-  kv::RegDeleteTree(kv::RegRoot::kCurrentUser, history::kKey);
+  kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, history::kKey);
   return 0;
 }

@@ -25,9 +25,6 @@
 #include "tests/support/span_rig.h"
 #include "window_helpers.h"
 
-// <windows.h> turns the name into RegDeleteTreeA.
-#undef RegDeleteTree
-
 namespace {
 
 const char kKey[] = "Software\\varnix\\Kelvane";
@@ -75,7 +72,7 @@ class KelvaneFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     lock_ = new HistoryKeyLock;
-    kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
+    kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, kKey);
     kv::SetMessageBoxHook([this](const kv::MessageBoxCall& c) {
       boxes_.push_back(c.text);
       return kv::kIdCancel;
@@ -84,7 +81,7 @@ class KelvaneFormTest : public ::testing::Test {
   void TearDown() override {
     delete form_;
     kv::SetMessageBoxHook(nullptr);
-    kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
+    kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, kKey);
     delete lock_;
   }
   void Make() { form_ = new TKelvaneForm(nullptr); }
@@ -316,7 +313,7 @@ TEST_F(KelvaneFormTest, StoredValuesThisProgramNeverWrites) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
+    kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, kKey);
     {
       kv::RegKey key;
       ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kKey, true));
