@@ -12,7 +12,7 @@ constexpr unsigned kWindowSize = 32768;
 TGzipCheck::TGzipCheck() {
   std::memset(&z_, 0, sizeof z_);
   window_.reset(new (std::nothrow) unsigned char[kWindowSize]);
-  ready_ = window_ && inflateInit2(&z_, -15) == Z_OK;
+  ready_ = window_ && inflateInit2(&z_, kRawDeflateWindowBits) == Z_OK;
   crc_ = allCrc_ = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
   if (!ready_) Fail(GzipStatus::kOutOfMemory);
 }

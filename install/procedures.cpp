@@ -245,6 +245,25 @@ bool HasInstallRights(const std::string& folder, const std::string& productName)
          kv::RegCanWrite(kv::RegRoot::kLocalMachine, UninstallKeyPath(productName).c_str());
 }
 
+namespace {
+
+// True when the rights to write the install folder and the product's keys
+// are there; otherwise the report says so and turns red, nothing written.
+bool RightsOrRefusal(TInstallerSide& window, const std::string& install, const std::string& product) {
+  if (HasInstallRights(install, product)) return true;
+  ReportRightsMissing();
+  window.SetMemosColor(kColorRed);
+  return false;
+}
+
+// A folder the uninstallation may not touch: the report names it and turns red.
+void RefuseFolder(TInstallerSide& window, const std::string& folder) {
+  ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", folder.c_str());
+  window.SetMemosColor(kColorRed);
+}
+
+}  // namespace
+
 void InstallationProcedure(TInstallerSide& window) {
   TInstallIni* ini = window.InstallIni();
   if (!ini || !ini->IsOpen()) {
@@ -285,11 +304,7 @@ void InstallationProcedure(TInstallerSide& window) {
     return;
   }
   // Without the rights nothing at all is written (rather than a part of it).
-  if (!HasInstallRights(install, product)) {
-    ReportRightsMissing();
-    window.SetMemosColor(kColorRed);
-    return;
-  }
+  if (!RightsOrRefusal(window, install, product)) return;
 
   // 1. The product key.
   bool recorded = RecordInstallation(product, install, menu, window.VersionCaption(), window.FrenchSelected());
@@ -354,21 +369,9 @@ void UninstallationProcedure(TInstallerSide& window) {
   // install folder as for the menu folder. Each is made absolute once here.
   const std::vector<std::string> system = SystemFolders();
   std::string install, menu;
-  if (!OwnFolder(installText.c_str(), system, install)) {
-    ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", installText.c_str());
-    window.SetMemosColor(kColorRed);
-    return;
-  }
-  if (!OwnFolder(menuText.c_str(), system, menu)) {
-    ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", menuText.c_str());
-    window.SetMemosColor(kColorRed);
-    return;
-  }
-  if (!HasInstallRights(install, product)) {
-    ReportRightsMissing();
-    window.SetMemosColor(kColorRed);
-    return;
-  }
+  if (!OwnFolder(installText.c_str(), system, install)) return RefuseFolder(window, installText);
+  if (!OwnFolder(menuText.c_str(), system, menu)) return RefuseFolder(window, menuText);
+  if (!RightsOrRefusal(window, install, product)) return;
   // The files the installation copied (section 3), its description file and the program.
   TInstallIni* ini = window.InstallIni();
   const bool described = ini && ini->IsOpen();

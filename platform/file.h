@@ -60,7 +60,6 @@ bool AbsolutePath(const char* text, std::string& full);
 using DriveAHook = std::function<std::string()>;
 void SetDriveAHook(DriveAHook hook);
 
-
 // The posix platform has no drives: a path on any other drive ("c:\\x",
 // and drive A: while the hook above is unset) is taken inside one folder,
 // the drive root ("c:\\x" is ROOT/x), never the machine's root. Tests set it
@@ -68,7 +67,6 @@ void SetDriveAHook(DriveAHook hook);
 // a private folder of the user's in the system's temporary folder
 // ($TMPDIR/kelvane-$USER). Windows has real drives and never uses it.
 void SetDriveRoot(const std::string& folder);
-
 
 // Owns one descriptor; closes it when it goes out of scope.
 class FileHandle {
