@@ -29,12 +29,11 @@ struct MediumReader::Impl {
   int id = -1;  // the descriptor the fault hook knows the file by
 };
 
-MediumReader::MediumReader() : impl_(new Impl) {}
+MediumReader::MediumReader() : impl_(std::make_unique<Impl>()) {}
 
 MediumReader::~MediumReader() {
   Close();
   if (impl_->buffer) VirtualFree(impl_->buffer, 0, MEM_RELEASE);
-  delete impl_;
 }
 
 static HANDLE OpenForReading(const std::string& path, bool unbuffered) {

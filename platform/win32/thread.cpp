@@ -14,15 +14,12 @@ struct Monitor::Impl {
   KernelHandle signal;
 };
 
-Monitor::Monitor() : impl_(new Impl) {
+Monitor::Monitor() : impl_(std::make_unique<Impl>()) {
   InitializeCriticalSection(&impl_->lock);
   impl_->signal.Attach(CreateEventW(nullptr, FALSE, FALSE, nullptr));
 }
 
-Monitor::~Monitor() {
-  DeleteCriticalSection(&impl_->lock);
-  delete impl_;
-}
+Monitor::~Monitor() { DeleteCriticalSection(&impl_->lock); }
 
 void Monitor::Lock() { EnterCriticalSection(&impl_->lock); }
 void Monitor::Unlock() { LeaveCriticalSection(&impl_->lock); }
