@@ -61,24 +61,33 @@ bool RunFormatted(const char* format, const char* first, const char* second, con
   return RunProcess(command);
 }
 
+// Opens the source of the codec, or says why not.
+bool OpenSource(const char* source, kv::FileHandle& in) {
+  in.Reset(kv::FileOpenRead(source));
+  if (in.IsOpen()) return true;
+  ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
+  return false;
+}
+
+// The pair is open: the output takes the date given, and the codec's state names both files.
+void NameOpenFiles(const char* source, const char* destination, const TDateStamp* date, kv::FileHandle& out) {
+  if (date) kv::SetFileDosDateTime(out.Get(), date->DosDateTime);
+  SetGzipName(GzipState.InputName, source);
+  SetGzipName(GzipState.OutputName, destination);
+}
+
 // Opens the source and creates the destination of the compressor, and
 // names both in the codec's state.
 bool OpenCompressFiles(const char* source, const char* destination, const TDateStamp* date, kv::FileHandle& in,
                        kv::FileHandle& out) {
-  in.Reset(kv::FileOpenRead(source));
-  if (!in.IsOpen()) {
-    ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
-    return false;
-  }
+  if (!OpenSource(source, in)) return false;
   out.Reset(kv::FileCreate(destination));
   if (!out.IsOpen()) {
     ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", destination);
     in.Close();
     return false;
   }
-  if (date) kv::SetFileDosDateTime(out.Get(), date->DosDateTime);
-  SetGzipName(GzipState.InputName, source);
-  SetGzipName(GzipState.OutputName, destination);
+  NameOpenFiles(source, destination, date, out);
   return true;
 }
 
@@ -127,11 +136,7 @@ std::string CauseOf(int error, const std::string& dest) {
 // state; the codec's messages name the destination.
 bool OpenExpandFiles(const char* source, const char* destination, const TDateStamp* date, std::string& temporary,
                      kv::FileHandle& in, kv::FileHandle& out) {
-  in.Reset(kv::FileOpenRead(source));
-  if (!in.IsOpen()) {
-    ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
-    return false;
-  }
+  if (!OpenSource(source, in)) return false;
   temporary = ExpansionTemporary(destination);
   // Left by an expansion that was killed: it is nobody's file.
   if (kv::PathExists(temporary.c_str()) && !kv::IsDirectory(temporary.c_str())) kv::RemoveFile(temporary.c_str());
@@ -144,9 +149,7 @@ bool OpenExpandFiles(const char* source, const char* destination, const TDateSta
     in.Close();
     return false;
   }
-  if (date) kv::SetFileDosDateTime(out.Get(), date->DosDateTime);
-  SetGzipName(GzipState.InputName, source);
-  SetGzipName(GzipState.OutputName, destination);
+  NameOpenFiles(source, destination, date, out);
   return true;
 }
 

@@ -11,15 +11,14 @@ constexpr unsigned kWindowSize = 32768;
 
 TGzipCheck::TGzipCheck() {
   std::memset(&z_, 0, sizeof z_);
-  window_ = new (std::nothrow) unsigned char[kWindowSize];
-  ready_ = window_ && inflateInit2(&z_, -15) == Z_OK;
+  window_.reset(new (std::nothrow) unsigned char[kWindowSize]);
+  ready_ = window_ && inflateInit2(&z_, kRawDeflateWindowBits) == Z_OK;
   crc_ = allCrc_ = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
   if (!ready_) Fail(GzipStatus::kOutOfMemory);
 }
 
 TGzipCheck::~TGzipCheck() {
   if (ready_) inflateEnd(&z_);
-  delete[] window_;
 }
 
 bool TGzipCheck::Fail(GzipStatus why) {
@@ -42,14 +41,14 @@ bool TGzipCheck::Feed(const unsigned char* data, unsigned count) {
     }
     z_.next_in = const_cast<unsigned char*>(data);
     z_.avail_in = count;
-    z_.next_out = window_;
+    z_.next_out = window_.get();
     z_.avail_out = kWindowSize;
     int rc = inflate(&z_, Z_NO_FLUSH);
     unsigned used = count - z_.avail_in;
     unsigned out = kWindowSize - z_.avail_out;
     if (out > 0) {
-      crc_ = static_cast<uint32_t>(crc32(crc_, window_, out));
-      allCrc_ = static_cast<uint32_t>(crc32(allCrc_, window_, out));
+      crc_ = static_cast<uint32_t>(crc32(crc_, window_.get(), out));
+      allCrc_ = static_cast<uint32_t>(crc32(allCrc_, window_.get(), out));
       decoded_ += out;
       memberLength_ += out;
     }

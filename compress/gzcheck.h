@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "compress/gzframe.h"
 #include "compress/gzip.h"
@@ -54,5 +55,5 @@ class TGzipCheck {
   uint32_t memberLength_ = 0;  // decoded in the current member (mod 2^32)
   uint32_t crc_ = 0;           // zlib's running value for the current member
   uint32_t allCrc_ = 0;        // and over everything decoded
-  unsigned char* window_ = nullptr;
+  std::unique_ptr<unsigned char[]> window_;
 };

@@ -10,7 +10,6 @@ namespace {
 // Header flags (FLG).
 constexpr unsigned char kFlagHcrc = 0x02, kFlagExtra = 0x04, kFlagName = 0x08, kFlagComment = 0x10;
 constexpr unsigned char kFlagsReserved = 0xE0;
-constexpr unsigned char kId1 = 0x1F, kId2 = 0x8B, kMethodDeflate = 8;
 constexpr unsigned kFixedHeaderSize = 10;
 constexpr unsigned kTrailerSize = 8;
 
@@ -125,7 +124,7 @@ unsigned TGzipFrame::TakeHeader(const unsigned char* data, unsigned count) {
         if (fill_ == 0) headerCrc_ = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
         headerCrc_ = AddCrc(headerCrc_, &b, 1);
         bytes_[fill_++] = b;
-        if ((fill_ == 1 && b != kId1) || (fill_ == 2 && b != kId2) || (fill_ == 3 && b != kMethodDeflate)) {
+        if ((fill_ == 1 && b != kGzipId1) || (fill_ == 2 && b != kGzipId2) || (fill_ == 3 && b != kGzipMethodDeflate)) {
           HeaderFault(GzipStatus::kNotGzip);
           return taken;
         }

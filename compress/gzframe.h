@@ -5,6 +5,11 @@
 
 #include "compress/gzip.h"
 
+// The fixed bytes that begin every gzip member: the two magic bytes and the one compression method, DEFLATE.
+constexpr unsigned char kGzipId1 = 0x1F, kGzipId2 = 0x8B, kGzipMethodDeflate = 8;
+// zlib's window bits for raw DEFLATE data (the gzip framing being ours) over the largest window, 32 KiB.
+constexpr int kRawDeflateWindowBits = -15;
+
 // Reads a gzip stream's framing byte by byte as the bytes come, the
 // DEFLATE data between being left to the caller's decoder:
 // - the first member must begin with ID1 0x1F, ID2 0x8B and CM 8

@@ -25,6 +25,10 @@ constexpr unsigned kOutWindowSize = 32768;  // expander output window, written w
 constexpr unsigned kHeaderSize = 10;
 constexpr unsigned kTrailerSize = 8;
 constexpr unsigned char kOsUnix = 3;  // the OS byte the codec has always written
+// The header's extra flags (XFL): the slowest level and the fastest say so.
+constexpr unsigned char kXflSlowest = 2, kXflFastest = 4;
+// zlib's default memory for the compressor's state.
+constexpr int kMemLevel = 8;
 
 void PutLong(unsigned char* p, uint32_t v) {
   p[0] = static_cast<unsigned char>(v);
@@ -116,14 +120,15 @@ TGzipResult TGzipCodec::Compress(int input, int output) {
   if (level < 1 || level > 9) level = 6;
   state_.Crc = 0xFFFFFFFFu;
 
-  unsigned char header[kHeaderSize] = {0x1F, 0x8B, 8, 0};
+  unsigned char header[kHeaderSize] = {kGzipId1, kGzipId2, kGzipMethodDeflate, 0};
   PutLong(header + 4, state_.TimeStamp);
-  header[8] = static_cast<unsigned char>(level == 1 ? 4 : level == 9 ? 2 : 0);
+  header[8] = static_cast<unsigned char>(level == 1 ? kXflFastest : level == 9 ? kXflSlowest : 0);
   header[9] = kOsUnix;
 
   z_stream z;
   std::memset(&z, 0, sizeof z);
-  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return Failure(GzipStatus::kOutOfMemory);
+  if (deflateInit2(&z, level, Z_DEFLATED, kRawDeflateWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+    return Failure(GzipStatus::kOutOfMemory);
   std::memcpy(outbuf_, header, sizeof header);
   z.next_out = outbuf_ + sizeof header;
   z.avail_out = kOutBufSize - sizeof header;
@@ -182,7 +187,7 @@ TGzipResult TGzipCodec::ExpandFrom(int input, int output, bool wholeStream) {
   if (!buffers_) return Failure(GzipStatus::kOutOfMemory);
   z_stream z;
   std::memset(&z, 0, sizeof z);
-  if (inflateInit2(&z, -15) != Z_OK) return Failure(GzipStatus::kOutOfMemory);
+  if (inflateInit2(&z, kRawDeflateWindowBits) != Z_OK) return Failure(GzipStatus::kOutOfMemory);
   InputBuffer in(input, inbuf_, state_);
   TGzipFrame frame(wholeStream);
   TGzipResult result;

@@ -47,6 +47,8 @@ bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 const uint8_t kBootCode[] = {0x31, 0xC0, 0x8E, 0xD8, 0xBE, 0x59, 0x7C, 0xAC, 0x84, 0xC0, 0x74, 0x09, 0xB4, 0x0E,
                              0xBB, 0x07, 0x00, 0xCD, 0x10, 0xEB, 0xF2, 0x31, 0xC0, 0xCD, 0x16, 0xCD, 0x19};
 const char kBootMessage[] = "Cette disquette ne peut pas demarrer l'ordinateur.\r\nAppuyez sur une touche.\r\n";
+// The boot sector ends with the two bytes 55 AA that mark it valid.
+constexpr size_t kBootSignatureAt = 510;
 
 std::vector<std::u16string> SplitPath(const std::string& path) {
   std::vector<std::u16string> parts;
@@ -180,8 +182,8 @@ Image Image::Blank(const Geometry& g, uint32_t volumeId) {
   std::memcpy(b + 54, "FAT12   ", 8);
   std::memcpy(b + 62, kBootCode, sizeof kBootCode);
   std::memcpy(b + 62 + sizeof kBootCode, kBootMessage, sizeof kBootMessage);
-  b[510] = 0x55;
-  b[511] = 0xAA;
+  b[kBootSignatureAt] = 0x55;
+  b[kBootSignatureAt + 1] = 0xAA;
   // Clusters 0 and 1 of every FAT: the media byte, and an end of chain.
   for (uint32_t f = 0; f < g.fatCount; ++f) {
     uint64_t at = (g.reservedSectors + static_cast<uint64_t>(f) * g.sectorsPerFat) * g.bytesPerSector;

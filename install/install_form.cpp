@@ -18,8 +18,10 @@ TFormInstall* FormInstall = nullptr;
 
 namespace {
 
-// Selection start that puts the caret after the last character of a memo.
-constexpr int kEndOfText = 268435455;
+// Selection start that puts the caret after the last character of a memo: the
+// edit control moves a position past its text to the end, and no memo holds
+// 0x0FFFFFFF characters.
+constexpr int kEndOfText = 0x0FFFFFFF;
 
 // A 16 x 16 folder drawn on the button face, for the two browse buttons.
 HBITMAP FolderGlyph() {
@@ -139,6 +141,11 @@ TFormInstall::~TFormInstall() {
   if (ConsoleOut.Memo() == MemoFrench->Lines()) ConsoleOut.Bind(nullptr);
   if (ConsoleEnglish.Memo() == MemoEnglish->Lines()) ConsoleEnglish.Bind(nullptr);
   InstallIniFile.Close();
+  // The window outlives this body: it lets the icon go before the icon is destroyed.
+  if (icon_ && Handle()) {
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, 0);
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, 0);
+  }
   if (FormInstall == this) FormInstall = nullptr;
 }
 
@@ -148,10 +155,11 @@ void TFormInstall::BuildControls() {
   SetFont("MS Sans Serif", -11);
   SetClientSize(544, 381);
   SetPosition(poDesktopCenter);
-  HINSTANCE module = GetModuleHandleA(nullptr);
-  if (HICON icon = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(KV_IDI_KELVANE), IMAGE_ICON, 32, 32, 0))) {
-    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  HINSTANCE module = GetModuleHandleW(nullptr);
+  icon_.Attach(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(KV_IDI_KELVANE), IMAGE_ICON, 32, 32, 0)));
+  if (icon_) {
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.Get()));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.Get()));
   }
 
   ProgramIcon = new TImage(this);
@@ -370,9 +378,10 @@ void TFormInstall::ButtonParcourirRepertoireClick(TObject*) {
   std::snprintf(title, sizeof title,
                 RadioFrench->Checked() ? "Choisir où placer le sous-répertoire %s" : "Choose the folder for %s",
                 product_.c_str());
-  char path[kInstallPathSize] = "";
-  // A confirmed item without a file-system path leaves the buffer empty: the edit keeps its text.
-  if (BrowseForFolder(this, title, path, nullptr) && path[0]) Repertoire->SetText(std::string(path) + "\\" + product_);
+  // A confirmed item without a file-system path gives none: the edit keeps its text. A folder of any name
+  // (platform/text.h) comes whole.
+  std::string path;
+  if (BrowseForFolder(this, title, path, nullptr) && !path.empty()) Repertoire->SetText(path + "\\" + product_);
 }
 
 void TFormInstall::ButtonParcourirMenuClick(TObject*) {
@@ -382,8 +391,8 @@ void TFormInstall::ButtonParcourirMenuClick(TObject*) {
                 product_.c_str());
   char root[kInstallPathSize];
   GetProgramsMenuFolder(root, sizeof root);
-  char path[kInstallPathSize] = "";
-  if (BrowseForFolder(this, title, path, root) && path[0]) Menu->SetText(std::string(path) + "\\" + product_);
+  std::string path;
+  if (BrowseForFolder(this, title, path, root) && !path.empty()) Menu->SetText(path + "\\" + product_);
 }
 
 void TFormInstall::Label2Click(TObject*) { kv::ShellOpen(Handle(), KelvaneWebAddress); }

@@ -6,6 +6,7 @@
 
 #include "install/description.h"
 #include "install/procedures.h"
+#include "platform/win32/handle.h"
 #include "vcl/win32/vcl.h"
 #include "version/version.h"
 
@@ -70,6 +71,8 @@ class TFormInstall : public TForm, public TInstallerSide {
   std::string product_;
   std::string previousVersion_;
   int storedFrench_ = -1;  // the "French" value of the last installation, -1 when none was read
+  // The window's icon, loaded for it alone: destroyed with the window.
+  kv::IconHandle icon_;
 };
 
 // The installer window of this run, made by InstallerCheck (null otherwise).

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "install/copy.h"
 #include "install/install_form.h"
@@ -17,10 +17,12 @@
 
 namespace {
 
-// The first argument of the process, or null when there is none.
-const char* FirstArgument() {
-  if (__argc < 2 || !__argv || !__argv[1]) return nullptr;
-  return __argv[1];
+// The first argument of the process, empty when there is none: read from the
+// Unicode command line, so that a program folder named outside the 8-bit code
+// page does not garble what follows it.
+std::string FirstArgument() {
+  const std::vector<std::string> arguments = kv::ProgramArguments();
+  return arguments.size() < 2 ? std::string() : arguments[1];
 }
 
 // The same file named twice (letter case and separators aside): copying it
@@ -94,18 +96,17 @@ void RemoveRootCopiesLater() {
 }  // namespace
 
 bool InstallerCheck() {
-  const char* first = FirstArgument();
-  if (!first) return false;
-  if (std::strcmp(first, "-install") == 0) {
+  const std::string first = FirstArgument();
+  if (first == "-install") {
     InstallMode = true;
     Application->CreateForm(FormInstall);
     return true;
   }
-  if (std::strcmp(first, "-uninstall") == 0) {
+  if (first == "-uninstall") {
     UninstallBootstrap();
     return true;
   }
-  if (std::strcmp(first, "-uninstall2") == 0) {
+  if (first == "-uninstall2") {
     RemoveRootCopiesLater();
     InstallMode = false;
     Application->CreateForm(FormInstall);

@@ -232,7 +232,7 @@ bool RegisterUninstaller(const std::string& product, const std::string& install,
 // Deletes root\path when it exists; false when it stays.
 bool RemoveKey(kv::RegRoot root, const std::string& path) {
   if (!kv::RegKeyExists(root, path.c_str())) return true;
-  return kv::RegDeleteTree(root, path.c_str()) && !kv::RegKeyExists(root, path.c_str());
+  return kv::RegDeleteKeyTree(root, path.c_str()) && !kv::RegKeyExists(root, path.c_str());
 }
 
 // The maker's key, removed once nothing is left in it.
@@ -244,6 +244,25 @@ bool HasInstallRights(const std::string& folder, const std::string& productName)
   return CanWriteFolder(folder) && kv::RegCanWrite(kv::RegRoot::kLocalMachine, ProductKeyPath(productName).c_str()) &&
          kv::RegCanWrite(kv::RegRoot::kLocalMachine, UninstallKeyPath(productName).c_str());
 }
+
+namespace {
+
+// True when the rights to write the install folder and the product's keys
+// are there; otherwise the report says so and turns red, nothing written.
+bool RightsOrRefusal(TInstallerSide& window, const std::string& install, const std::string& product) {
+  if (HasInstallRights(install, product)) return true;
+  ReportRightsMissing();
+  window.SetMemosColor(kColorRed);
+  return false;
+}
+
+// A folder the uninstallation may not touch: the report names it and turns red.
+void RefuseFolder(TInstallerSide& window, const std::string& folder) {
+  ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", folder.c_str());
+  window.SetMemosColor(kColorRed);
+}
+
+}  // namespace
 
 void InstallationProcedure(TInstallerSide& window) {
   TInstallIni* ini = window.InstallIni();
@@ -285,11 +304,7 @@ void InstallationProcedure(TInstallerSide& window) {
     return;
   }
   // Without the rights nothing at all is written (rather than a part of it).
-  if (!HasInstallRights(install, product)) {
-    ReportRightsMissing();
-    window.SetMemosColor(kColorRed);
-    return;
-  }
+  if (!RightsOrRefusal(window, install, product)) return;
 
   // 1. The product key.
   bool recorded = RecordInstallation(product, install, menu, window.VersionCaption(), window.FrenchSelected());
@@ -354,21 +369,9 @@ void UninstallationProcedure(TInstallerSide& window) {
   // install folder as for the menu folder. Each is made absolute once here.
   const std::vector<std::string> system = SystemFolders();
   std::string install, menu;
-  if (!OwnFolder(installText.c_str(), system, install)) {
-    ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", installText.c_str());
-    window.SetMemosColor(kColorRed);
-    return;
-  }
-  if (!OwnFolder(menuText.c_str(), system, menu)) {
-    ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", menuText.c_str());
-    window.SetMemosColor(kColorRed);
-    return;
-  }
-  if (!HasInstallRights(install, product)) {
-    ReportRightsMissing();
-    window.SetMemosColor(kColorRed);
-    return;
-  }
+  if (!OwnFolder(installText.c_str(), system, install)) return RefuseFolder(window, installText);
+  if (!OwnFolder(menuText.c_str(), system, menu)) return RefuseFolder(window, menuText);
+  if (!RightsOrRefusal(window, install, product)) return;
   // The files the installation copied (section 3), its description file and the program.
   TInstallIni* ini = window.InstallIni();
   const bool described = ini && ini->IsOpen();
@@ -436,7 +439,7 @@ void UninstallationProcedure(TInstallerSide& window) {
     }
     ReportPlain("-préférences %s\n", "-entry %s\n", name);
     InstallPath full;
-    if (named && ComposePath(full, name, product.c_str())) kv::RegDeleteTree(kv::RegRoot::kUsers, full);
+    if (named && ComposePath(full, name, product.c_str())) kv::RegDeleteKeyTree(kv::RegRoot::kUsers, full);
   }
 
   if (outcome) {

@@ -12,6 +12,8 @@ enum FileAttr : unsigned {
   kAttrVolume = 0x08,
   kAttrDirectory = 0x10,
   kAttrArchive = 0x20,
+  // Every kind of entry: plain, hidden, system and folders alike.
+  kAttrAnyEntry = 0x1FF,
 };
 
 // Searches `pattern` (a folder part and a name with * and ?, matched without

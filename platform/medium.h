@@ -1,6 +1,7 @@
 // Writing onto removable media: a file flushed onto its medium, and read back from the medium past the system's cache.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 namespace kv {
 
@@ -34,7 +35,7 @@ class MediumReader {
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace kv

@@ -6,11 +6,6 @@
 #include <string>
 #include <vector>
 
-// <windows.h> maps RegDeleteTree onto its own A/W names; ours is kv::RegDeleteTree.
-#ifdef RegDeleteTree
-#undef RegDeleteTree
-#endif
-
 namespace kv {
 
 enum class RegRoot { kCurrentUser, kLocalMachine, kUsers, kClassesRoot };
@@ -55,7 +50,7 @@ class RegKey {
 
 // Deletes root\path with everything under it, sub-keys first (works where the
 // system has no tree deletion of its own). An empty path is refused.
-bool RegDeleteTree(RegRoot root, const char* path);
+bool RegDeleteKeyTree(RegRoot root, const char* path);
 // Deletes root\path only when it holds no value and no sub-key (a key made
 // there meanwhile keeps it); false when it stays.
 bool RegDeleteEmptyKey(RegRoot root, const char* path);

@@ -129,4 +129,15 @@ std::string TextFromWide(const wchar_t* wide) { return TextFromWide(std::wstring
 
 std::string Utf8FromText(const std::string& text) { return Utf8FromWide(WideFromText(text)); }
 
+size_t Utf16Length(const std::string& text) {
+  // Counted on the UTF-8 form, the same whatever the width of wchar_t: a
+  // sequence of four bytes (beyond U+FFFF) takes a surrogate pair.
+  size_t units = 0;
+  for (char byte : Utf8FromText(text)) {
+    const unsigned char b = static_cast<unsigned char>(byte);
+    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
 }  // namespace kv

@@ -1,5 +1,6 @@
 // The program's strings at the system's boundary: names in the system's 8-bit code page or in UTF-8, and UTF-16.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace kv {
@@ -22,5 +23,13 @@ std::string TextFromWide(const std::wstring& wide);
 std::string TextFromWide(const wchar_t* wide);
 // The same text in UTF-8 only (the program's texts converted too).
 std::string Utf8FromText(const std::string& text);
+
+// The most UTF-16 units a long file name holds on a FAT floppy (the name alone, without its folder).
+constexpr std::size_t kLongNameMaxUnits = 255;
+// How many UTF-16 units the text takes once read as WideFromText reads it (a
+// character beyond U+FFFF counts two, whatever the width of wchar_t): the
+// measure of a name on a FAT floppy, to be compared with kLongNameMaxUnits
+// before anything is written.
+std::size_t Utf16Length(const std::string& text);
 
 }  // namespace kv

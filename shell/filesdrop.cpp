@@ -10,13 +10,12 @@
 #include "vcl/win32/boundary.h"
 #include "vcl/win32/forms.h"
 
-TFilesDrop::TFilesDrop(TComponent* owner) : TComponent(owner), files_(new TStringList) {}
+TFilesDrop::TFilesDrop(TComponent* owner) : TComponent(owner) {}
 
 TFilesDrop::~TFilesDrop() {
   DestroyControl();
   SetEnabled(false);
   dropControl_ = nullptr;
-  delete files_;
 }
 
 void TFilesDrop::SetParentControl(TWinControl* control) {
@@ -74,7 +73,7 @@ LRESULT CALLBACK TFilesDrop::DropProc(HWND h, UINT msg, WPARAM wParam, LPARAM lP
 void TFilesDrop::DropFiles(HDROP drop) {
   // The Unicode names of the drop, as the program's strings hold them (platform/text.h).
   std::wstring name;
-  files_->Clear();
+  files_.Clear();
   fileCount_ = static_cast<int>(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
   DragQueryPoint(drop, &dropPoint_);
   for (int i = 0; i < fileCount_; ++i) {
@@ -82,7 +81,7 @@ void TFilesDrop::DropFiles(HDROP drop) {
     name.assign(size + 1, L'\0');
     UINT n = DragQueryFileW(drop, static_cast<UINT>(i), &name[0], size + 1);
     name.resize(n < size ? n : size);
-    files_->Add(kv::TextFromWide(name));
+    files_.Add(kv::TextFromWide(name));
   }
   DragFinish(drop);
   if (OnDrop) OnDrop(this);

@@ -19,10 +19,10 @@
 class TFilesDrop : public TComponent {
  public:
   explicit TFilesDrop(TComponent* owner);
-  // Detaches, then frees Files.
+  // Detaches.
   ~TFilesDrop() override;
 
-  TStrings* Files() { return files_; }
+  TStrings* Files() { return &files_; }
   int FileCount() const { return fileCount_; }
   bool EnableDrop() const { return enableDrop_; }
   TWinControl* DropControl() const { return dropControl_; }
@@ -45,7 +45,7 @@ class TFilesDrop : public TComponent {
   static LRESULT CALLBACK DropProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR ref);
   void DropFiles(HDROP drop);
 
-  TStringList* files_;
+  TStringList files_;
   int fileCount_ = 0;
   bool enableDrop_ = false;
   HWND handle_ = nullptr;

@@ -24,12 +24,9 @@ struct MediumReader::Impl {
   std::unique_ptr<char[]> buffer;
 };
 
-MediumReader::MediumReader() : impl_(new Impl) {}
+MediumReader::MediumReader() : impl_(std::make_unique<Impl>()) {}
 
-MediumReader::~MediumReader() {
-  Close();
-  delete impl_;
-}
+MediumReader::~MediumReader() { Close(); }
 
 bool MediumReader::Open(const char* path) {
   Close();

@@ -82,6 +82,14 @@ Node* Live(void* handle) {
   return node->removed ? nullptr : node;
 }
 
+// The value of that name in the open key when it has the type asked, or null; the caller holds the lock.
+const Value* Find(void* handle, const char* name, RegType type) {
+  Node* node = Live(handle);
+  if (!node) return nullptr;
+  auto it = node->values.find(name ? name : "");
+  return it == node->values.end() || it->second.type != type ? nullptr : &it->second;
+}
+
 }  // namespace
 
 bool RegKey::Open(RegRoot root, const char* path, bool create) {
@@ -121,22 +129,16 @@ RegType RegKey::ValueType(const char* name) const {
 
 bool RegKey::ReadInteger(const char* name, int32_t& value) const {
   std::lock_guard<std::mutex> guard(Lock());
-  Node* node = Live(handle_);
-  if (!node) return false;
-  auto it = node->values.find(name ? name : "");
-  if (it == node->values.end() || it->second.type != RegType::kInteger) return false;
-  value = it->second.number;
-  return true;
+  const Value* found = Find(handle_, name, RegType::kInteger);
+  if (found) value = found->number;
+  return found != nullptr;
 }
 
 bool RegKey::ReadString(const char* name, std::string& value) const {
   std::lock_guard<std::mutex> guard(Lock());
-  Node* node = Live(handle_);
-  if (!node) return false;
-  auto it = node->values.find(name ? name : "");
-  if (it == node->values.end() || it->second.type != RegType::kString) return false;
-  value = it->second.text;
-  return true;
+  const Value* found = Find(handle_, name, RegType::kString);
+  if (found) value = found->text;
+  return found != nullptr;
 }
 
 bool RegKey::WriteInteger(const char* name, int32_t value) {
@@ -186,7 +188,7 @@ bool RegKey::IsEmpty() const {
   return node && node->children.empty() && node->values.empty();
 }
 
-bool RegDeleteTree(RegRoot root, const char* path) {
+bool RegDeleteKeyTree(RegRoot root, const char* path) {
   if (detail::RegistryFault(RegOp::kDeleteKey, root, path ? path : "", nullptr)) return false;
   std::lock_guard<std::mutex> guard(Lock());
   std::vector<std::string> parts = Parts(path);
@@ -213,7 +215,7 @@ bool RegDeleteEmptyKey(RegRoot root, const char* path) {
     std::shared_ptr<Node> node = Find(root, path, false);
     if (!node || !node->children.empty() || !node->values.empty()) return false;
   }
-  return RegDeleteTree(root, path);
+  return RegDeleteKeyTree(root, path);
 }
 
 bool RegKeyExists(RegRoot root, const char* path) {

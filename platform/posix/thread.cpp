@@ -17,8 +17,8 @@ struct Monitor::Impl {
   std::condition_variable signal;
 };
 
-Monitor::Monitor() : impl_(new Impl) {}
-Monitor::~Monitor() { delete impl_; }
+Monitor::Monitor() : impl_(std::make_unique<Impl>()) {}
+Monitor::~Monitor() = default;
 void Monitor::Lock() { impl_->lock.lock(); }
 void Monitor::Unlock() { impl_->lock.unlock(); }
 void Monitor::Notify() { impl_->signal.notify_one(); }

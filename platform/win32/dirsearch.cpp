@@ -8,6 +8,7 @@
 #include "platform/dirsearch_internal.h"
 #include "platform/hooks_internal.h"
 #include "platform/text.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/widepath.h"
 
 namespace kv {
@@ -24,15 +25,14 @@ bool detail::SearchDirectory(const char* pattern, unsigned mask, std::vector<std
   names.clear();
   UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW(detail::WidePath(pattern).c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
+  FindHandle h(FindFirstFileW(detail::WidePath(pattern).c_str(), &fd));
+  if (h) {
     do {
       if (Wanted(fd, mask)) {
         names.push_back(TextFromWide(fd.cFileName));
         if (firstOnly) break;
       }
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+    } while (FindNextFileW(h.Get(), &fd));
   }
   SetErrorMode(oldMode);
   return !names.empty();

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/handle.h"
 #include "platform/win32/widepath.h"
 
 namespace kv {
@@ -17,32 +18,30 @@ constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 FileHold::Result FileHold::Take(const char* path) {
   Release();
   const std::wstring wide = detail::WidePath(path);
-  HANDLE h =
-      CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE)
-    h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return kUnavailable;
+  SystemFileHandle h(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h)
+    h.Attach(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return kUnavailable;
   OVERLAPPED at{};
   at.Offset = 0;
   at.OffsetHigh = kLockOffsetHigh;
-  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+  if (!LockFileEx(h.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     DWORD error = GetLastError();
-    CloseHandle(h);
     return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? kTakenElsewhere : kUnavailable;
   }
-  handle_ = reinterpret_cast<intptr_t>(h);
+  handle_ = reinterpret_cast<intptr_t>(h.Detach());
   return kTaken;
 }
 
 void FileHold::Release() {
   if (handle_ == kNone) return;
-  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  SystemFileHandle h(reinterpret_cast<HANDLE>(handle_));
   OVERLAPPED at{};
   at.OffsetHigh = kLockOffsetHigh;
-  UnlockFileEx(h, 0, 1, 0, &at);
-  CloseHandle(h);
+  UnlockFileEx(h.Get(), 0, 1, 0, &at);
   handle_ = kNone;
 }
 

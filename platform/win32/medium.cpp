@@ -10,6 +10,7 @@
 
 #include "platform/hooks_internal.h"
 #include "platform/text.h"
+#include "platform/win32/handle.h"
 
 namespace kv {
 
@@ -21,19 +22,18 @@ bool FileFlush(int fd) {
 }
 
 struct MediumReader::Impl {
-  HANDLE file = INVALID_HANDLE_VALUE;
+  SystemFileHandle file;
   char* buffer = nullptr;  // VirtualAlloc: page-aligned, so sector-aligned
   bool unbuffered = false;
   std::string path;
   int id = -1;  // the descriptor the fault hook knows the file by
 };
 
-MediumReader::MediumReader() : impl_(new Impl) {}
+MediumReader::MediumReader() : impl_(std::make_unique<Impl>()) {}
 
 MediumReader::~MediumReader() {
   Close();
   if (impl_->buffer) VirtualFree(impl_->buffer, 0, MEM_RELEASE);
-  delete impl_;
 }
 
 static HANDLE OpenForReading(const std::string& path, bool unbuffered) {
@@ -49,13 +49,13 @@ bool MediumReader::Open(const char* path) {
   if (!impl_->buffer) return false;
   impl_->path = detail::MapDriveA(path, '\\');
   impl_->unbuffered = true;
-  impl_->file = OpenForReading(impl_->path, true);
-  if (impl_->file == INVALID_HANDLE_VALUE) {
+  impl_->file.Attach(OpenForReading(impl_->path, true));
+  if (!impl_->file) {
     // A file system that reads only through its cache still reads the file.
     impl_->unbuffered = false;
-    impl_->file = OpenForReading(impl_->path, false);
+    impl_->file.Attach(OpenForReading(impl_->path, false));
   }
-  if (impl_->file == INVALID_HANDLE_VALUE) return false;
+  if (!impl_->file) return false;
   // The fault hook knows files by a descriptor number: one of the C run
   // time's own, never a real handle's, is given for the duration.
   static int nextId = 1 << 20;
@@ -64,23 +64,22 @@ bool MediumReader::Open(const char* path) {
 }
 
 int MediumReader::Read(const char*& data) {
-  if (impl_->file == INVALID_HANDLE_VALUE) return -1;
+  if (!impl_->file) return -1;
   int fault = detail::FileFault(FileCallKind::kRead, impl_->id, kBlock);
   if (fault != kFileGoOn) return fault > 0 ? -1 : fault;
   DWORD got = 0;
   // kBlock is a multiple of every sector size and the buffer is page
   // aligned, as unbuffered reads need; the last read returns what is left.
-  BOOL ok = ReadFile(impl_->file, impl_->buffer, kBlock, &got, nullptr);
+  BOOL ok = ReadFile(impl_->file.Get(), impl_->buffer, kBlock, &got, nullptr);
   if (!ok && impl_->unbuffered && GetLastError() == ERROR_INVALID_PARAMETER) {
     // The device wants another alignment: read it through the cache after
     // all, from where the unbuffered reads stopped.
     LARGE_INTEGER at{};
-    SetFilePointerEx(impl_->file, at, &at, FILE_CURRENT);
-    CloseHandle(impl_->file);
+    SetFilePointerEx(impl_->file.Get(), at, &at, FILE_CURRENT);
     impl_->unbuffered = false;
-    impl_->file = OpenForReading(impl_->path, false);
-    if (impl_->file == INVALID_HANDLE_VALUE || !SetFilePointerEx(impl_->file, at, nullptr, FILE_BEGIN)) return -1;
-    ok = ReadFile(impl_->file, impl_->buffer, kBlock, &got, nullptr);
+    impl_->file.Attach(OpenForReading(impl_->path, false));
+    if (!impl_->file || !SetFilePointerEx(impl_->file.Get(), at, nullptr, FILE_BEGIN)) return -1;
+    ok = ReadFile(impl_->file.Get(), impl_->buffer, kBlock, &got, nullptr);
   }
   if (!ok) return -1;
   data = impl_->buffer;
@@ -88,10 +87,9 @@ int MediumReader::Read(const char*& data) {
 }
 
 void MediumReader::Close() {
-  if (impl_->file == INVALID_HANDLE_VALUE) return;
+  if (!impl_->file) return;
   detail::FileClosed(impl_->id);
-  CloseHandle(impl_->file);
-  impl_->file = INVALID_HANDLE_VALUE;
+  impl_->file.Close();
 }
 
 }  // namespace kv

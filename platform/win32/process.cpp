@@ -9,6 +9,7 @@
 
 #include "platform/hooks_internal.h"
 #include "platform/text.h"
+#include "platform/win32/handle.h"
 
 namespace kv {
 
@@ -23,14 +24,11 @@ ProcessResult RunAndWait(const char* commandLine, int& exitCode) {
   if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS,
                       nullptr, nullptr, &si, &pi))
     return ProcessResult::kNotStarted;
-  CloseHandle(pi.hThread);
-  if (WaitForSingleObject(pi.hProcess, INFINITE) == WAIT_FAILED) {
-    CloseHandle(pi.hProcess);
-    return ProcessResult::kWaitFailed;
-  }
+  KernelHandle thread(pi.hThread), process(pi.hProcess);
+  thread.Close();
+  if (WaitForSingleObject(process.Get(), INFINITE) == WAIT_FAILED) return ProcessResult::kWaitFailed;
   DWORD code;
-  if (GetExitCodeProcess(pi.hProcess, &code)) exitCode = static_cast<int>(code);
-  CloseHandle(pi.hProcess);
+  if (GetExitCodeProcess(process.Get(), &code)) exitCode = static_cast<int>(code);
   return ProcessResult::kExited;
 }
 
@@ -42,16 +40,14 @@ bool StartDetached(const char* commandLine) {
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si, &pi))
     return false;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  // Nothing waits for it: both handles go at once.
+  KernelHandle thread(pi.hThread), process(pi.hProcess);
   return true;
 }
 
 bool NamedMarkExists(const char* name) {
-  HANDLE mark = OpenMutexW(SYNCHRONIZE, FALSE, WideFromText(name ? name : "").c_str());
-  if (!mark) return false;
-  CloseHandle(mark);
-  return true;
+  KernelHandle mark(OpenMutexW(SYNCHRONIZE, FALSE, WideFromText(name ? name : "").c_str()));
+  return static_cast<bool>(mark);
 }
 
 std::vector<std::string> ProgramArguments() {

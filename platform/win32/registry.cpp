@@ -2,13 +2,12 @@
 #include "platform/registry.h"
 
 #include <windows.h>
-// <windows.h> maps RegDeleteTree onto its A/W names; ours is kv::RegDeleteTree.
-#undef RegDeleteTree
 
 #include <utility>
 
 #include "platform/hooks_internal.h"
 #include "platform/text.h"
+#include "platform/win32/handle.h"
 
 namespace kv {
 namespace {
@@ -41,21 +40,21 @@ struct ValueName {
 };
 
 bool DeleteSubTree(HKEY parent, const wchar_t* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(parent, name, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) return false;
+  KeyHandle key;
+  if (RegOpenKeyExW(parent, name, 0, KEY_READ | KEY_WRITE, key.Put()) != ERROR_SUCCESS) return false;
   bool ok = true;
   wchar_t child[256];
   for (;;) {
     DWORD length = 256;
     // Always take index 0: each pass removes it, so the next one moves up.
-    LONG r = RegEnumKeyExW(key, 0, child, &length, nullptr, nullptr, nullptr, nullptr);
+    LONG r = RegEnumKeyExW(key.Get(), 0, child, &length, nullptr, nullptr, nullptr, nullptr);
     if (r == ERROR_NO_MORE_ITEMS) break;
-    if (r != ERROR_SUCCESS || !DeleteSubTree(key, child)) {
+    if (r != ERROR_SUCCESS || !DeleteSubTree(key.Get(), child)) {
       ok = false;
       break;
     }
   }
-  RegCloseKey(key);
+  key.Close();
   if (!ok) return false;
   return RegDeleteKeyW(parent, name) == ERROR_SUCCESS;
 }
@@ -92,7 +91,7 @@ bool RegKey::Open(RegRoot root, const char* path, bool create) {
 }
 
 void RegKey::Close() {
-  if (handle_) RegCloseKey(H(handle_));
+  KeyHandle(H(handle_)).Close();
   handle_ = nullptr;
   path_.clear();
   writable_ = false;
@@ -189,7 +188,7 @@ bool RegKey::IsEmpty() const {
   return keys == 0 && values == 0;
 }
 
-bool RegDeleteTree(RegRoot root, const char* path) {
+bool RegDeleteKeyTree(RegRoot root, const char* path) {
   if (!path || !*path) return false;  // never the whole root
   if (detail::RegistryFault(RegOp::kDeleteKey, root, path, nullptr)) return false;
   return DeleteSubTree(RootHandle(root), W(path).c_str());
@@ -207,10 +206,8 @@ bool RegDeleteEmptyKey(RegRoot root, const char* path) {
 }
 
 bool RegKeyExists(RegRoot root, const char* path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(RootHandle(root), W(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
+  KeyHandle key;
+  return RegOpenKeyExW(RootHandle(root), W(path).c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
 }
 
 }  // namespace kv

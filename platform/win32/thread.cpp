@@ -3,30 +3,28 @@
 
 #include <windows.h>
 
+#include "platform/win32/handle.h"
+
 namespace kv {
 
 uint32_t CurrentThreadId() { return GetCurrentThreadId(); }
 
 struct Monitor::Impl {
   CRITICAL_SECTION lock;
-  HANDLE signal;
+  KernelHandle signal;
 };
 
-Monitor::Monitor() : impl_(new Impl) {
+Monitor::Monitor() : impl_(std::make_unique<Impl>()) {
   InitializeCriticalSection(&impl_->lock);
-  impl_->signal = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  impl_->signal.Attach(CreateEventW(nullptr, FALSE, FALSE, nullptr));
 }
 
-Monitor::~Monitor() {
-  if (impl_->signal) CloseHandle(impl_->signal);
-  DeleteCriticalSection(&impl_->lock);
-  delete impl_;
-}
+Monitor::~Monitor() { DeleteCriticalSection(&impl_->lock); }
 
 void Monitor::Lock() { EnterCriticalSection(&impl_->lock); }
 void Monitor::Unlock() { LeaveCriticalSection(&impl_->lock); }
 void Monitor::Notify() {
-  if (impl_->signal) SetEvent(impl_->signal);
+  if (impl_->signal) SetEvent(impl_->signal.Get());
 }
 
 bool Monitor::WaitFor(int timeoutMs, const std::function<bool()>& ready) {
@@ -38,7 +36,7 @@ bool Monitor::WaitFor(int timeoutMs, const std::function<bool()>& ready) {
     DWORD spent = GetTickCount() - start;
     if (spent >= span) return ready();
     LeaveCriticalSection(&impl_->lock);
-    WaitForSingleObject(impl_->signal, span - spent);
+    WaitForSingleObject(impl_->signal.Get(), span - spent);
     EnterCriticalSection(&impl_->lock);
     if (ready()) return true;
   }

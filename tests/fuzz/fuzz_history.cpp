@@ -117,6 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kvfuzz::Check(Loaded(next) == Distinct({kOwnItem}, first, history::kMaxEntries),
                 "the next start reads other entries than were stored");
   // The key goes with the run, so that libFuzzer sees no memory held from one run to the next.
-  kv::RegDeleteTree(kv::RegRoot::kCurrentUser, history::kKey);
+  kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, history::kKey);
   return 0;
 }

@@ -74,8 +74,8 @@ class Procedures : public InstallTest {
     kv::SetRegistryFaultHook(nullptr);
     kv::SetFileFaultHook(nullptr);
     w_.ini.Close();
-    kv::RegDeleteTree(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str());
-    kv::RegDeleteTree(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str());
+    kv::RegDeleteKeyTree(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str());
+    kv::RegDeleteKeyTree(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str());
     InstallTest::TearDown();
   }
   // The distribution folder: the files and install.ini, made the current folder.
@@ -734,8 +734,8 @@ TEST_F(Procedures, AFailedRegistryStepIsARedLineAndAFailedInstallation) {
     EXPECT_FALSE(Contains(e, "Installation finished"));
     EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
     EXPECT_TRUE(fs::exists(fs::path(w_.install) / Exe()));  // the other steps still ran
-    kv::RegDeleteTree(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str());
-    kv::RegDeleteTree(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str());
+    kv::RegDeleteKeyTree(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str());
+    kv::RegDeleteKeyTree(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str());
   }
 }
 
@@ -899,7 +899,7 @@ TEST_F(Procedures, TheMakersKeyStaysWhileItHoldsAnotherProduct) {
   EXPECT_FALSE(ProductKey());
   EXPECT_TRUE(kv::RegKeyExists(RegRoot::kLocalMachine, otherKey.c_str()));
   EXPECT_TRUE(kv::RegKeyExists(RegRoot::kLocalMachine, "Software\\Varnix"));
-  kv::RegDeleteTree(RegRoot::kLocalMachine, otherKey.c_str());
+  kv::RegDeleteKeyTree(RegRoot::kLocalMachine, otherKey.c_str());
 }
 
 }  // namespace

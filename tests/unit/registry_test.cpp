@@ -31,7 +31,7 @@ class Registry : public ::testing::Test {
   }
   void TearDown() override {
     kv::SetRegistryFaultHook(nullptr);
-    kv::RegDeleteTree(RegRoot::kCurrentUser, base_.c_str());
+    kv::RegDeleteKeyTree(RegRoot::kCurrentUser, base_.c_str());
   }
   std::string Path(const char* tail) const { return base_ + "\\" + tail; }
   std::string base_;
@@ -123,7 +123,7 @@ TEST_F(Registry, DeleteTreeRemovesEverythingBelowAndNothingAbove) {
   RegKey open;
   ASSERT_TRUE(open.Open(RegRoot::kCurrentUser, Path("tree\\x\\y").c_str(), false));
 
-  EXPECT_TRUE(kv::RegDeleteTree(RegRoot::kCurrentUser, Path("tree").c_str()));
+  EXPECT_TRUE(kv::RegDeleteKeyTree(RegRoot::kCurrentUser, Path("tree").c_str()));
   EXPECT_FALSE(kv::RegKeyExists(RegRoot::kCurrentUser, Path("tree").c_str()));
   EXPECT_FALSE(kv::RegKeyExists(RegRoot::kCurrentUser, Path("tree\\x\\y\\z").c_str()));
   EXPECT_TRUE(kv::RegKeyExists(RegRoot::kCurrentUser, Path("keep").c_str()));
@@ -132,8 +132,8 @@ TEST_F(Registry, DeleteTreeRemovesEverythingBelowAndNothingAbove) {
   std::string text;
   EXPECT_FALSE(open.ReadString("v", text));
 
-  EXPECT_FALSE(kv::RegDeleteTree(RegRoot::kCurrentUser, Path("tree").c_str()));
-  EXPECT_FALSE(kv::RegDeleteTree(RegRoot::kCurrentUser, ""));
+  EXPECT_FALSE(kv::RegDeleteKeyTree(RegRoot::kCurrentUser, Path("tree").c_str()));
+  EXPECT_FALSE(kv::RegDeleteKeyTree(RegRoot::kCurrentUser, ""));
   EXPECT_TRUE(kv::RegKeyExists(RegRoot::kCurrentUser, "Software"));
 }
 
@@ -182,7 +182,7 @@ TEST_F(Registry, EachFaultMakesItsOwnCallFailAndNoOther) {
     EXPECT_EQ(opened.DeleteValue("v"), c.op != kv::RegOp::kOpenWrite && c.op != kv::RegOp::kDeleteValue);
     opened.Close();
     created.Close();
-    EXPECT_EQ(kv::RegDeleteTree(RegRoot::kCurrentUser, key.c_str()), c.op != kv::RegOp::kDeleteKey);
+    EXPECT_EQ(kv::RegDeleteKeyTree(RegRoot::kCurrentUser, key.c_str()), c.op != kv::RegOp::kDeleteKey);
     kv::SetRegistryFaultHook(nullptr);
     EXPECT_EQ(kv::RegKeyExists(RegRoot::kCurrentUser, key.c_str()), c.op == kv::RegOp::kDeleteKey);
     RegKey again;
@@ -221,7 +221,7 @@ TEST_F(Registry, OnlyAnEmptyKeyIsDeletedAsEmpty) {
     EXPECT_FALSE(m.IsEmpty());
   }
   EXPECT_FALSE(kv::RegDeleteEmptyKey(RegRoot::kCurrentUser, maker.c_str()));  // a sub-key
-  ASSERT_TRUE(kv::RegDeleteTree(RegRoot::kCurrentUser, (maker + "\\product").c_str()));
+  ASSERT_TRUE(kv::RegDeleteKeyTree(RegRoot::kCurrentUser, (maker + "\\product").c_str()));
   {
     RegKey m;
     ASSERT_TRUE(m.Open(RegRoot::kCurrentUser, maker.c_str(), false));

@@ -90,4 +90,34 @@ TEST(Texts, EveryNameReadsBackFromItsBytes) {
   }
 }
 
+// A long name on a FAT floppy is counted in UTF-16 units: a program string in the code page or in UTF-8, or both,
+// measures what the floppy would store, the limit of 255 units included.
+TEST(Texts, ANameIsMeasuredInUtf16Units) {
+  struct Case {
+    std::string text;
+    std::u16string stored;  // what the floppy's long name holds
+  } cases[] = {
+      {"", u""},
+      {"lettre.txt", u"lettre.txt"},
+      {"caf" + kE + ".txt", u"café.txt"},
+      {"prix 5" + kEuro + ".xls", u"prix 5€.xls"},
+      {u8"Ελληνικά.bin", u"Ελληνικά.bin"},
+      {u8"日本語のファイル.txt", u"日本語のファイル.txt"},
+      {u8"photo 🐟.jpg", u"photo 🐟.jpg"},
+      {u8"🐟🐠🐡", u"🐟🐠🐡"},
+      {u8"été Ω " + kE, u"été Ω é"},  // both forms in one string
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(kv::Utf16Length(c.text), c.stored.size());
+  }
+  // At the limit: 255 units fit, 256 do not, however the characters are written.
+  const std::string fish = u8"🐟";
+  std::string twoUnits;
+  for (int i = 0; i < 127; ++i) twoUnits += fish;
+  EXPECT_EQ(kv::Utf16Length(twoUnits + "a"), kv::kLongNameMaxUnits);
+  EXPECT_EQ(kv::Utf16Length(twoUnits + fish), kv::kLongNameMaxUnits + 1);
+  EXPECT_EQ(kv::Utf16Length(std::string(255, '\xE9')), kv::kLongNameMaxUnits);
+}
+
 }  // namespace

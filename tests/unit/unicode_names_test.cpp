@@ -147,7 +147,7 @@ TEST_P(AnyName, TheRegistryKeepsTheName) {
   EXPECT_EQ(value, folder);
   key.Close();
   parent.Close();
-  EXPECT_TRUE(kv::RegDeleteTree(kv::RegRoot::kCurrentUser, base.c_str()));
+  EXPECT_TRUE(kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, base.c_str()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, AnyName, ::testing::ValuesIn(kNames),

@@ -10,9 +10,6 @@
 #include "vcl/win32/forms.h"
 #include "window_helpers.h"
 
-// <windows.h> turns the name into RegDeleteTreeA.
-#undef RegDeleteTree
-
 namespace {
 
 const char kKey[] = "Software\\varnix\\Kelvane";
@@ -39,7 +36,7 @@ void CloseSoon() {
 
 TEST(StartUp, RunsTheMainWindowUntilItClosesThenStoresTheHistory) {
   HistoryKeyLock lock;
-  kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
+  kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, kKey);
   EXPECT_EQ(KelvaneStart(CloseSoon), 0);
   EXPECT_TRUE(seen.mainFormMade);
   EXPECT_TRUE(seen.mainIsKelvane);
@@ -58,7 +55,7 @@ TEST(StartUp, RunsTheMainWindowUntilItClosesThenStoresTheHistory) {
   EXPECT_TRUE(key.ReadString("Emplacement0", first));
   EXPECT_EQ(first, "d:\\Arrivee");
   key.Close();
-  kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
+  kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, kKey);
 }
 
 }  // namespace

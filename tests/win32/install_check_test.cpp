@@ -23,6 +23,7 @@
 #include "platform/environment.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -109,6 +110,9 @@ void SetPendingRemovals(const std::string& data) {
   RegCloseKey(key);
 }
 
+// A path as the program's strings hold it (platform/text.h): a name outside the 8-bit code page in UTF-8.
+std::string Text(const fs::path& p) { return kv::TextFromWide(p.wstring()); }
+
 std::string ReadAll(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -152,11 +156,12 @@ class Check : public ::testing::Test {
     link.CompletionKey = job;
     link.CompletionPort = port;
     EXPECT_TRUE(SetInformationJobObject(job, JobObjectAssociateCompletionPortInformation, &link, sizeof link));
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     int code = -1;
-    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi)) {
+    std::wstring wide = kv::WideFromText(line);
+    if (CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi)) {
       EXPECT_TRUE(AssignProcessToJobObject(job, pi.hProcess));
       ResumeThread(pi.hThread);
       // Each message of the job; the safety limit only keeps a broken test from hanging.
@@ -210,8 +215,8 @@ class Check : public ::testing::Test {
     EXPECT_EQ(r[2], "1");  // the window made
     EXPECT_EQ(r[3], "0");  // uninstall mode
     EXPECT_EQ(r[4], "-uninstall2");
-    EXPECT_EQ(Lower(r[5]), Lower(temp.string()));  // started in the temporary folder
-    EXPECT_EQ(Lower(r[6]), Lower((temp / "Kelvane.exe").string()));
+    EXPECT_EQ(Lower(r[5]), Lower(Text(temp)));  // started in the temporary folder
+    EXPECT_EQ(Lower(r[6]), Lower(Text(temp / "Kelvane.exe")));
     EXPECT_EQ(r[7], "Desinstallation");
     EXPECT_EQ(ReadAll(temp / "Kelvane.exe"), ReadAll(d / "Kelvane.exe"));
     EXPECT_EQ(ReadAll(temp / "install.ini"), ReadAll(d / "install.ini"));
@@ -263,6 +268,20 @@ TEST_F(Check, UninstallCopiesItselfAndTheDescriptionAndStartsTheCopy) {
   SetEnvironmentVariableA("TMP", (root_ / "not used").string().c_str());
   fs::current_path(root_);
   EXPECT_EQ(Run((d / "Kelvane.exe").string(), "-uninstall"), 0);
+  ExpectUninstallerStartedFrom(temp, d);
+}
+
+TEST_F(Check, UninstallFromFoldersNamedOutsideTheCodePage) {
+  // Greek, Japanese and an emoji in the program's folder and the temporary folder: the switch is read whole from
+  // the Unicode command line, and the copy is made and started where the names say.
+  const fs::path d = root_ / fs::path(L"\u03A0\u03C1\u03CC\u03B3\u03C1\u03B1\u03BC\u03BC\u03B1") / "Kelvane";
+  fs::create_directories(d);
+  fs::copy_file(fs::path(kv::WideFromText(self_)), d / "Kelvane.exe");
+  std::ofstream(d / "install.ini", std::ios::binary) << "ini bytes";
+  const fs::path temp = root_ / fs::path(L"\u4E00\u6642 \U0001F4BE");
+  fs::create_directories(temp);
+  SetEnvironmentVariableW(L"TEMP", temp.wstring().c_str());
+  EXPECT_EQ(Run(Text(d / "Kelvane.exe"), "-uninstall"), 0);
   ExpectUninstallerStartedFrom(temp, d);
 }
 

@@ -101,7 +101,7 @@ class InstallerWindow : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     language_.reset();
-    if (!hadProductKey_) kv::RegDeleteTree(RegRoot::kLocalMachine, productKey_.c_str());
+    if (!hadProductKey_) kv::RegDeleteKeyTree(RegRoot::kLocalMachine, productKey_.c_str());
     InstallMode = true;
     fs::current_path(saved_);
     std::error_code ec;
@@ -110,7 +110,7 @@ class InstallerWindow : public ::testing::Test {
   }
   void WriteIni(const std::string& bytes) { std::ofstream(dist_ / "install.ini", std::ios::binary) << bytes; }
   void SetProductKey(const char* program, const char* menu, const char* version) {
-    kv::RegDeleteTree(RegRoot::kLocalMachine, productKey_.c_str());
+    kv::RegDeleteKeyTree(RegRoot::kLocalMachine, productKey_.c_str());
     RegKey k;
     ASSERT_TRUE(k.Open(RegRoot::kLocalMachine, productKey_.c_str(), true));
     if (program) k.WriteString("Program", program);
@@ -143,7 +143,7 @@ class InstallerWindow : public ::testing::Test {
 TEST_F(InstallerWindow, ShowsTheIdentityThePresentationAndTheControls) {
   WriteIni(Section({"Bienvenue", "", "Deuxi\xE8me ligne"}) + Section({"Welcome", "Second line"}) + Section({"x"}) +
            Section({}) + Section({}));
-  kv::RegDeleteTree(RegRoot::kLocalMachine, productKey_.c_str());
+  kv::RegDeleteKeyTree(RegRoot::kLocalMachine, productKey_.c_str());
   Make();
   TestWindow& w = *window_;
   EXPECT_EQ(w.Caption(), "Installation");
@@ -535,7 +535,7 @@ class BrowseHelper {
 
 TEST_F(InstallerWindow, BrowsingSetsTheFoldersUnderTheProductName) {
   WriteIni(Section({"fr"}) + Section({"en"}));
-  kv::RegDeleteTree(RegRoot::kLocalMachine, productKey_.c_str());
+  kv::RegDeleteKeyTree(RegRoot::kLocalMachine, productKey_.c_str());
   Make();
   window_->Show();
   PumpMessages();
@@ -581,6 +581,23 @@ TEST_F(InstallerWindow, BrowsingSetsTheFoldersUnderTheProductName) {
     EXPECT_TRUE(helper.SawTitle());
   }
   EXPECT_EQ(window_->Repertoire->Text(), folderBefore);
+}
+
+// The window's icon is the program's own, loaded for this window: it is
+// destroyed with the window, and a second window loads its own.
+TEST_F(InstallerWindow, DestroysTheIconItLoadedWithTheWindow) {
+  WriteIni(Section({"x"}) + Section({"y"}) + Section({}) + Section({}) + Section({}));
+  Make();
+  HICON big = reinterpret_cast<HICON>(SendMessageW(window_->Handle(), WM_GETICON, ICON_BIG, 0));
+  HICON small = reinterpret_cast<HICON>(SendMessageW(window_->Handle(), WM_GETICON, ICON_SMALL, 0));
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(small, big);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(big, &info));
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  window_.reset();
+  EXPECT_FALSE(GetIconInfo(big, &info)) << "the installer window's icon outlived the window";
 }
 
 }  // namespace

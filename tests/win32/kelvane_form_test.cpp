@@ -29,9 +29,6 @@
 #include "tests/support/span_rig.h"
 #include "window_helpers.h"
 
-// <windows.h> turns the name into RegDeleteTreeA.
-#undef RegDeleteTree
-
 namespace {
 
 const char kKey[] = "Software\\varnix\\Kelvane";
@@ -79,7 +76,7 @@ class KelvaneFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     lock_ = new HistoryKeyLock;
-    kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
+    kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, kKey);
     kv::SetMessageBoxHook([this](const kv::MessageBoxCall& c) {
       boxes_.push_back(c.text);
       return kv::kIdCancel;
@@ -88,7 +85,7 @@ class KelvaneFormTest : public ::testing::Test {
   void TearDown() override {
     delete form_;
     kv::SetMessageBoxHook(nullptr);
-    kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
+    kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, kKey);
     delete lock_;
   }
   void Make() { form_ = new TKelvaneForm(nullptr); }
@@ -501,7 +498,7 @@ TEST_F(KelvaneFormTest, StoredValuesThisProgramNeverWrites) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kKey);
+    kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, kKey);
     {
       kv::RegKey key;
       ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kKey, true));

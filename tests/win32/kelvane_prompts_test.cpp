@@ -17,9 +17,6 @@
 #include "tests/support/span_rig.h"
 #include "window_helpers.h"
 
-// <windows.h> turns the name into RegDeleteTreeA.
-#undef RegDeleteTree
-
 namespace {
 
 // Every message box the thread shows is read when it is activated and
@@ -56,7 +53,7 @@ std::string TempVariable() {
 class KelvanePromptsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kv::RegDeleteTree(kv::RegRoot::kCurrentUser, "Software\\varnix\\Kelvane");
+    kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, "Software\\varnix\\Kelvane");
     savedTemp = TempVariable();
     // A work archive of this test's own, apart from other test programs.
     SetEnvironmentVariableA("TEMP", tmp.Path().c_str());
@@ -69,7 +66,7 @@ class KelvanePromptsTest : public ::testing::Test {
     delete form;
     UnhookWindowsHookEx(g_hook);
     SetEnvironmentVariableA("TEMP", savedTemp.empty() ? nullptr : savedTemp.c_str());
-    kv::RegDeleteTree(kv::RegRoot::kCurrentUser, "Software\\varnix\\Kelvane");
+    kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, "Software\\varnix\\Kelvane");
   }
   HistoryKeyLock lock;
   kvtest::TempFolder tmp;

@@ -110,7 +110,7 @@ TEST(UnicodeRegistry, AStringWrittenByAnEarlierBuildReadsBackAsItWas) {
   EXPECT_TRUE(read.ReadString("Dossier1", value));
   EXPECT_EQ(value, greek);
   read.Close();
-  kv::RegDeleteTree(kv::RegRoot::kCurrentUser, path);
+  kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, path);
 }
 
 // A floppy prompt naming a piece in Greek: the program's French words and the name both reach the box whole.

@@ -13,9 +13,6 @@
 #include "vcl/win32/vcl.h"
 #include "window_helpers.h"
 
-// <windows.h> turns the name into RegDeleteTreeA.
-#undef RegDeleteTree
-
 namespace {
 
 class Probe : public TComponent {
@@ -554,7 +551,7 @@ TEST_F(ControlsTest, NoPageOfTheProcessIsWritableAndExecutable) {
 
 TEST(Registry, TypedValuesUnderTheCurrentUser) {
   const char* path = "Software\\varnix\\KelvaneTest\\Accessor";
-  kv::RegDeleteTree(kv::RegRoot::kCurrentUser, "Software\\varnix\\KelvaneTest");
+  kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, "Software\\varnix\\KelvaneTest");
   TRegistry reg;
   EXPECT_EQ(reg.RootKey(), kv::RegRoot::kCurrentUser);
   EXPECT_FALSE(reg.OpenKey(path, false));
@@ -573,7 +570,7 @@ TEST(Registry, TypedValuesUnderTheCurrentUser) {
   EXPECT_EQ(reg.ReadInteger("n"), 12);
   EXPECT_EQ(reg.ReadString("s"), "c:\\données");
   reg.CloseKey();
-  kv::RegDeleteTree(kv::RegRoot::kCurrentUser, "Software\\varnix\\KelvaneTest");
+  kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, "Software\\varnix\\KelvaneTest");
 }
 
 }  // namespace
