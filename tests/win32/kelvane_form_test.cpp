@@ -1153,7 +1153,7 @@ TEST(HelpPages, TheEngineIsALibraryThatLoadsNotAFolder) {
     ASSERT_TRUE(key.WriteString("GeckoPath", folder.c_str()));
     EXPECT_EQ(WineGeckoLoads(), c.loads);
   }
-  kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kMshtml);
+  kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, kMshtml);
   DeleteFileA(library.c_str());
   RemoveDirectoryA(folder.c_str());
   EXPECT_FALSE(WineGeckoLoads());
