@@ -370,9 +370,9 @@ void TFormInstall::ButtonParcourirRepertoireClick(TObject*) {
   std::snprintf(title, sizeof title,
                 RadioFrench->Checked() ? "Choisir où placer le sous-répertoire %s" : "Choose the folder for %s",
                 product_.c_str());
-  char path[kInstallPathSize] = "";
-  // A confirmed item without a file-system path leaves the buffer empty: the edit keeps its text.
-  if (BrowseForFolder(this, title, path, nullptr) && path[0]) Repertoire->SetText(std::string(path) + "\\" + product_);
+  // Any folder name, of any length; a confirmed item without a file-system path gives none: the edit keeps its text.
+  std::string path;
+  if (BrowseForFolder(this, title, path, nullptr) && !path.empty()) Repertoire->SetText(path + "\\" + product_);
 }
 
 void TFormInstall::ButtonParcourirMenuClick(TObject*) {
@@ -382,8 +382,8 @@ void TFormInstall::ButtonParcourirMenuClick(TObject*) {
                 product_.c_str());
   char root[kInstallPathSize];
   GetProgramsMenuFolder(root, sizeof root);
-  char path[kInstallPathSize] = "";
-  if (BrowseForFolder(this, title, path, root) && path[0]) Menu->SetText(std::string(path) + "\\" + product_);
+  std::string path;
+  if (BrowseForFolder(this, title, path, root) && !path.empty()) Menu->SetText(path + "\\" + product_);
 }
 
 void TFormInstall::Label2Click(TObject*) { kv::ShellOpen(Handle(), KelvaneWebAddress); }
