@@ -12,6 +12,7 @@
 #include "platform/msgbox.h"
 #include "platform/openurl.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "vcl/win32/forms.h"
 
 namespace {
@@ -25,8 +26,9 @@ bool RunningUnderWine() {
 // library of another processor type, or a file that is no library, does not).
 bool EngineLoads(const std::string& folder) {
   std::string library = folder + "\\xul.dll";
-  if (GetFileAttributesA(library.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-  HMODULE m = LoadLibraryExA(library.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  std::wstring wide = kv::WideFromText(library);
+  if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  HMODULE m = LoadLibraryExW(wide.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
   if (!m) return false;
   FreeLibrary(m);
   return true;
@@ -35,13 +37,13 @@ bool EngineLoads(const std::string& folder) {
 // Each folder `parent`\X\`below` for the sub-folders X of `parent` that match `pattern`.
 std::vector<std::string> Below(const std::string& parent, const char* pattern, const char* below) {
   std::vector<std::string> found;
-  WIN32_FIND_DATAA data;
-  HANDLE h = FindFirstFileA((parent + "\\" + pattern).c_str(), &data);
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW(kv::WideFromText(parent + "\\" + pattern).c_str(), &data);
   if (h == INVALID_HANDLE_VALUE) return found;
   do {
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || data.cFileName[0] == '.') continue;
-    found.push_back(parent + "\\" + data.cFileName + below);
-  } while (FindNextFileA(h, &data));
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || data.cFileName[0] == L'.') continue;
+    found.push_back(parent + "\\" + kv::TextFromWide(data.cFileName) + below);
+  } while (FindNextFileW(h, &data));
   FindClose(h);
   return found;
 }
@@ -87,7 +89,7 @@ std::string HelpStartPage() {
   size_t cut = own.find_last_of("\\/");
   if (cut == std::string::npos) return "";
   std::string page = own.substr(0, cut + 1) + "index.htm";
-  DWORD a = GetFileAttributesA(page.c_str());
+  DWORD a = GetFileAttributesW(kv::WideFromText(page).c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) ? page : "";
 }
 

@@ -18,6 +18,8 @@
 //                                        then ends as "menu" does
 //   boxclicker texts <caption>           prints the class, id and text of every child window (for a
 //                                        progress bar: position=<pos>/<max>)
+//   boxclicker utf8texts <caption>       the same, each text read as the window holds it (UTF-16)
+//                                        and written in UTF-8, whatever the system code page
 //   boxclicker settext <caption> <text> <new>
 //                                        gives the edit field that holds <text> the text <new>
 //   boxclicker close <caption>           asks the window to close
@@ -29,7 +31,7 @@
 //   boxclicker minimize <caption>        minimises the window
 //   boxclicker state <caption>           prints "iconic" or "normal", then "front" when it is
 //                                        the foreground window, else "back"
-// Texts are written in the system code page. Exit code 0 on success, 1 when not found or when a
+// Texts are written in the system code page (utf8texts apart). Exit code 0 on success, 1 when not found or when a
 // menu did not take its keys in time (said on stderr).
 #include <windows.h>
 
@@ -51,6 +53,21 @@ std::string WindowText(HWND h) {
   DWORD_PTR got = 0;
   SendMessageTimeoutA(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 2000, &got);
   return std::string(buf.data());
+}
+
+// The window's text in UTF-8, read in UTF-16.
+std::string Utf8WindowText(HWND h) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return "";
+  std::vector<wchar_t> buf(length + 2, L'\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 2000, &got);
+  int n = WideCharToMultiByte(CP_UTF8, 0, buf.data(), -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return "";
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, buf.data(), -1, &out[0], n, nullptr, nullptr);
+  out.resize(static_cast<size_t>(n - 1));
+  return out;
 }
 
 std::string ClassOf(HWND h) {
@@ -368,13 +385,13 @@ int SetEditText(const char* caption, const char* current, const char* text) {
   return 1;
 }
 
-int PrintTexts(const char* caption) {
+int PrintTexts(const char* caption, bool utf8) {
   HWND top = FindTopWindow(caption);
   if (!top) return 1;
   std::printf("=== window [%s]\n", caption);
   for (HWND h : Children(top)) {
     // A progress bar has no text: its position (and range) stands in for it.
-    std::string text = WindowText(h);
+    std::string text = utf8 ? Utf8WindowText(h) : WindowText(h);
     if (ClassOf(h) == "msctls_progress32") {
       DWORD_PTR pos = 0, max = 0;
       SendMessageTimeoutA(h, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &pos);
@@ -466,7 +483,8 @@ int main(int argc, char** argv) {
   if (argc == 5 && !std::strcmp(argv[1], "menu")) return ChooseMenu(argv[2], argv[3], argv[4]);
   if (argc == 5 && !std::strcmp(argv[1], "menupos"))
     return ChooseMenuAt(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-  if (argc == 3 && !std::strcmp(argv[1], "texts")) return PrintTexts(argv[2]);
+  if (argc == 3 && !std::strcmp(argv[1], "texts")) return PrintTexts(argv[2], false);
+  if (argc == 3 && !std::strcmp(argv[1], "utf8texts")) return PrintTexts(argv[2], true);
   if (argc == 5 && !std::strcmp(argv[1], "settext")) return SetEditText(argv[2], argv[3], argv[4]);
   if (argc == 3 && !std::strcmp(argv[1], "close")) return CloseWindow(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "settle")) return Settle(argv[2]);
@@ -475,7 +493,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && !std::strcmp(argv[1], "minimize")) return Minimize(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "state")) return PrintState(argv[2]);
   if (argc == 4 && !std::strcmp(argv[1], "gone")) return WaitGone(argv[2], std::atoi(argv[3]));
-  std::fprintf(stderr,
-               "usage: boxclicker watch|wait|click|menu|menupos|texts|close|rect|gone|count|minimize|state ...\n");
+  std::fprintf(
+      stderr,
+      "usage: boxclicker watch|wait|click|menu|menupos|texts|utf8texts|close|rect|gone|count|minimize|state ...\n");
   return 2;
 }

@@ -36,6 +36,8 @@ e2e_clicker() { timeout 30 wine "$E2E_CLICKER" "$@"; }
 
 # Texts of every child window of the window <caption>, in UTF-8.
 e2e_texts() { e2e_clicker texts "$1" 2>/dev/null | iconv -c -f CP1252 -t UTF-8 | tr -d '\r'; }
+# The same texts read in UTF-16 from the windows: a name outside the system code page comes whole.
+e2e_utf8texts() { e2e_clicker utf8texts "$1" 2>/dev/null | tr -d '\r'; }
 
 e2e_fail() {
   echo "E2E FAILURE ($E2E_NAME): $*" >&2

@@ -30,6 +30,13 @@ e2e_handle_boxes no_box 'fin\.txt Compression Ecriture ok' 60 Kelvane
 texts=$(e2e_texts Kelvane)
 grep -q "impossible d'ouvrir" <<<"$texts" && e2e_fail "a file could not be opened: $texts"
 e2e_screenshot unicode-main Kelvane
+# What the console shows, read from its window in UTF-16 (as the screen draws it): every name whole, the
+# program's words as they always were.
+shown=$(e2e_utf8texts Kelvane)
+for n in "${NAMES[@]}"; do
+  grep -qF "$n Compression Ecriture " <<<"$shown" || e2e_fail "the console does not show $n: $shown"
+done
+grep -q '??' <<<"$shown" && e2e_fail "a name shows as question marks: $shown"
 for n in "${NAMES[@]}"; do
   [ -f "$E2E_WORK/floppy/$n.gz" ] || e2e_fail "a:\\$n.gz was not written: $(ls -A "$E2E_WORK/floppy")"
   gzip -dc <"$E2E_WORK/floppy/$n.gz" | cmp -s - "$E2E_WORK/source/$n" || e2e_fail "a:\\$n.gz does not give $n back"
@@ -49,6 +56,11 @@ until [ "$(e2e_texts Kelvane | grep -c 'Lecture+décompression ok')" -ge $(( ${#
 done
 for n in "${NAMES[@]}"; do
   cmp -s "$DEST/$n" "$E2E_WORK/source/$n" || e2e_fail "$n was not restored under its name: $(ls -A "$DEST")"
+done
+shown=$(e2e_utf8texts Kelvane)
+for n in "${NAMES[@]}"; do
+  grep -qF "$n" <<<"$(grep -F 'Lecture+décompression ok' <<<"$shown")" ||
+    e2e_fail "the console does not show $n read back: $shown"
 done
 e2e_screenshot unicode-read Kelvane
 

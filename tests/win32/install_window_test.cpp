@@ -21,6 +21,7 @@
 #include "install/shortcuts.h"
 #include "install_test_support.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "res/resource.h"
 #include "version/version.h"
 #include "window_helpers.h"
@@ -363,6 +364,27 @@ TEST_F(InstallerWindow, TheLastInstallationGivesTheFoldersAndTheUpdateNotice) {
   EXPECT_EQ(window_->Repertoire->Text(), DefaultProgram());
   EXPECT_EQ(window_->Menu->Text(), DefaultMenu());
   EXPECT_EQ(Lines(window_->MemoEnglish), std::vector<std::string>{"en"});
+}
+
+// Folders of the last installation named in Greek and Japanese: the edits
+// show them whole (their UTF-16 text) and give them back as they were stored.
+TEST_F(InstallerWindow, FoldersNamedInAnyScriptShowWholeInTheEdits) {
+  WriteIni(Section({"fr"}) + Section({"en"}));
+  const std::wstring program = L"D:\\\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \U0001F41F\\Kelvane";
+  const std::wstring menu = L"D:\\\u65e5\u672c\u8a9e\\\u041c\u0435\u043d\u044e\\Kelvane";
+  SetProductKey(kv::TextFromWide(program).c_str(), kv::TextFromWide(menu).c_str(), "Version=1.0.0.9");
+  Make();
+  EXPECT_EQ(window_->InstallFolder(), kv::TextFromWide(program));
+  EXPECT_EQ(window_->MenuFolder(), kv::TextFromWide(menu));
+  wchar_t shown[128] = L"";
+  GetWindowTextW(window_->Repertoire->Handle(), shown, 128);
+  EXPECT_TRUE(std::wstring(shown) == program);
+  GetWindowTextW(window_->Menu->Handle(), shown, 128);
+  EXPECT_TRUE(std::wstring(shown) == menu);
+  // The window's own French words beside them, as they always showed.
+  GetWindowTextW(window_->LabelRepertoire->Handle(), shown, 128);
+  EXPECT_TRUE(std::wstring(shown) == L"R\u00e9pertoire d'installation :");
+  EXPECT_EQ(window_->LabelRepertoire->Caption(), "R\xE9pertoire d'installation :");
 }
 
 TEST_F(InstallerWindow, AMissingDescriptionFileIsReported) {

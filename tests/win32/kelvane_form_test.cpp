@@ -24,6 +24,7 @@
 #include "console/console.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "span/verify.h"
 #include "test_paths.h"
 #include "tests/support/span_rig.h"
@@ -634,6 +635,58 @@ TEST_F(KelvaneFormTest, FilesGivenToTheProgramAreHandledAsADrop) {
 
   std::error_code ec;
   fs::remove_all(dir, ec);
+}
+
+// Names in Greek, Cyrillic, Japanese and with emoji: the console shows each
+// one whole beside the program's own French words (its window text, as the
+// screen shows it, in UTF-16), and the destination box and its history keep
+// a folder so named; the program's words keep their Windows-1252 bytes.
+TEST_F(KelvaneFormTest, NamesInAnyScriptShowWholeInTheConsoleAndTheDestinationBox) {
+  namespace fs = std::filesystem;
+  const std::wstring dir =
+      (fs::temp_directory_path() / (L"kv_unicode_" + std::to_wstring(GetCurrentProcessId()))).wstring();
+  const std::vector<std::wstring> names = {L"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.bin",
+                                           L"\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430.doc",
+                                           L"\u65e5\u672c\u8a9e\u306e\u30d5\u30a1\u30a4\u30eb.txt",
+                                           L"photo \U0001F41F\U0001F389.jpg", L"R\u00e9pertoire \u00e9t\u00e9.txt"};
+  Make();
+  form_->Show();
+  PumpMessages();
+  std::vector<std::string> missing;
+  std::wstring expected;
+  for (const std::wstring& n : names) {
+    std::wstring path = dir + L"\\" + n;
+    missing.push_back(kv::TextFromWide(path));
+    expected += path + L" impossible d'ouvrir " + path + L" en lecture\r\n";
+  }
+  form_->OpenFiles(missing);
+  EXPECT_TRUE(boxes_.empty());
+  ASSERT_EQ(form_->Sortie->Lines()->Count(), static_cast<int>(names.size()));
+  for (size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(form_->Sortie->Lines()->Get(static_cast<int>(i)),
+              missing[i] + " impossible d'ouvrir " + missing[i] + " en lecture");
+  std::wstring shown(static_cast<size_t>(GetWindowTextLengthW(form_->Sortie->Handle())) + 1, L'\0');
+  shown.resize(static_cast<size_t>(GetWindowTextW(form_->Sortie->Handle(), &shown[0], static_cast<int>(shown.size()))));
+  EXPECT_TRUE(shown == expected) << kv::Utf8FromText(kv::TextFromWide(shown));
+  // The program's own words beside a name: the French text as it always showed, the name whole.
+  form_->Sortie->Lines()->Clear();
+  form_->Sortie->Lines()->Add("S\xE9rie intacte : " + kv::TextFromWide(names[3]));
+  shown.assign(64, L'\0');
+  shown.resize(static_cast<size_t>(GetWindowTextW(form_->Sortie->Handle(), &shown[0], 64)));
+  EXPECT_TRUE(shown == L"S\u00e9rie intacte : " + names[3] + L"\r\n");
+
+  // A destination folder named in Greek: in the box, in its list, in the history, at the next start.
+  const std::string greek = kv::TextFromWide(L"d:\\\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \U0001F41F");
+  form_->Emplacement->SetText(greek);
+  form_->UpdateHistory();
+  Close();
+  Make();
+  EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{greek, "c:\\windows\\temp"}));
+  EXPECT_EQ(form_->Emplacement->Text(), greek);
+  wchar_t box[64] = L"";
+  GetWindowTextW(form_->Emplacement->Handle(), box, 64);
+  EXPECT_TRUE(std::wstring(box) == L"d:\\\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \U0001F41F");
+  EXPECT_EQ(ReadStored().entries, (std::vector<std::string>{greek, "c:\\windows\\temp"}));
 }
 
 // What another run hands over: paths, each ended by NUL, and one more NUL.

@@ -17,8 +17,10 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "shell/filesdrop.h"
+#include "vcl/win32/comctrls.h"
 #include "vcl/win32/extctrls.h"
 #include "vcl/win32/forms.h"
+#include "vcl/win32/stdctrls.h"
 #include "window_helpers.h"
 
 namespace {
@@ -111,6 +113,83 @@ TEST(UnicodeRegistry, AStringWrittenByAnEarlierBuildReadsBackAsItWas) {
   EXPECT_EQ(value, greek);
   read.Close();
   kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, path);
+}
+
+std::wstring WideText(HWND h) {
+  std::wstring s(static_cast<size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
+  s.resize(static_cast<size_t>(GetWindowTextW(h, &s[0], static_cast<int>(s.size()))));
+  return s;
+}
+
+// Every control's text as the screen shows it (the window's UTF-16) and as
+// the program reads it back: a name in any script whole, and the program's
+// own words (Windows-1252 bytes) shown and read back exactly as before.
+TEST(UnicodeWidgets, EachControlShowsAndGivesBackItsTextWhole) {
+  struct Case {
+    std::string text;
+    std::wstring shown;
+  };
+  const std::vector<Case> cases = {
+      {kv::TextFromWide(L"C:\\\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.bin"),
+       L"C:\\\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.bin"},
+      {kv::TextFromWide(L"\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430"),
+       L"\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430"},
+      {kv::TextFromWide(L"\u65e5\u672c\u8a9e\u306e\u30d5\u30a1\u30a4\u30eb.txt"),
+       L"\u65e5\u672c\u8a9e\u306e\u30d5\u30a1\u30a4\u30eb.txt"},
+      {kv::TextFromWide(L"photo \U0001F41F\U0001F389.jpg"), L"photo \U0001F41F\U0001F389.jpg"},
+      // The program's own texts, compiled in Windows-1252.
+      {"Lire la disquette A:", L"Lire la disquette A:"},
+      {"Ins\xE9rer une autre disquette S.V.P. \x80 \x9C", L"Ins\u00e9rer une autre disquette S.V.P. \u20ac \u0153"},
+      // A program text joined to a name.
+      {"S\xE9rie intacte : " + kv::TextFromWide(L"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"),
+       L"S\u00e9rie intacte : \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"},
+  };
+  TForm form(nullptr);
+  form.SetClientSize(400, 300);
+  auto* label = new TLabel(&form);
+  label->SetAutoSize(true);
+  auto* edit = new TEdit(&form);
+  auto* combo = new TComboBox(&form);
+  auto* button = new TButton(&form);
+  auto* check = new TCheckBox(&form);
+  auto* group = new TGroupBox(&form);
+  auto* status = new TStatusBar(&form);
+  form.Show();
+  PumpMessages();
+  std::vector<TWinControl*> controls{&form, label, edit, combo, button, check, group};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kv::Utf8FromText(c.text));
+    for (TWinControl* control : controls) {
+      control->SetCaption(c.text);
+      EXPECT_TRUE(WideText(control->Handle()) == c.shown)
+          << kv::Utf8FromText(kv::TextFromWide(WideText(control->Handle())));
+      // Read back: the program's own bytes, or the name as it was given.
+      EXPECT_EQ(control->Caption(), kv::TextFromWide(c.shown));
+    }
+    EXPECT_GT(label->Width(), 0);
+    // The combo box's list: the item shown, read back, and found.
+    combo->Items()->Clear();
+    combo->Items()->Add("c:\\windows\\temp");
+    combo->Items()->Add(c.text);
+    EXPECT_EQ(combo->Items()->Get(1), kv::TextFromWide(c.shown));
+    EXPECT_EQ(combo->Items()->IndexOf(c.text), 1);
+    std::wstring item(256, L'\0');
+    item.resize(
+        static_cast<size_t>(SendMessageW(combo->Handle(), CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(&item[0]))));
+    EXPECT_TRUE(item == c.shown);
+    combo->SetItemIndex(1);
+    EXPECT_TRUE(WideText(combo->Handle()) == c.shown);
+    // The status bar's part.
+    status->SetPartText(0, c.text);
+    EXPECT_EQ(status->PartText(0), kv::TextFromWide(c.shown));
+  }
+  // A program text keeps its Windows-1252 bytes when read back.
+  edit->SetText(
+      "Donn\xE9"
+      "es \x80");
+  EXPECT_EQ(edit->Text(),
+            "Donn\xE9"
+            "es \x80");
 }
 
 // A floppy prompt naming a piece in Greek: the program's French words and the name both reach the box whole.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/text.h"
 #include "vcl/win32/comctrls.h"
 #include "vcl/win32/forms.h"
 #include "vcl/win32/stdctrls.h"
@@ -174,6 +175,52 @@ TEST_P(MemoTest, TheLastLineAddedIsInView) {
   EXPECT_LT(y, client.bottom);
 }
 
+// Names in any script: the memo holds them in UTF-16 (an emoji takes two
+// units), gives them back as they were written, and its window text is what
+// the screen shows; the program's own words keep their Windows-1252 bytes.
+TEST_P(MemoTest, NamesInAnyScriptAreShownAndReadBackWhole) {
+  const std::vector<std::wstring> wide = {L"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.bin",
+                                          L"\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430.doc",
+                                          L"\u65e5\u672c\u8a9e\u306e\u30d5\u30a1\u30a4\u30eb.txt",
+                                          L"photo \U0001F41F\U0001F389.jpg"};
+  std::vector<std::string> names;
+  for (const std::wstring& w : wide) names.push_back(kv::TextFromWide(w));
+  TConsole console;
+  console.Bind(memo_->Lines());
+  for (const std::string& n : names) {
+    console.Print("%s ", n.c_str());
+    console.Print("Compression ");
+    console.Print("Ecriture .%d ", 1);
+    console.Print("ok\n");
+  }
+  console.Print("S\xE9rie intacte : %s", names[3].c_str());
+  console.Print(" termin\xE9\n");
+  std::vector<std::string> expected;
+  std::wstring shown;
+  for (size_t i = 0; i < names.size(); ++i) {
+    expected.push_back(names[i] + " Compression Ecriture .1 ok");
+    shown += wide[i] + L" Compression Ecriture .1 ok\r\n";
+  }
+  // A line joining the program's words and a name is read back in UTF-8 alone (see platform/text.h).
+  const std::wstring joined = L"S\u00e9rie intacte : " + wide[3] + L" termin\u00e9";
+  expected.push_back(kv::TextFromWide(joined));
+  shown += joined + L"\r\n";
+  EXPECT_EQ(LinesOf(*memo_->Lines()), expected);
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(memo_->Handle())) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(memo_->Handle(), &text[0], static_cast<int>(text.size()))));
+  EXPECT_TRUE(text == shown) << kv::Utf8FromText(kv::TextFromWide(text));
+  // Lines after an emoji are reached at their own places: put, insert, delete.
+  TStrings& l = *memo_->Lines();
+  l.Put(3, names[2]);
+  l.Insert(4, names[0] + names[3]);
+  l.Delete(0);
+  EXPECT_EQ(LinesOf(l),
+            (std::vector<std::string>{expected[1], expected[2], names[2], names[0] + names[3], expected[4]}));
+  memo_->SetText(names[1] + "\r\n" + names[3]);
+  EXPECT_EQ(LinesOf(l), (std::vector<std::string>{names[1], names[3]}));
+  EXPECT_EQ(memo_->Text(), names[1] + "\r\n" + names[3]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, MemoTest, ::testing::Values(kEditUnwrapped, kEditWrapped, kRichEdit),
                          [](const ::testing::TestParamInfo<MemoKind>& i) {
                            return i.param == kRichEdit ? "RichEdit" : i.param == kEditWrapped ? "Wrapped" : "Unwrapped";
@@ -236,6 +283,25 @@ TEST(RichEdit, TheConsoleColoursEachTextAndKeepsItsCharacters) {
   EXPECT_EQ(LinesOf(*plain->Lines()), LinesOf(*rich->Lines()));
   // Its window text, as another program reads it, has the lines ended by CR LF.
   EXPECT_EQ(rich->Text(), plain->Text());
+}
+
+// Colours fall on the right characters after a name whose characters take
+// two UTF-16 units each (emoji), and a line that grows keeps its colours.
+TEST(RichEdit, ColoursStayOnTheirCharactersAfterAnEmoji) {
+  TForm form(nullptr);
+  auto* rich = new TRichEdit(&form);
+  rich->SetBounds(0, 0, 400, 200);
+  TConsole console;
+  console.Bind(rich->Lines(), [rich](uint32_t c) { rich->RichLines()->SetTextColor(c); });
+  const std::string name = kv::TextFromWide(L"\U0001F41F\U0001F389\u65e5.bin");
+  console.Print("%s ", name.c_str());
+  console.PrintColor(255, "impossible");
+  console.Print(" fin\n");
+  EXPECT_EQ(rich->Lines()->Get(0), name + " impossible fin");
+  const int nameUnits = 9;  // two surrogate pairs, one ideograph, ".bin"
+  for (int i = 0; i <= nameUnits; ++i) EXPECT_EQ(rich->ColorAt(i), TRichEditStrings::kPlain) << i;
+  for (int i = nameUnits + 1; i < nameUnits + 11; ++i) EXPECT_EQ(rich->ColorAt(i), 255u) << i;
+  for (int i = nameUnits + 11; i < nameUnits + 15; ++i) EXPECT_EQ(rich->ColorAt(i), TRichEditStrings::kPlain) << i;
 }
 
 // A line far wider than the memo is kept whole and reached by the horizontal scroll bar.

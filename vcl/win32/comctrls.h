@@ -74,7 +74,9 @@ class TRichEditStrings : public TStrings {
   int TextLength() const;
   bool EndsOpen() const;
   // Replaces [from, to) by `text` unless the control's limit would be passed.
-  bool Replace(int from, int to, const std::string& text);
+  bool Replace(int from, int to, const std::wstring& text);
+  // The characters of the line at `span`, as the control holds them.
+  std::wstring LineWide(const Span& span) const;
   TRichEdit* edit_;
   uint32_t color_ = kPlain;
 };

@@ -9,9 +9,11 @@
 
 #include "vcl/win32/boundary.h"
 #include "vcl/win32/forms.h"
+#include "vcl/win32/wtext.h"
 
 namespace {
-const char kProp[] = "KelvaneControl";
+// The controls are Unicode windows: every text goes through vcl/win32/wtext.h.
+const wchar_t kProp[] = L"KelvaneControl";
 // The one subclass of a control on its window.
 constexpr UINT_PTR kSubclassId = 1;
 
@@ -26,13 +28,13 @@ int NextControlId() {
 LRESULT CALLBACK TWinControl::StdWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   TWinControl* c = FromHandle(h);
   if (!c && msg == WM_NCCREATE) {
-    c = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    c = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     if (c) {
       c->handle_ = h;
-      SetPropA(h, kProp, c);
+      SetPropW(h, kProp, c);
     }
   }
-  if (!c) return DefWindowProcA(h, msg, wParam, lParam);
+  if (!c) return DefWindowProcW(h, msg, wParam, lParam);
   return c->Dispatch(msg, wParam, lParam);
 }
 
@@ -47,10 +49,10 @@ LRESULT TWinControl::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCDESTROY) {
     HWND h = handle_;
     if (subclassed_) Unhook(h);
-    RemovePropA(h, kProp);
+    RemovePropW(h, kProp);
     handle_ = nullptr;
     toolAdded_ = false;
-    return subclassed_ ? DefSubclassProc(h, msg, wParam, lParam) : DefWindowProcA(h, msg, wParam, lParam);
+    return subclassed_ ? DefSubclassProc(h, msg, wParam, lParam) : DefWindowProcW(h, msg, wParam, lParam);
   }
   if (destroying_) return DefaultProc(msg, wParam, lParam);
   return CatchAtBoundary([&] { return WndProc(msg, wParam, lParam); });
@@ -60,13 +62,13 @@ bool TWinControl::Hook(HWND h) {
   if (!SetWindowSubclass(h, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) return false;
   handle_ = h;
   subclassed_ = true;
-  SetPropA(h, kProp, this);
+  SetPropW(h, kProp, this);
   return true;
 }
 
 void TWinControl::Unhook(HWND h) {
   RemoveWindowSubclass(h, SubclassProc, kSubclassId);
-  RemovePropA(h, kProp);
+  RemovePropW(h, kProp);
 }
 
 TWinControl::TWinControl(TComponent* owner, TWinControl* parent) : TComponent(owner), parent_(parent) {
@@ -94,7 +96,7 @@ TWinControl::~TWinControl() {
 
 TWinControl* TWinControl::FromHandle(HWND h) {
   if (!h) return nullptr;
-  return static_cast<TWinControl*>(GetPropA(h, kProp));
+  return static_cast<TWinControl*>(GetPropW(h, kProp));
 }
 
 TForm* TWinControl::ParentForm() {
@@ -106,16 +108,17 @@ TForm* TWinControl::ParentForm() {
 const char* TWinControl::OwnClass(const char* name, HBRUSH background, UINT classStyle) {
   static std::set<std::string> registered;
   if (registered.insert(name).second) {
-    WNDCLASSEXA wc{};
+    std::wstring wide = vcl::AsciiWide(name);
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = classStyle;
     wc.lpfnWndProc = StdWndProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512) /* IDC_ARROW */);
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
     wc.hbrBackground = background;
-    wc.lpszClassName = name;
-    wc.hIcon = LoadIconA(wc.hInstance, MAKEINTRESOURCEA(1));
-    RegisterClassExA(&wc);
+    wc.lpszClassName = wide.c_str();
+    wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1));
+    RegisterClassExW(&wc);
   }
   return name;
 }
@@ -128,8 +131,8 @@ bool TWinControl::CreateHandle(const char* className, DWORD style, DWORD exStyle
     id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(NextControlId()));
   }
   subclassed_ = false;
-  HWND h = CreateWindowExA(exStyle, className, "", style, left_, top_, width_, WindowHeight(height_), parentWnd, id,
-                           GetModuleHandleA(nullptr), ownClass ? this : nullptr);
+  HWND h = CreateWindowExW(exStyle, vcl::AsciiWide(className).c_str(), L"", style, left_, top_, width_,
+                           WindowHeight(height_), parentWnd, id, GetModuleHandleW(nullptr), ownClass ? this : nullptr);
   if (!h) return false;
   if (!ownClass && !Hook(h)) {
     DestroyWindow(h);
@@ -142,10 +145,10 @@ bool TWinControl::CreateHandle(const char* className, DWORD style, DWORD exStyle
 void TWinControl::ReplaceHandle(DWORD style, DWORD exStyle) {
   HWND old = handle_;
   if (!old) return;
-  std::string text = Caption();
+  std::wstring text = vcl::WindowWide(old);
   bool enabled = Enabled();
   char cls[64] = "";
-  GetClassNameA(old, cls, sizeof cls);
+  GetClassNameA(old, cls, sizeof cls);  // the class names are ASCII
   if (toolAdded_) {
     std::string keep = hint_;
     hint_.clear();
@@ -162,14 +165,14 @@ void TWinControl::ReplaceHandle(DWORD style, DWORD exStyle) {
   }
   SetWindowPos(handle_, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   DestroyWindow(old);
-  SetWindowTextA(handle_, text.c_str());
+  SetWindowTextW(handle_, text.c_str());
   EnableWindow(handle_, enabled);
   UpdateTool();
 }
 
 LRESULT TWinControl::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (subclassed_) return DefSubclassProc(handle_, msg, wParam, lParam);
-  return DefWindowProcA(handle_, msg, wParam, lParam);
+  return DefWindowProcW(handle_, msg, wParam, lParam);
 }
 
 LRESULT TWinControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -326,7 +329,7 @@ void TWinControl::SetVisible(bool visible) {
   if (parent_ && align_ != alNone) parent_->Realign();
 }
 
-bool TWinControl::Visible() const { return handle_ && (GetWindowLongA(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
+bool TWinControl::Visible() const { return handle_ && (GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 void TWinControl::SetEnabled(bool enabled) {
   if (handle_) EnableWindow(handle_, enabled ? TRUE : FALSE);
@@ -335,23 +338,19 @@ void TWinControl::SetEnabled(bool enabled) {
 bool TWinControl::Enabled() const { return handle_ && IsWindowEnabled(handle_); }
 
 void TWinControl::SetCaption(const std::string& text) {
-  if (handle_) SetWindowTextA(handle_, text.c_str());
+  if (handle_) vcl::SetWindowText(handle_, text);
   TextChanged();
 }
 
 std::string TWinControl::Caption() const {
   if (!handle_) return std::string();
-  int n = GetWindowTextLengthA(handle_);
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  n = GetWindowTextA(handle_, &s[0], n + 1);
-  s.resize(static_cast<size_t>(n > 0 ? n : 0));
-  return s;
+  return vcl::WindowText(handle_);
 }
 
 void TWinControl::ApplyFont() {
   if (!handle_) return;
   HFONT f = font_.Create();
-  SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
   hfont_.Reset(f);
 }
 
@@ -397,19 +396,20 @@ void TWinControl::UpdateTool() {
   if (!want && !toolAdded_) return;
   HWND tip = form->TooltipHandle();
   if (!tip) return;
-  TOOLINFOA ti{};
-  ti.cbSize = TTTOOLINFOA_V2_SIZE;
+  std::wstring text = kv::WideFromText(hint_);
+  TOOLINFOW ti{};
+  ti.cbSize = TTTOOLINFOW_V2_SIZE;
   ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   ti.hwnd = form->Handle();
   ti.uId = reinterpret_cast<UINT_PTR>(handle_);
-  ti.lpszText = const_cast<char*>(hint_.c_str());
+  ti.lpszText = &text[0];
   if (!want) {
-    SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
     toolAdded_ = false;
   } else if (toolAdded_) {
-    SendMessageA(tip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
   } else {
-    toolAdded_ = SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti)) != 0;
+    toolAdded_ = SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)) != 0;
   }
 }
 
@@ -424,8 +424,8 @@ bool TWinControl::Focused() const {
 
 void TWinControl::SetTabStop(bool tabStop) {
   if (!handle_) return;
-  LONG style = GetWindowLongA(handle_, GWL_STYLE);
-  SetWindowLongA(handle_, GWL_STYLE, tabStop ? (style | WS_TABSTOP) : (style & ~static_cast<LONG>(WS_TABSTOP)));
+  LONG style = GetWindowLongW(handle_, GWL_STYLE);
+  SetWindowLongW(handle_, GWL_STYLE, tabStop ? (style | WS_TABSTOP) : (style & ~static_cast<LONG>(WS_TABSTOP)));
 }
 
 void TWinControl::BringToFront() {

@@ -1,6 +1,8 @@
 // Panels, pictures and speed buttons: own window classes painted here, and a dressed push button.
 #include "vcl/win32/extctrls.h"
 
+#include "vcl/win32/wtext.h"
+
 // ---- TPanel ----
 
 TPanel::TPanel(TWinControl* parent) : TWinControl(parent, parent) {
@@ -35,12 +37,12 @@ void TPanel::Paint(HDC dc) {
   if (inner_ == bvRaised) edge |= BDR_RAISEDINNER;
   if (inner_ == bvLowered) edge |= BDR_SUNKENINNER;
   if (edge) DrawEdge(dc, &r, edge, BF_RECT | BF_ADJUST);
-  std::string text = Caption();
+  std::wstring text = vcl::WindowWide(Handle());
   if (!text.empty()) {
     TSelectObject font(dc, FontHandle());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(font_.Color));
-    DrawTextA(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawTextW(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
 }
 
@@ -103,9 +105,9 @@ TSpeedButton::TSpeedButton(TWinControl* parent) : TWinControl(parent, parent) {
 }
 
 void TSpeedButton::SetGlyph(HBITMAP glyph) {
-  LONG style = GetWindowLongA(Handle(), GWL_STYLE);
-  SetWindowLongA(Handle(), GWL_STYLE, glyph ? (style | BS_BITMAP) : (style & ~BS_BITMAP));
-  SendMessageA(Handle(), BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(glyph));
+  LONG style = GetWindowLongW(Handle(), GWL_STYLE);
+  SetWindowLongW(Handle(), GWL_STYLE, glyph ? (style | BS_BITMAP) : (style & ~BS_BITMAP));
+  SendMessageW(Handle(), BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(glyph));
   glyph_.Reset(glyph);
   InvalidateRect(Handle(), nullptr, TRUE);
 }

@@ -11,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "util/synchronize.h"
 #include "vcl/win32/boundary.h"
+#include "vcl/win32/wtext.h"
 
 // ---- TForm ----
 
@@ -51,8 +52,8 @@ void TForm::MarkFormGone() {
 
 void TForm::FitClient() {
   if (clientWidth_ <= 0 || clientHeight_ <= 0) return;
-  DWORD style = static_cast<DWORD>(GetWindowLongA(Handle(), GWL_STYLE));
-  DWORD ex = static_cast<DWORD>(GetWindowLongA(Handle(), GWL_EXSTYLE));
+  DWORD style = static_cast<DWORD>(GetWindowLongW(Handle(), GWL_STYLE));
+  DWORD ex = static_cast<DWORD>(GetWindowLongW(Handle(), GWL_EXSTYLE));
   RECT r{0, 0, clientWidth_, clientHeight_};
   AdjustWindowRectEx(&r, style, menu_ ? TRUE : FALSE, ex);
   int w = r.right - r.left, h = r.bottom - r.top;
@@ -96,15 +97,15 @@ void TForm::SetPosition(TPosition position) {
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
   border_ = style;
-  LONG s = GetWindowLongA(Handle(), GWL_STYLE);
+  LONG s = GetWindowLongW(Handle(), GWL_STYLE);
   s = (s & ~static_cast<LONG>(kBorderMask)) | static_cast<LONG>(BorderStyleBits(style));
-  SetWindowLongA(Handle(), GWL_STYLE, s);
-  LONG ex = GetWindowLongA(Handle(), GWL_EXSTYLE);
+  SetWindowLongW(Handle(), GWL_STYLE, s);
+  LONG ex = GetWindowLongW(Handle(), GWL_EXSTYLE);
   if (style == bsDialog)
     ex |= WS_EX_DLGMODALFRAME;
   else
     ex &= ~static_cast<LONG>(WS_EX_DLGMODALFRAME);
-  SetWindowLongA(Handle(), GWL_EXSTYLE, ex);
+  SetWindowLongW(Handle(), GWL_EXSTYLE, ex);
   SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   FitClient();
@@ -202,10 +203,10 @@ int TForm::ShowModal() {
 
 HWND TForm::TooltipHandle() {
   if (!tooltip_ || !IsWindow(tooltip_)) {
-    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
-                               GetModuleHandleA(nullptr), nullptr);
-    if (tooltip_) SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
+                               GetModuleHandleW(nullptr), nullptr);
+    if (tooltip_) SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
   }
   return tooltip_;
 }
@@ -316,17 +317,17 @@ HWND TApplication::Handle() {
   if (!handle_) {
     static bool registered = false;
     if (!registered) {
-      WNDCLASSEXA wc{};
+      WNDCLASSEXW wc{};
       wc.cbSize = sizeof wc;
       wc.lpfnWndProc = WndProc;
-      wc.hInstance = GetModuleHandleA(nullptr);
-      wc.lpszClassName = "KelvaneApplication";
-      wc.hIcon = LoadIconA(wc.hInstance, MAKEINTRESOURCEA(1));
-      RegisterClassExA(&wc);
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = L"KelvaneApplication";
+      wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1));
+      RegisterClassExW(&wc);
       registered = true;
     }
-    handle_ = CreateWindowExA(0, "KelvaneApplication", title_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                              GetModuleHandleA(nullptr), nullptr);
+    handle_ = CreateWindowExW(0, L"KelvaneApplication", kv::WideFromText(title_).c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
     if (handle_) {
       g_wakeWindow.store(handle_);
       SetMainThreadWakeup(Wake);
@@ -338,7 +339,7 @@ HWND TApplication::Handle() {
 }
 
 void TApplication::Wake() {
-  if (HWND h = g_wakeWindow.load()) PostMessageA(h, kWakeMessage, 0, 0);
+  if (HWND h = g_wakeWindow.load()) PostMessageW(h, kWakeMessage, 0, 0);
 }
 
 LRESULT CALLBACK TApplication::WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -353,24 +354,24 @@ LRESULT CALLBACK TApplication::WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM l
     SetMainThreadWakeup(nullptr);
     g_wakeWindow.store(nullptr);
   }
-  return DefWindowProcA(h, msg, wParam, lParam);
+  return DefWindowProcW(h, msg, wParam, lParam);
 }
 
 void TApplication::SetTitle(const std::string& title) {
   title_ = title;
-  if (handle_) SetWindowTextA(handle_, title_.c_str());
+  if (handle_) vcl::SetWindowText(handle_, title_);
 }
 
 void TApplication::Dispatch(MSG& msg) {
   HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-  if (root && dynamic_cast<TForm*>(TWinControl::FromHandle(root)) && IsDialogMessageA(root, &msg)) return;
+  if (root && dynamic_cast<TForm*>(TWinControl::FromHandle(root)) && IsDialogMessageW(root, &msg)) return;
   TranslateMessage(&msg);
-  DispatchMessageA(&msg);
+  DispatchMessageW(&msg);
 }
 
 void TApplication::ProcessMessages() {
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       terminated_ = true;
       break;
@@ -383,7 +384,7 @@ void TApplication::ProcessMessages() {
 bool TApplication::HandleMessage(int* exitCode) {
   Handle();  // the window that queued calls wake
   MSG msg;
-  BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+  BOOL got = GetMessageW(&msg, nullptr, 0, 0);
   if (got == 0 || got == -1) {
     terminated_ = true;
     if (exitCode) *exitCode = got == 0 ? static_cast<int>(msg.wParam) : 0;
@@ -406,9 +407,9 @@ void TApplication::Terminate() {
 }
 
 void TApplication::DestroyForms() {
-  using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
+  using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
   if (helpModule_) {
-    auto help = reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void*>(GetProcAddress(helpModule_, "HtmlHelpA")));
+    auto help = reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void*>(GetProcAddress(helpModule_, "HtmlHelpW")));
     if (help) help(nullptr, nullptr, 0x0012 /* HH_CLOSE_ALL */, 0);
   }
   DestroyComponents();
@@ -422,22 +423,21 @@ bool TApplication::HelpCommand(int command, intptr_t data) {
 }
 
 bool TApplication::ShowHelpFile(int command, intptr_t data) {
-  using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
-  if (!helpModule_) helpModule_ = LoadLibraryA("hhctrl.ocx");
+  using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
+  if (!helpModule_) helpModule_ = LoadLibraryW(L"hhctrl.ocx");
   if (!helpModule_) return false;
-  auto help = reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void*>(GetProcAddress(helpModule_, "HtmlHelpA")));
+  auto help = reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void*>(GetProcAddress(helpModule_, "HtmlHelpW")));
   if (!help) return false;
-  // A bare file name is looked for beside the executable first.
-  std::string file = helpFile_;
-  if (file.find_first_of("\\/:") == std::string::npos) {
-    char exe[MAX_PATH + 1] = "";
-    DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    exe[n < MAX_PATH ? n : MAX_PATH] = '\0';
-    std::string dir(exe);
-    size_t slash = dir.find_last_of('\\');
-    if (slash != std::string::npos) {
-      std::string beside = dir.substr(0, slash + 1) + file;
-      if (GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES) file = beside;
+  // A bare file name is looked for beside the executable first (whatever the folder's name).
+  std::wstring file = kv::WideFromText(helpFile_);
+  if (file.find_first_of(L"\\/:") == std::wstring::npos) {
+    std::wstring exe(32768, L'\0');
+    DWORD n = GetModuleFileNameW(nullptr, &exe[0], static_cast<DWORD>(exe.size()));
+    exe.resize(n < exe.size() ? n : 0);
+    size_t slash = exe.find_last_of(L'\\');
+    if (slash != std::wstring::npos) {
+      std::wstring beside = exe.substr(0, slash + 1) + file;
+      if (GetFileAttributesW(beside.c_str()) != INVALID_FILE_ATTRIBUTES) file = beside;
     }
   }
   HWND owner = mainForm_ ? mainForm_->Handle() : Handle();

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text.h"
+
 COLORREF ColorToRGB(TColor color) {
   if (color & clSystemColor) return GetSysColor(static_cast<int>(color & 0xFF));
   return static_cast<COLORREF>(color & 0xFFFFFF);
@@ -92,7 +94,9 @@ bool TPicture::LoadFromResource(HINSTANCE module, const char* name) {
 }
 
 bool TPicture::LoadFromFile(const char* path) {
-  FILE* f = std::fopen(path, "rb");
+  // The file's name may be any the system allows (UTF-8 or the code page, see platform/text.h).
+  std::wstring wide = kv::WideFromText(path);
+  FILE* f = _wfopen(wide.c_str(), L"rb");
   if (!f) return false;
   std::vector<unsigned char> bytes;
   unsigned char buf[32768];
@@ -100,8 +104,8 @@ bool TPicture::LoadFromFile(const char* path) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
   std::fclose(f);
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-    HBITMAP b =
-        static_cast<HBITMAP>(LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    HBITMAP b = static_cast<HBITMAP>(
+        LoadImageW(nullptr, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     if (b) {
       SetBitmap(b);
       return true;

@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "platform/text.h"
+
 namespace {
 std::map<int, TMenuItem*>& Items() {
   static std::map<int, TMenuItem*> items;
@@ -21,7 +23,7 @@ int NextCommand() {
 TMenuItem::TMenuItem(TComponent* owner, HMENU menu, const std::string& caption)
     : TComponent(owner), parentMenu_(menu), caption_(caption), id_(NextCommand()) {
   Items()[id_] = this;
-  AppendMenuA(parentMenu_, MF_STRING, static_cast<UINT_PTR>(id_), caption_.c_str());
+  AppendMenuW(parentMenu_, MF_STRING, static_cast<UINT_PTR>(id_), kv::WideFromText(caption_).c_str());
 }
 
 TMenuItem::~TMenuItem() {
@@ -36,8 +38,8 @@ TMenuItem* TMenuItem::Add(const std::string& caption) {
     int n = GetMenuItemCount(parentMenu_);
     for (int i = 0; i < n; ++i) {
       if (static_cast<int>(GetMenuItemID(parentMenu_, i)) == id_) {
-        ModifyMenuA(parentMenu_, static_cast<UINT>(i), MF_BYPOSITION | MF_POPUP | MF_STRING,
-                    reinterpret_cast<UINT_PTR>(subMenu_), caption_.c_str());
+        ModifyMenuW(parentMenu_, static_cast<UINT>(i), MF_BYPOSITION | MF_POPUP | MF_STRING,
+                    reinterpret_cast<UINT_PTR>(subMenu_), kv::WideFromText(caption_).c_str());
         break;
       }
     }

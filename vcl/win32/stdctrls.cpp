@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vcl/win32/forms.h"
+#include "vcl/win32/wtext.h"
 
 // ---- TButton ----
 
@@ -13,7 +14,7 @@ TButton::TButton(TWinControl* parent) : TWinControl(parent, parent) {
 
 void TButton::SetDefault(bool isDefault) {
   default_ = isDefault;
-  SendMessageA(Handle(), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  SendMessageW(Handle(), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
   if (TForm* f = ParentForm()) f->SetDefaultButton(isDefault ? this : nullptr);
 }
 
@@ -38,10 +39,10 @@ TCheckBox::TCheckBox(TWinControl* parent) : TWinControl(parent, parent) {
   CreateHandle("BUTTON", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, false);
 }
 
-bool TCheckBox::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool TCheckBox::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void TCheckBox::SetChecked(bool checked) {
-  SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TCheckBox::Command(WORD code) {
@@ -52,15 +53,15 @@ TRadioButton::TRadioButton(TWinControl* parent) : TWinControl(parent, parent) {
   CreateHandle("BUTTON", WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, false);
 }
 
-bool TRadioButton::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool TRadioButton::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void TRadioButton::SetChecked(bool checked) {
-  SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   if (!checked || !Parent()) return;
   for (int i = 0; i < Parent()->ComponentCount(); ++i) {
     auto* other = dynamic_cast<TRadioButton*>(Parent()->Component(i));
     if (other && other != this && other->Parent() == Parent())
-      SendMessageA(other->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
+      SendMessageW(other->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
   }
 }
 
@@ -75,11 +76,11 @@ TEdit::TEdit(TWinControl* parent) : TWinControl(parent, parent) {
   CreateHandle("EDIT", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, false);
 }
 
-void TEdit::SetReadOnly(bool readOnly) { SendMessageA(Handle(), EM_SETREADONLY, readOnly ? TRUE : FALSE, 0); }
+void TEdit::SetReadOnly(bool readOnly) { SendMessageW(Handle(), EM_SETREADONLY, readOnly ? TRUE : FALSE, 0); }
 
-bool TEdit::ReadOnly() const { return (GetWindowLongA(Handle(), GWL_STYLE) & ES_READONLY) != 0; }
+bool TEdit::ReadOnly() const { return (GetWindowLongW(Handle(), GWL_STYLE) & ES_READONLY) != 0; }
 
-void TEdit::SetMaxLength(int length) { SendMessageA(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(length), 0); }
+void TEdit::SetMaxLength(int length) { SendMessageW(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(length), 0); }
 
 void TEdit::Command(WORD code) {
   if (code == EN_CHANGE && OnChange) OnChange(this);
@@ -122,14 +123,14 @@ void TMemo::Rebuild() {
   HandleMade();
 }
 
-void TMemo::HandleMade() { SendMessageA(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(maxLength_), 0); }
+void TMemo::HandleMade() { SendMessageW(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(maxLength_), 0); }
 
 void TMemo::SetReadOnly(bool readOnly) {
   readOnly_ = readOnly;
-  SendMessageA(Handle(), EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+  SendMessageW(Handle(), EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
 }
 
-bool TMemo::ReadOnly() const { return (GetWindowLongA(Handle(), GWL_STYLE) & ES_READONLY) != 0; }
+bool TMemo::ReadOnly() const { return (GetWindowLongW(Handle(), GWL_STYLE) & ES_READONLY) != 0; }
 
 void TMemo::SetScrollBars(TScrollStyle bars) {
   if (bars == scrollBars_) return;
@@ -163,13 +164,13 @@ void TMemo::SetMaxLength(int length) {
 }
 
 void TMemo::SetSelStart(int pos) {
-  SendMessageA(Handle(), EM_SETSEL, static_cast<WPARAM>(pos), static_cast<LPARAM>(pos));
-  SendMessageA(Handle(), EM_SCROLLCARET, 0, 0);
+  SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(pos), static_cast<LPARAM>(pos));
+  SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
 }
 
 int TMemo::SelStart() const {
   DWORD start = 0;
-  SendMessageA(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+  SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
   return static_cast<int>(start);
 }
 
@@ -191,26 +192,20 @@ LRESULT TMemo::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 // ---- TMemoStrings ----
 // Without word wrap the edit control's own lines are the text's lines, and
 // the line messages answer directly. With word wrap the control counts
-// screen lines, so the text is read and cut at CR LF instead.
+// screen lines, so the text is read and cut at CR LF instead. Positions are
+// the control's own: UTF-16 units.
 
-int TMemoStrings::TextLength() const { return GetWindowTextLengthA(memo_->Handle()); }
+int TMemoStrings::TextLength() const { return GetWindowTextLengthW(memo_->Handle()); }
 
 namespace {
-std::string WindowText(HWND h) {
-  int n = GetWindowTextLengthA(h);
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  n = GetWindowTextA(h, &s[0], n + 1);
-  s.resize(static_cast<size_t>(n > 0 ? n : 0));
-  return s;
-}
 
 // True when the text's last line holds characters but no line end. The
 // control's last line (screen line or not) is empty exactly when the text
 // is empty or ends with CR LF.
 bool EndsOpen(HWND h) {
-  LRESULT n = SendMessageA(h, EM_GETLINECOUNT, 0, 0);
-  LRESULT start = SendMessageA(h, EM_LINEINDEX, static_cast<WPARAM>(n - 1), 0);
-  return SendMessageA(h, EM_LINELENGTH, static_cast<WPARAM>(start), 0) > 0;
+  LRESULT n = SendMessageW(h, EM_GETLINECOUNT, 0, 0);
+  LRESULT start = SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(n - 1), 0);
+  return SendMessageW(h, EM_LINELENGTH, static_cast<WPARAM>(start), 0) > 0;
 }
 }  // namespace
 
@@ -218,22 +213,22 @@ bool TMemoStrings::LineSpan(int index, Span& span) const {
   HWND h = memo_->Handle();
   if (index < 0) return false;
   if (!memo_->WordWrap()) {
-    int n = static_cast<int>(SendMessageA(h, EM_GETLINECOUNT, 0, 0));
+    int n = static_cast<int>(SendMessageW(h, EM_GETLINECOUNT, 0, 0));
     if (index >= n) return false;
-    span.start = static_cast<int>(SendMessageA(h, EM_LINEINDEX, static_cast<WPARAM>(index), 0));
+    span.start = static_cast<int>(SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(index), 0));
     if (span.start < 0) return false;
-    span.length = static_cast<int>(SendMessageA(h, EM_LINELENGTH, static_cast<WPARAM>(span.start), 0));
-    span.next = index + 1 < n ? static_cast<int>(SendMessageA(h, EM_LINEINDEX, static_cast<WPARAM>(index + 1), 0))
+    span.length = static_cast<int>(SendMessageW(h, EM_LINELENGTH, static_cast<WPARAM>(span.start), 0));
+    span.next = index + 1 < n ? static_cast<int>(SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(index + 1), 0))
                               : TextLength();
     // The empty screen line after a final CR LF is no line of the list.
     return !(index == n - 1 && span.length == 0);
   }
-  std::string t = WindowText(h);
+  std::wstring t = vcl::WindowWide(h);
   size_t pos = 0;
   for (int line = 0;; ++line) {
-    size_t end = t.find("\r\n", pos);
+    size_t end = t.find(L"\r\n", pos);
     if (line == index) {
-      if (end == std::string::npos) {
+      if (end == std::wstring::npos) {
         if (pos >= t.size()) return false;
         span = {static_cast<int>(pos), static_cast<int>(t.size() - pos), static_cast<int>(t.size())};
       } else {
@@ -241,7 +236,7 @@ bool TMemoStrings::LineSpan(int index, Span& span) const {
       }
       return true;
     }
-    if (end == std::string::npos) return false;
+    if (end == std::wstring::npos) return false;
     pos = end + 2;
   }
 }
@@ -249,15 +244,15 @@ bool TMemoStrings::LineSpan(int index, Span& span) const {
 int TMemoStrings::Count() const {
   HWND h = memo_->Handle();
   if (!memo_->WordWrap()) {
-    int n = static_cast<int>(SendMessageA(h, EM_GETLINECOUNT, 0, 0));
+    int n = static_cast<int>(SendMessageW(h, EM_GETLINECOUNT, 0, 0));
     return EndsOpen(h) ? n : n - 1;
   }
-  std::string t = WindowText(h);
+  std::wstring t = vcl::WindowWide(h);
   int n = 0;
   size_t pos = 0;
   for (;;) {
-    size_t end = t.find("\r\n", pos);
-    if (end == std::string::npos) break;
+    size_t end = t.find(L"\r\n", pos);
+    if (end == std::wstring::npos) break;
     ++n;
     pos = end + 2;
   }
@@ -269,22 +264,23 @@ std::string TMemoStrings::Get(int index) const {
   if (!LineSpan(index, span)) return std::string();
   HWND h = memo_->Handle();
   if (!memo_->WordWrap() && span.length < 0xFFFF) {
-    std::string s(static_cast<size_t>(span.length) + 2, '\0');
-    *reinterpret_cast<WORD*>(&s[0]) = static_cast<WORD>(span.length + 1);
-    int n = static_cast<int>(SendMessageA(h, EM_GETLINE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&s[0])));
+    std::wstring s(static_cast<size_t>(span.length) + 2, L'\0');
+    s[0] = static_cast<wchar_t>(span.length + 1);
+    int n = static_cast<int>(SendMessageW(h, EM_GETLINE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&s[0])));
     s.resize(static_cast<size_t>(n > 0 ? n : 0));
-    return s;
+    return kv::TextFromWide(s);
   }
-  return WindowText(h).substr(static_cast<size_t>(span.start), static_cast<size_t>(span.length));
+  return kv::TextFromWide(vcl::WindowWide(h).substr(static_cast<size_t>(span.start), static_cast<size_t>(span.length)));
 }
 
 bool TMemoStrings::Replace(int from, int to, const std::string& text) {
   HWND h = memo_->Handle();
-  size_t limit = static_cast<size_t>(SendMessageA(h, EM_GETLIMITTEXT, 0, 0));
-  size_t after = static_cast<size_t>(TextLength() - (to - from)) + text.size();
+  size_t limit = static_cast<size_t>(SendMessageW(h, EM_GETLIMITTEXT, 0, 0));
+  std::wstring wide = kv::WideFromText(text);
+  size_t after = static_cast<size_t>(TextLength() - (to - from)) + wide.size();
   if (after > limit) return false;  // a full memo takes nothing rather than a cut line
-  SendMessageA(h, EM_SETSEL, static_cast<WPARAM>(from), static_cast<LPARAM>(to));
-  SendMessageA(h, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageW(h, EM_SETSEL, static_cast<WPARAM>(from), static_cast<LPARAM>(to));
+  SendMessageW(h, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.c_str()));
   return true;
 }
 
@@ -310,7 +306,7 @@ void TMemoStrings::Delete(int index) {
   if (LineSpan(index, span)) Replace(span.start, span.next, std::string());
 }
 
-void TMemoStrings::Clear() { SetWindowTextA(memo_->Handle(), ""); }
+void TMemoStrings::Clear() { SetWindowTextW(memo_->Handle(), L""); }
 
 // ---- TComboBox ----
 
@@ -326,31 +322,32 @@ void TComboBox::SetDropDownCount(int items) {
   SetBounds(Left(), Top(), Width(), Height());
 }
 
-int TComboBox::ItemIndex() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0)); }
+int TComboBox::ItemIndex() const { return static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)); }
 
-void TComboBox::SetItemIndex(int index) { SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+void TComboBox::SetItemIndex(int index) { SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
 
 void TComboBox::Command(WORD code) {
   if (code == CBN_KILLFOCUS && OnExit) OnExit(this);
   if ((code == CBN_EDITCHANGE || code == CBN_SELCHANGE) && OnChange) OnChange(this);
 }
 
-int TComboStrings::Count() const { return static_cast<int>(SendMessageA(box_->Handle(), CB_GETCOUNT, 0, 0)); }
+int TComboStrings::Count() const { return static_cast<int>(SendMessageW(box_->Handle(), CB_GETCOUNT, 0, 0)); }
 
 std::string TComboStrings::Get(int index) const {
-  LRESULT n = SendMessageA(box_->Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  LRESULT n = SendMessageW(box_->Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
   if (n == CB_ERR) return std::string();
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  n = SendMessageA(box_->Handle(), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&s[0]));
+  std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+  n = SendMessageW(box_->Handle(), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&s[0]));
   s.resize(static_cast<size_t>(n > 0 ? n : 0));
-  return s;
+  return kv::TextFromWide(s);
 }
 
 void TComboStrings::Put(int index, const std::string& s) {
   if (index < 0 || index >= Count()) return;
   std::string text = box_->Text();
-  SendMessageA(box_->Handle(), CB_DELETESTRING, static_cast<WPARAM>(index), 0);
-  SendMessageA(box_->Handle(), CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.c_str()));
+  SendMessageW(box_->Handle(), CB_DELETESTRING, static_cast<WPARAM>(index), 0);
+  SendMessageW(box_->Handle(), CB_INSERTSTRING, static_cast<WPARAM>(index),
+               reinterpret_cast<LPARAM>(kv::WideFromText(s).c_str()));
   box_->SetText(text);
 }
 
@@ -358,21 +355,22 @@ void TComboStrings::Insert(int index, const std::string& s) {
   int count = Count();
   if (index < 0 || index > count) return;
   WPARAM at = index == count ? static_cast<WPARAM>(-1) : static_cast<WPARAM>(index);
-  SendMessageA(box_->Handle(), CB_INSERTSTRING, at, reinterpret_cast<LPARAM>(s.c_str()));
+  SendMessageW(box_->Handle(), CB_INSERTSTRING, at, reinterpret_cast<LPARAM>(kv::WideFromText(s).c_str()));
 }
 
-void TComboStrings::Delete(int index) { SendMessageA(box_->Handle(), CB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+void TComboStrings::Delete(int index) { SendMessageW(box_->Handle(), CB_DELETESTRING, static_cast<WPARAM>(index), 0); }
 
 void TComboStrings::Clear() {
   // Emptying the list empties the edit field too; the text stays.
   std::string text = box_->Text();
-  SendMessageA(box_->Handle(), CB_RESETCONTENT, 0, 0);
+  SendMessageW(box_->Handle(), CB_RESETCONTENT, 0, 0);
   box_->SetText(text);
 }
 
 int TComboStrings::IndexOf(const std::string& s) const {
+  std::wstring wide = kv::WideFromText(s);
   LRESULT i =
-      SendMessageA(box_->Handle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s.c_str()));
+      SendMessageW(box_->Handle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
   return i == CB_ERR ? -1 : static_cast<int>(i);
 }
 
@@ -384,14 +382,14 @@ TLabel::TLabel(TWinControl* parent) : TWinControl(parent, parent) {
 }
 
 void TLabel::UpdateStyle() {
-  LONG style = GetWindowLongA(Handle(), GWL_STYLE) & ~0x1FL;
+  LONG style = GetWindowLongW(Handle(), GWL_STYLE) & ~0x1FL;
   if (alignment_ == taCenter)
     style |= SS_CENTER;
   else if (alignment_ == taRightJustify)
     style |= SS_RIGHT;
   else
     style |= wordWrap_ ? SS_LEFT : SS_LEFTNOWORDWRAP;
-  SetWindowLongA(Handle(), GWL_STYLE, style);
+  SetWindowLongW(Handle(), GWL_STYLE, style);
   InvalidateRect(Handle(), nullptr, TRUE);
   TextChanged();
 }
@@ -418,20 +416,20 @@ void TLabel::SetTransparent(bool transparent) {
 
 void TLabel::TextChanged() {
   if (!autoSize_ || !Handle()) return;
-  std::string text = Caption();
+  std::wstring text = vcl::WindowWide(Handle());
   RECT r{0, 0, wordWrap_ ? Width() : 0, 0};
   {
     TWindowDC dc(Handle());
     TSelectObject font(dc.Handle(), FontHandle());
     UINT flags = DT_CALCRECT | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE);
-    DrawTextA(dc.Handle(), text.empty() ? " " : text.c_str(), -1, &r, flags);
+    DrawTextW(dc.Handle(), text.empty() ? L" " : text.c_str(), -1, &r, flags);
   }
   SetBounds(Left(), Top(), wordWrap_ ? Width() : r.right, r.bottom);
 }
 
 LRESULT TLabel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SETCURSOR && hand_) {
-    SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32649) /* IDC_HAND */));
+    SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649) /* IDC_HAND */));
     return TRUE;
   }
   return TWinControl::WndProc(msg, wParam, lParam);
