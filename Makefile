@@ -11,7 +11,7 @@ CMAKE_WIN32 = cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAI
 FUZZ := build/fuzz
 CMAKE_FUZZ = cmake -S $(FUZZ)/src -B $(FUZZ)/cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_FUZZ=ON -DKELVANE_SOURCES_CP1252=ON $(WERROR)
-# Seconds of each fuzz target in make fuzz (all five run at once), and the
+# Seconds of each fuzz target in make fuzz (all six run at once), and the
 # processes shared among them, each target's share by the cost of its runs:
 # by default the machine's cores (make test gives each target 20 seconds and
 # one process).

@@ -34,6 +34,7 @@ add_subdirectory(util)
 add_subdirectory(console)
 add_subdirectory(compress)
 add_subdirectory(span)
+add_subdirectory(recovery)
 add_subdirectory(install)
 add_subdirectory(sim)
 # The simulated floppies and the scripted user are the targets' bench, not

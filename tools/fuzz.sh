@@ -16,7 +16,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_gzip_expand fuzz_span fuzz_install_ini fuzz_history fuzz_console)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_gzip_expand fuzz_span fuzz_install_ini fuzz_history fuzz_console fuzz_recovery)
 
 total=${FUZZ_WORKERS:-1}
 bin=$build/cmake/tests/fuzz
@@ -39,6 +39,7 @@ max_len() {
     fuzz_span) echo 16384 ;;
     fuzz_install_ini) echo 8192 ;;
     fuzz_console) echo 1024 ;;
+    fuzz_recovery) echo 4096 ;;
     *) echo 4096 ;;
   esac
 }
@@ -47,11 +48,12 @@ max_len() {
 # run writes the file and deletes a shortcut per entry, a set of span pieces
 # is written out and read back; history and console runs stay in memory.
 # Measured here, one process each: install.ini about 1200 runs a second,
-# span 2500, gzip and console 4800, history 8000.
+# span 2500, gzip and console 4800, history 8000; recovery (a header, then a
+# small set surveyed and rebuilt on files) like span.
 weight() {
   case $1 in
     fuzz_install_ini) echo 6 ;;
-    fuzz_span) echo 3 ;;
+    fuzz_span | fuzz_recovery) echo 3 ;;
     *) echo 2 ;;
   esac
 }

@@ -13,6 +13,7 @@
 #include "sim/files.h"
 #include "sim/floppy.h"
 #include "span/span.h"
+#include "tests/fuzz/recovery_set.h"
 #include "util/strings.h"
 
 namespace {
@@ -185,6 +186,23 @@ void ConsoleSeeds() {
 
 }  // namespace
 
+void RecoverySeeds() {
+  // Recovery files of the small set of recovery_set.h: whole, cut, with a
+  // damaged header, with a damaged slice, and a header alone.
+  const std::string one = kvfuzz::RecoveryFile(1, 1);
+  Seed("fuzz_recovery", "k1-r1.rec", one);
+  Seed("fuzz_recovery", "k2-r2.rec", kvfuzz::RecoveryFile(2, 2));
+  Seed("fuzz_recovery", "k3-r3.rec", kvfuzz::RecoveryFile(3, 3));
+  Seed("fuzz_recovery", "cut.rec", one.substr(0, one.size() - 50));
+  std::string header = one;
+  header[40] ^= 1;
+  Seed("fuzz_recovery", "damaged-header.rec", header);
+  std::string slice = one;
+  slice[slice.size() - 1] ^= 1;
+  Seed("fuzz_recovery", "damaged-slice.rec", slice);
+  Seed("fuzz_recovery", "header-only.rec", one.substr(0, recovery::HeaderSize(3, 1)));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE-TREE CORPUS-FOLDER\n");
@@ -197,6 +215,7 @@ int main(int argc, char** argv) {
   InstallIniSeeds(argv[1]);
   HistorySeeds();
   ConsoleSeeds();
+  RecoverySeeds();
   std::printf("fuzz seeds: %d files in %s\n", g_written, g_out.c_str());
   return 0;
 }
