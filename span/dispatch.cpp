@@ -1,6 +1,7 @@
 // What a drop does: files on drive A: are read back, others compressed and written over as many floppies as needed.
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "compress/compress.h"
@@ -10,6 +11,8 @@
 #include "platform/file.h"
 #include "platform/filehold.h"
 #include "platform/msgbox.h"
+#include "recovery/encoder.h"
+#include "span/recovery_span.h"
 #include "span/span.h"
 #include "span/spanning.h"
 
@@ -77,9 +80,17 @@ bool WriteSpannedArchive(const std::string& source, const std::string& targetNam
   }
   int pieceNumber = 1;
   int32_t offset = 0;
+  // With recovery floppies, each slice goes through the encoder once written.
+  const int recoveryCount = RecoveryFloppies();
+  std::unique_ptr<recovery::RecoveryEncoder> encoder;
+  if (recoveryCount > 0) encoder.reset(new recovery::RecoveryEncoder(recoveryCount));
+  bool reserveSaid = false;
   while (offset < total) {
     // Every piece carries the length measured when the file was opened.
-    int result = WriteSpanPiece(archive.Get(), targetName.c_str(), diskNumber, pieceNumber, offset, total);
+    const int32_t start = offset;
+    int64_t reserved = 0;
+    int result = WriteSpanPiece(archive.Get(), targetName.c_str(), diskNumber, pieceNumber, offset, total,
+                                recoveryCount, &reserved);
     if (result == kPieceSourceChanged) {
       ReportSourceChanged(source);
       return false;
@@ -88,9 +99,31 @@ bool WriteSpannedArchive(const std::string& source, const std::string& targetNam
       CloseOpenLine("annulé");
       return false;
     }
+    if (encoder) {
+      if (reserved > 0 && !reserveSaid) {
+        ConsoleOut.Print("(%lld octets laissés libres sur chaque disquette pour les disquettes de secours) ",
+                         static_cast<long long>(reserved));
+        reserveSaid = true;
+      }
+      if (!encoder->AddSliceFromFile(archive.Get(), static_cast<uint32_t>(start),
+                                     static_cast<uint32_t>(offset - start))) {
+        ConsoleOut.Print("erreur lecture\n");
+        return false;
+      }
+    }
     ++pieceNumber;
     ++diskNumber;
     if (offset < total && !AskForDisk(diskNumber, "Prochaine disquette")) {
+      CloseOpenLine("annulé");
+      return false;
+    }
+  }
+  if (encoder) {
+    if (!encoder->Finish(static_cast<uint32_t>(total))) {
+      ConsoleOut.Print("erreur lecture\n");
+      return false;
+    }
+    if (!WriteRecoveryFloppies(*encoder, targetName, diskNumber)) {
       CloseOpenLine("annulé");
       return false;
     }

@@ -10,6 +10,7 @@
 #include "platform/dirsearch.h"
 #include "platform/file.h"
 #include "platform/msgbox.h"
+#include "span/recovery_span.h"
 #include "span/span.h"
 #include "span/spanning.h"
 
@@ -57,6 +58,14 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     }
     return false;
   };
+  // A piece confirmed lost: the rest of the set comes with its recovery
+  // floppies, if it has them.
+  bool recovered = false;
+  auto lost = [&](int number) {
+    work.Close();
+    recovered = ReadRestWithRecovery(base, workArchive, number, setTotal);
+    return recovered;
+  };
   for (;;) {
     std::string name = SpanPieceName(base, pieceNumber);
     if (!FitsNameBuffer(name)) return false;
@@ -64,6 +73,10 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
     if (!piece.IsOpen()) {
       if (AskForPiece(name.c_str(), "Fichier non trouvé")) continue;
+      if (ConfirmFloppyLost(name, pieceNumber, "introuvable")) {
+        if (lost(pieceNumber)) break;
+        return false;
+      }
       return cancelled();
     }
     int64_t total = 0, offset = 0;
@@ -74,6 +87,10 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     // one: nothing is copied outside the archive's range.
     if (!headerRead || total <= 0 || offset < 0 || offset >= total || slice < 0 || offset + slice > total) {
       piece.Close();
+      if (ConfirmFloppyLost(name, pieceNumber, "illisible")) {
+        if (lost(pieceNumber)) break;
+        return false;
+      }
       ConsoleOut.Print("impossible de lire le fichier %s\n", name.c_str());
       return false;
     }
@@ -101,6 +118,10 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
         return false;
       case SpanJoin::kOtherArchive:
         piece.Close();
+        if (ConfirmFloppyLost(name, pieceNumber, "n'est pas de la même archive")) {
+          if (!lost(pieceNumber)) return false;
+          break;
+        }
         ConsoleOut.PrintColor(kColorRed,
                               "%s (disquette %d de la série) n'est pas de la même archive : longueur totale %lld au "
                               "lieu de %lld ; rien n'a été restauré\n",
@@ -108,6 +129,7 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
                               static_cast<long long>(setTotal));
         return false;
     }
+    if (recovered) break;
     int copied = kCopyWriteFailed;
     ProgressOut.Continue(total, "Lecture");
     ProgressOut.Set(offset);
@@ -118,6 +140,10 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     if (copied == kCopyReadFailed) {
       // The same floppy again, or another copy of it.
       if (AskForPiece(name.c_str(), "Erreur de lecture")) continue;
+      if (ConfirmFloppyLost(name, pieceNumber, "illisible")) {
+        if (lost(pieceNumber)) break;
+        return false;
+      }
       ConsoleOut.PrintColor(kColorRed, "erreur de lecture sur %s (disquette %d) ; rien n'a été restauré\n",
                             name.c_str(), pieceNumber);
       return false;
@@ -152,13 +178,27 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     if (!FitsNameBuffer(name)) return false;
     std::string reason = "Prochain fichier";
     if (previousShort) reason = previous + " (disquette " + std::to_string(pieceNumber - 1) + ") semble incomplet";
-    if (!AskForPiece(name.c_str(), reason.c_str())) return cancelled();
+    if (!AskForPiece(name.c_str(), reason.c_str())) {
+      if (ConfirmFloppyLost(name, pieceNumber, "introuvable")) {
+        ConsoleOut.Print(".%d ", pieceNumber);
+        if (lost(pieceNumber)) break;
+        return false;
+      }
+      return cancelled();
+    }
   }
   work.Close();
   std::string target = SeriesDestination(firstPiece, destination);
   if (!FitsNameBuffer(target)) return false;
   ConsoleOut.Print("Décompression ");
-  if (!DecompressFile("gzip", workArchive, target.c_str(), nullptr)) return false;
+  if (!DecompressFile("gzip", workArchive, target.c_str(), nullptr)) {
+    // A damaged piece shows here at the latest: with the set's recovery
+    // floppies its slice is found by its CRC-32 and rebuilt. Not after a
+    // rebuild, which checked every slice already.
+    if (recovered || !RepairWithRecovery(base, workArchive)) return false;
+    ConsoleOut.Print("Décompression ");
+    if (!DecompressFile("gzip", workArchive, target.c_str(), nullptr)) return false;
+  }
   ConsoleOut.Print("ok\n");
   return true;
 }
