@@ -102,6 +102,13 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
         break;
       case SpanJoin::kGap:
         piece.Close();
+        // The piece that does not reach this one is damaged (or this one,
+        // when it is the first): with recovery floppies it is rebuilt.
+        if (ConfirmFloppyLost(pieceNumber == 1 ? name : previous, pieceNumber == 1 ? 1 : pieceNumber - 1,
+                              pieceNumber == 1 ? "ne commence pas au début de l'archive" : "est incomplet")) {
+          if (!lost(pieceNumber == 1 ? 1 : pieceNumber - 1)) return false;
+          break;
+        }
         if (pieceNumber == 1) {
           ConsoleOut.PrintColor(kColorRed,
                                 "il manque une partie de l'archive : %s (disquette 1 de la série) ne commence pas au "
@@ -179,9 +186,12 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     std::string reason = "Prochain fichier";
     if (previousShort) reason = previous + " (disquette " + std::to_string(pieceNumber - 1) + ") semble incomplet";
     if (!AskForPiece(name.c_str(), reason.c_str())) {
-      if (ConfirmFloppyLost(name, pieceNumber, "introuvable")) {
-        ConsoleOut.Print(".%d ", pieceNumber);
-        if (lost(pieceNumber)) break;
+      // After a piece that looks cut short, that piece is the one at fault.
+      const int suspect = previousShort ? pieceNumber - 1 : pieceNumber;
+      if (ConfirmFloppyLost(previousShort ? previous : name, suspect,
+                            previousShort ? "semble incomplet" : "introuvable")) {
+        if (!previousShort) ConsoleOut.Print(".%d ", pieceNumber);
+        if (lost(suspect)) break;
         return false;
       }
       return cancelled();

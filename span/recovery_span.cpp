@@ -77,6 +77,10 @@ const char* WriteOneRecoveryFile(const recovery::RecoveryEncoder& encoder, const
 // otherwise); a recovery file of another length is of another set.
 bool LoadRecoveryHeader(const std::string& base, int lostPiece, int64_t total, recovery::RecoveryHeader& h) {
   int last = kMaxRecoveryFloppies;
+  // A header of another length: the pieces' own header may be the damaged
+  // one; every slice is checked by its CRC-32 before it is used anyway.
+  bool fallback = false;
+  recovery::RecoveryHeader other;
   for (int r = 1; r <= last; ++r) {
     const std::string name = recovery::RecoveryFileName(base, r);
     if (!FitsNameBuffer(name)) return false;
@@ -90,10 +94,13 @@ bool LoadRecoveryHeader(const std::string& base, int lostPiece, int64_t total, r
           h = read;
           return true;
         }
-        ConsoleOut.Print(
-            "(%s %s) ", name.c_str(),
-            status == recovery::HeaderStatus::kOk ? "est d'une autre série" : recovery::HeaderStatusText(status));
-        if (status == recovery::HeaderStatus::kOk && read.recoveryCount < last) last = read.recoveryCount;
+        if (status == recovery::HeaderStatus::kOk) {
+          if (!fallback) other = read;
+          fallback = true;
+          if (read.recoveryCount < last) last = read.recoveryCount;
+        } else {
+          ConsoleOut.Print("(%s : %s) ", name.c_str(), recovery::HeaderStatusText(status));
+        }
         break;
       }
       std::string reason = "Disquette de secours " + std::to_string(r) + " de la série";
@@ -101,7 +108,8 @@ bool LoadRecoveryHeader(const std::string& base, int lostPiece, int64_t total, r
       if (!AskForPiece(name.c_str(), reason.c_str())) break;
     }
   }
-  return false;
+  if (fallback) h = other;
+  return fallback;
 }
 
 // True when data slice j lies in the archive as the header says.
@@ -224,17 +232,16 @@ bool ReadRestWithRecovery(const std::string& base, const char* workArchive, int 
     return false;
   }
   const int n = h.DataCount();
-  if (lostPiece > n) {
-    ConsoleOut.PrintColor(kColorRed, "la série n'a que %d disquettes : rien n'a été restauré\n", n);
-    return false;
-  }
+  // A piece asked for past the set's last: the pieces read are all there
+  // is, one of them is damaged (its CRC-32 tells which).
+  if (lostPiece > n + 1) lostPiece = n + 1;
   kv::FileHandle work(kv::FileOpenReadWrite(workArchive));
   if (!work.IsOpen()) {
     ConsoleOut.Print("impossible de créer le fichier temporaire\n");
     return false;
   }
   std::vector<bool> present(n, false);
-  for (int j = 0; j < lostPiece - 1; ++j) present[j] = true;  // checked by their CRC-32 before use
+  for (int j = 0; j < lostPiece - 1 && j < n; ++j) present[j] = true;  // checked by their CRC-32 before use
   for (int q = lostPiece + 1; q <= n; ++q) {
     const std::string name = SpanPieceName(base, q);
     const recovery::SliceEntry& s = h.slices[q - 1];
