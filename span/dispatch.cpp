@@ -228,7 +228,22 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
       // ".gz" and ".gz.1" in any letter case: a dropped rapport.GZ is
       // written as a:\rapport.GZ.1, .2, ... and must read back.
       bool whole = EndsWithNoCase(path, ".gz"), first = EndsWithNoCase(path, ".gz.1");
-      if (!whole && !first) continue;
+      if (!whole && !first) {
+        // A recovery floppy of a set whose first floppy is not there: the
+        // set is read from its first piece, which the reader asks for (and
+        // rebuilds when the user says it is lost).
+        std::string set = SetOfRecoveryFile(path);
+        if (set.empty() || !FitsNameBuffer(set + ".1")) continue;
+        bool listed = false;
+        for (int j = 0; j < files.Count() && !listed; ++j)
+          listed = LowerCase(files.Get(j)) == LowerCase(set) || LowerCase(files.Get(j)) == LowerCase(set + ".1");
+        for (const std::string& queued : series) listed = listed || LowerCase(queued) == LowerCase(set + ".1");
+        if (listed) continue;
+        if (destinationReady < 0) destinationReady = DestinationReady(destination) ? 1 : 0;
+        if (destinationReady == 0) continue;
+        series.push_back(set + ".1");
+        continue;
+      }
       std::string target = whole ? std::string(destination) + "\\" + name.substr(0, name.size() - 3)
                                  : SeriesDestination(path, destination);
       if (!FitsNameBuffer(path) || !FitsNameBuffer(target)) continue;

@@ -216,6 +216,13 @@ bool WriteRecoveryFloppies(const recovery::RecoveryEncoder& encoder, const std::
   return true;
 }
 
+std::string SetOfRecoveryFile(const std::string& path) {
+  size_t at = LowerCase(path).rfind(".gz-secours");
+  if (at == std::string::npos) return "";
+  std::string set = path.substr(0, at + 3);
+  return recovery::RecoveryIndexOfName(set, path) > 0 ? set : "";
+}
+
 bool ConfirmFloppyLost(const std::string& pieceName, int pieceNumber, const char* why) {
   std::string text = pieceName + " (disquette " + std::to_string(pieceNumber) + ") " + why +
                      ". Cette disquette est-elle perdue ?\n\nOui : Kelvane la reconstruit avec les disquettes de "

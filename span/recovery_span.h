@@ -21,6 +21,10 @@ extern const char kRecoveryQuestionCaption[];
 // a floppy could not be written (the console line is left open).
 bool WriteRecoveryFloppies(const recovery::RecoveryEncoder& encoder, const std::string& targetName, int& diskNumber);
 
+// The set ("a:\x.gz") whose recovery file is `path` ("a:\x.gz-secours2",
+// in any letter case), or "" when it is not a recovery file's name.
+std::string SetOfRecoveryFile(const std::string& path);
+
 // The reader's second question after a Cancel at a piece's prompt, or on a
 // piece that cannot be read: true when the user says the floppy is lost.
 bool ConfirmFloppyLost(const std::string& pieceName, int pieceNumber, const char* why);
