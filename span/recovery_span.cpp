@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/dirsearch.h"
 #include "platform/file.h"
 #include "platform/medium.h"
 #include "platform/msgbox.h"
@@ -22,12 +23,18 @@ namespace {
 
 int g_recoveryFloppies = 0;
 
-// True when the floppy in drive A: holds a piece of the set `targetName`
-// (the whole archive's name or one of its N piece names).
-bool HoldsPieceOfSet(const std::string& targetName, int pieceCount) {
-  if (kv::PathExists(targetName.c_str())) return true;
+// True when the floppy in drive A: holds a file of the set `targetName`
+// other than `except`: the whole archive's name, one of its N piece names,
+// or one of its K recovery files.
+bool HoldsFileOfSet(const std::string& targetName, int pieceCount, int recoveryCount, const std::string& except) {
+  auto there = [&](const std::string& name) {
+    return LowerCase(name) != LowerCase(except) && kv::PathExists(name.c_str());
+  };
+  if (there(targetName)) return true;
   for (int j = 1; j <= pieceCount; ++j)
-    if (kv::PathExists(SpanPieceName(targetName, j).c_str())) return true;
+    if (there(SpanPieceName(targetName, j))) return true;
+  for (int r = 1; r <= recoveryCount; ++r)
+    if (there(recovery::RecoveryFileName(targetName, r))) return true;
   return false;
 }
 
@@ -48,7 +55,8 @@ const char* WriteOneRecoveryFile(const recovery::RecoveryEncoder& encoder, const
   if (free < 0) return "Problème d'accès à la disquette";
   // Never onto a floppy of the same set: the recovery floppy is there for
   // the day one of those is lost.
-  if (HoldsPieceOfSet(targetName, n)) return "Cette disquette porte un morceau de la série, une disquette vide S.V.P.";
+  if (HoldsFileOfSet(targetName, n, encoder.RecoveryCount(), name))
+    return "Cette disquette porte un morceau de la série, une disquette vide S.V.P.";
   const recovery::RecoveryHeader header = encoder.Header(r);
   const int64_t need =
       static_cast<int64_t>(recovery::HeaderSize(n, encoder.RecoveryCount())) + static_cast<int64_t>(header.sliceLength);
@@ -317,4 +325,137 @@ bool RepairWithRecovery(const std::string& base, const char* workArchive) {
     return false;
   }
   return RebuildMissing(base, work.Get(), h, present);
+}
+
+void RebuildFloppyOfSet(const char* workArchive) {
+  static const char kCaption[] = "Reconstruire une disquette";
+  if (kv::ShowMessageBox("Insérez dans A: une disquette de secours de la série dont une disquette est perdue ou "
+                         "endommagée",
+                         kCaption, kv::kMbIconInformation | kv::kMbOkCancel) != kv::kIdOk)
+    return;
+  std::vector<std::string> names;
+  kv::FindAllMatches("a:*.*", kv::kAttrReadOnly | kv::kAttrHidden | kv::kAttrSystem | kv::kAttrArchive, names);
+  std::string base;
+  recovery::RecoveryHeader h;
+  for (const std::string& name : names) {
+    std::string set = SetOfRecoveryFile("a:\\" + name);
+    if (!set.empty() && FitsNameBuffer("a:\\" + name) &&
+        recovery::ReadRecoveryFile(("a:\\" + name).c_str(), h) == recovery::HeaderStatus::kOk) {
+      base = set;
+      break;
+    }
+  }
+  if (base.empty()) {
+    ConsoleOut.PrintColor(kColorRed, "aucune disquette de secours lisible dans A: : rien n'est reconstruit\n");
+    return;
+  }
+  if (!FitsNameBuffer(LongestSpanPieceName(base, h.totalLength)) || !FitsNameBuffer(workArchive)) return;
+  ConsoleOut.Print("%s Reconstruction ", base.c_str());
+  const int n = h.DataCount(), k = h.recoveryCount;
+  kv::FileHandle work(kv::FileCreateReadWrite(workArchive));
+  if (!work.IsOpen()) {
+    ConsoleOut.Print("impossible de créer le fichier temporaire\n");
+    return;
+  }
+  // Each floppy of the set in turn: the user cancels at the one to rebuild;
+  // a damaged one is found by its CRC-32. The good data slices go into the
+  // work archive.
+  std::vector<bool> present(n, false), recoveryGood(k + 1, false);
+  int targets = 0;
+  for (int j = 0; j < n; ++j) {
+    const std::string name = DataPieceName(base, h, j);
+    const std::string reason =
+        "Disquette " + std::to_string(j + 1) + " de la série (Annuler : c'est celle à reconstruire)";
+    for (;;) {
+      if (kv::PathExists(name.c_str())) {
+        if (recovery::CheckPiece(name.c_str(), h, j) == recovery::SliceState::kGood) {
+          kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
+          const int64_t start = recovery::SliceStartInPiece(h);
+          present[j] = piece.IsOpen() && kv::FileSeek(piece.Get(), start) == start &&
+                       kv::FileSeek(work.Get(), h.slices[j].offset) == h.slices[j].offset &&
+                       CopyBlock(piece.Get(), work.Get(), h.slices[j].length, h.slices[j].offset) == kCopyDone;
+        }
+        if (!present[j]) ConsoleOut.Print("(disquette %d endommagée) ", j + 1);
+        break;
+      }
+      if (!AskForPiece(name.c_str(), reason.c_str())) break;
+    }
+    if (!present[j]) ++targets;
+  }
+  for (int r = 1; r <= k; ++r) {
+    const std::string name = recovery::RecoveryFileName(base, r);
+    const std::string reason =
+        "Disquette de secours " + std::to_string(r) + " de la série (Annuler : c'est celle à reconstruire)";
+    for (;;) {
+      if (kv::PathExists(name.c_str())) {
+        recoveryGood[r] = recovery::CheckRecoveryFile(name.c_str(), h, r) == recovery::SliceState::kGood;
+        if (!recoveryGood[r]) ConsoleOut.Print("(disquette de secours %d endommagée) ", r);
+        break;
+      }
+      if (!AskForPiece(name.c_str(), reason.c_str())) break;
+    }
+    if (!recoveryGood[r]) ++targets;
+  }
+  if (targets == 0) {
+    ConsoleOut.Print("aucune disquette perdue ou endommagée : rien n'est reconstruit\n");
+    return;
+  }
+  bool dataMissing = false;
+  for (int j = 0; j < n; ++j) dataMissing = dataMissing || !present[j];
+  if (dataMissing && !RebuildMissing(base, work.Get(), h, present)) return;
+  // Every data slice is in the work archive now: each floppy to rebuild is
+  // written from it on a blank floppy.
+  for (int slice = 0; slice < n + k; ++slice) {
+    const bool data = slice < n;
+    const int r = slice - n + 1;
+    if (data ? present[slice] : recoveryGood[r]) continue;
+    std::vector<uint8_t> bytes;
+    recovery::RecoveryEncoder encoder(k);
+    if (data) {
+      bytes.resize(h.slices[slice].length);
+      if (kv::FileSeek(work.Get(), h.slices[slice].offset) != h.slices[slice].offset ||
+          kv::FileRead(work.Get(), bytes.data(), static_cast<unsigned>(bytes.size())) !=
+              static_cast<int>(bytes.size())) {
+        ConsoleOut.PrintColor(kColorRed, "lecture du fichier temporaire impossible : rien n'est reconstruit\n");
+        return;
+      }
+    } else {
+      for (int j = 0; j < n; ++j) encoder.AddSliceFromFile(work.Get(), h.slices[j].offset, h.slices[j].length);
+      if (!encoder.Finish(h.totalLength) || !encoder.Header(r).SameSet(h)) {
+        ConsoleOut.PrintColor(kColorRed, "la disquette de secours %d ne se recalcule pas : rien n'est écrit\n", r);
+        return;
+      }
+    }
+    const std::string name = data ? DataPieceName(base, h, slice) : recovery::RecoveryFileName(base, r);
+    const int64_t need = data ? recovery::SliceStartInPiece(h) + h.slices[slice].length
+                              : static_cast<int64_t>(recovery::HeaderSize(n, k)) + h.sliceLength;
+    const std::string what =
+        data ? "la disquette " + std::to_string(slice + 1) : "la disquette de secours " + std::to_string(r);
+    std::string reason = "Disquette vide pour " + what + " de " + base;
+    for (;;) {
+      if (!AskForDisk(slice + 1, reason.c_str())) {
+        CloseOpenLine("annulé");
+        return;
+      }
+      int64_t free = FloppyFreeSpace();
+      if (free < 0) {
+        reason = "Problème d'accès à la disquette";
+      } else if (HoldsFileOfSet(base, n, k, name)) {
+        // Never over a floppy of the same set.
+        reason = "Cette disquette porte un morceau de la série, une disquette vide S.V.P.";
+      } else if (free + LengthOnFloppy(name) < need) {
+        reason = "Taille insuffisante de la disquette";
+      } else {
+        bool written = data ? recovery::WritePieceFile(name.c_str(), h, slice, bytes.data())
+                            : recovery::WriteRecoveryFile(name.c_str(), h, r, encoder.Data(r).data());
+        bool good = written && (data ? recovery::CheckPiece(name.c_str(), h, slice)
+                                     : recovery::CheckRecoveryFile(name.c_str(), h, r)) == recovery::SliceState::kGood;
+        if (good) break;
+        kv::RemoveFile(name.c_str());
+        reason = "Erreur d'écriture";
+      }
+    }
+    ConsoleOut.Print("(%s écrite) ", what.c_str());
+  }
+  ConsoleOut.Print("ok\n");
 }

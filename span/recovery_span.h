@@ -44,3 +44,11 @@ bool ReadRestWithRecovery(const std::string& base, const char* workArchive, int 
 // against the recovery header and rebuilds the damaged ones. True when some
 // slice was rebuilt (the archive is to be expanded again).
 bool RepairWithRecovery(const std::string& base, const char* workArchive);
+
+// The "Disquettes" menu's "Reconstruire une disquette…": asks for a recovery
+// floppy of the set (its header tells the set), then for each floppy of the
+// set in turn, Cancel naming the one to rebuild (a damaged one is found by
+// its CRC-32); rebuilds it from the others through the work archive and
+// writes it anew, byte-identical, on a blank floppy that holds no piece of
+// the set. Says on the console which floppy was written, or why not.
+void RebuildFloppyOfSet(const char* workArchive);

@@ -263,6 +263,54 @@ TEST(RecoveryFloppies, TheWriterKeepsTheRoomAndAsksForEachRecoveryFloppy) {
       texts.end());
 }
 
+// "Reconstruire une disquette…": a lost data floppy, a lost recovery floppy
+// and a damaged data floppy are each written anew on a blank floppy,
+// byte-identical, and no other floppy is written.
+TEST(RecoveryFloppies, RebuildingAFloppyWritesItAnewByteIdentical) {
+  struct Case {
+    size_t floppy;  // in the set's order: data 1..4, then recovery 1 and 2
+    bool damaged;
+  } cases[] = {{1, false}, {4, false}, {2, true}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("floppy " + std::to_string(c.floppy));
+    SpanRig rig;
+    std::string bytes = kvtest::MakeBytes(4 * 5000 - 2000, 11, false);
+    std::vector<SetFloppy> set = WriteSet(rig, bytes, 2, 5000);
+    ASSERT_EQ(set.size(), 6u);
+    const SetFloppy& target = set[c.floppy];
+    std::string path = rig.shelf.PathOn(target.floppy, target.file);
+    std::string original = kvtest::ReadBytes(path);
+    if (c.damaged) {
+      std::string bad = original;
+      bad[bad.size() / 2] = static_cast<char>(bad[bad.size() / 2] ^ 0x40);
+      kvtest::WriteBytes(path, bad);
+      // The damaged floppy is set aside: the user puts in a blank one.
+      rig.user.pieceFloppy = [&](const std::string& piece) {
+        return piece.find(target.file) != std::string::npos ? -1 : -2;
+      };
+    } else {
+      std::remove(path.c_str());
+    }
+    auto before = rig.Snapshot();
+    rig.memo.Clear();
+    rig.shelf.Insert(set[c.floppy == 4 ? 5 : 4].floppy);
+    rig.user.At(static_cast<int>(rig.user.Boxes().size()) + 1, kv::kIdOk);
+    size_t blanks = rig.user.Blanks().size();
+    RebuildFloppyOfSet(rig.work.c_str());
+    std::string text = rig.AllText();
+    SCOPED_TRACE(text);
+    ASSERT_EQ(rig.user.Blanks().size(), blanks + 1);
+    int fresh = rig.user.Blanks().back();
+    EXPECT_EQ(rig.shelf.Files(fresh), std::vector<std::string>{target.file});
+    EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(fresh, target.file)), original);
+    EXPECT_TRUE(text.size() > 3 && text.compare(text.size() - 3, 3, "ok\n") == 0);
+    // Nothing else was written.
+    auto after = rig.Snapshot();
+    after.erase(rig.shelf.Name(fresh) + "/" + target.file);
+    EXPECT_EQ(after, before);
+  }
+}
+
 // Without recovery floppies the writer writes exactly what it always wrote.
 TEST(RecoveryFloppies, NoneAskedForChangesNothing) {
   SpanRig rig;
