@@ -10,6 +10,7 @@
 #include "recovery/format.h"
 #include "span/recovery_span.h"
 #include "span/spanning.h"
+#include "span/verify.h"
 #include "tests/support/span_rig.h"
 
 using kvtest::SpanRig;
@@ -309,6 +310,70 @@ TEST(RecoveryFloppies, RebuildingAFloppyWritesItAnewByteIdentical) {
     after.erase(rig.shelf.Name(fresh) + "/" + target.file);
     EXPECT_EQ(after, before);
   }
+}
+
+// "Vérifier la série de A:" with a recovery floppy in the drive: every
+// floppy named good, damaged or missing, then whether the set can be repaired.
+TEST(RecoveryFloppies, VerifyFromARecoveryFloppyNamesEveryFloppy) {
+  SpanRig rig;
+  std::string bytes = kvtest::MakeBytes(4 * 5000 - 2000, 13, false);
+  std::vector<SetFloppy> set = WriteSet(rig, bytes, 2, 5000);
+  ASSERT_EQ(set.size(), 6u);
+  std::string path2 = rig.shelf.PathOn(set[1].floppy, set[1].file);
+  std::string piece2 = kvtest::ReadBytes(path2);
+  std::string bad = piece2;
+  bad[100] = static_cast<char>(bad[100] ^ 1);
+  kvtest::WriteBytes(path2, bad);
+  std::remove(rig.shelf.PathOn(set[4].floppy, set[4].file).c_str());
+  rig.memo.Clear();
+  rig.shelf.Insert(set[5].floppy);
+  EXPECT_EQ(VerifyDriveA(nullptr, rig.work.c_str()), kSetDamaged);
+  std::vector<std::string> expected = {"Vérification de a:\\donnees.bin.gz avec ses disquettes de secours",
+                                       "disquette 1 (a:\\donnees.bin.gz.1) : bonne",
+                                       "disquette 2 (a:\\donnees.bin.gz.2) : endommagée",
+                                       "disquette 3 (a:\\donnees.bin.gz.3) : bonne",
+                                       "disquette 4 (a:\\donnees.bin.gz.4) : bonne",
+                                       "disquette de secours 1 (a:\\donnees.bin.gz-secours1) : absente",
+                                       "disquette de secours 2 (a:\\donnees.bin.gz-secours2) : bonne",
+                                       "réparable : 2 disquettes endommagées, 2 disquettes de secours"};
+  EXPECT_EQ(rig.Lines(), expected);
+  // One more is one too many.
+  std::remove(rig.shelf.PathOn(set[2].floppy, set[2].file).c_str());
+  rig.memo.Clear();
+  rig.shelf.Insert(set[5].floppy);
+  EXPECT_EQ(VerifyDriveA(nullptr, rig.work.c_str()), kSetDamaged);
+  EXPECT_EQ(rig.Lines().back(),
+            "non réparable : 3 disquettes endommagées pour 2 disquettes de secours, il en faut encore 1");
+}
+
+// Replacement mode on a set with recovery floppies: the new floppy 2 is
+// byte-identical, so the recovery floppies stay valid; verify-with-original
+// still finds the set intact.
+TEST(RecoveryFloppies, ReplacementAndVerifyWithOriginalKeepWorking) {
+  SpanRig rig;
+  std::string bytes = kvtest::MakeBytes(3 * 5000, 17, false);
+  std::vector<SetFloppy> set = WriteSet(rig, bytes, 1, 5000);
+  ASSERT_GE(set.size(), 4u);
+  std::string source = kvtest::JoinPath(rig.sources, "donnees.bin");
+  std::string lost = kvtest::ReadBytes(rig.shelf.PathOn(set[1].floppy, set[1].file));
+  std::remove(rig.shelf.PathOn(set[1].floppy, set[1].file).c_str());
+  SetRecoveryFloppies(1);
+  rig.user.replaceFirst = kv::kIdNo;
+  rig.user.precedingFloppy = set[0].floppy;
+  rig.user.replacementFloppy = rig.shelf.AddBlank(5000);
+  rig.memo.Clear();
+  rig.Drop({source}, true);
+  SetRecoveryFloppies(0);
+  EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(rig.user.replacementFloppy, set[1].file)), lost) << rig.AllText();
+  // The recovery floppy still checks every floppy good.
+  std::remove(rig.shelf.PathOn(rig.user.replacementFloppy, set[1].file).c_str());
+  kvtest::WriteBytes(rig.shelf.PathOn(set[1].floppy, set[1].file), lost);
+  rig.memo.Clear();
+  rig.shelf.Insert(set.back().floppy);
+  EXPECT_EQ(VerifyDriveA(nullptr, rig.work.c_str()), kSetIntact) << rig.AllText();
+  rig.memo.Clear();
+  rig.shelf.Insert(set[0].floppy);
+  EXPECT_EQ(VerifyDriveA(source.c_str(), rig.work.c_str()), kSetIntact) << rig.AllText();
 }
 
 // Without recovery floppies the writer writes exactly what it always wrote.
