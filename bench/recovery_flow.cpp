@@ -110,7 +110,7 @@ bool Round(unsigned seed, int& rebuilt, int& refused, long long& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 60;
+  int rounds = 300;
   unsigned seed = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string opt = argv[i];
