@@ -376,6 +376,23 @@ TEST(RecoveryFloppies, ReplacementAndVerifyWithOriginalKeepWorking) {
   EXPECT_EQ(VerifyDriveA(source.c_str(), rig.work.c_str()), kSetIntact) << rig.AllText();
 }
 
+// A floppy too small for the recovery file gets the usual "Taille
+// insuffisante" prompt, and the recovery file goes on the next one.
+TEST(RecoveryFloppies, AFloppyTooSmallForTheRecoveryFileIsRefused) {
+  SpanRig rig;
+  std::string bytes = kvtest::MakeBytes(3 * 5000, 19, false);
+  rig.user.nextBlanks = {5000, 5000, 5000, 3000};  // pieces 2 to 4, then a small recovery floppy
+  std::vector<SetFloppy> set = WriteSet(rig, bytes, 1, 5000);
+  std::vector<std::string> texts = rig.user.Texts();
+  ASSERT_GE(texts.size(), 2u);
+  const int n = static_cast<int>(set.size()) - 1;
+  EXPECT_EQ(texts[texts.size() - 2],
+            "Disquette de secours 1 sur 1 de a:\\donnees.bin.gz ,insérer la disquette " + std::to_string(n + 1));
+  EXPECT_EQ(texts.back(), "Taille insuffisante de la disquette ,insérer la disquette " + std::to_string(n + 1));
+  EXPECT_EQ(rig.shelf.Capacity(set.back().floppy), 5000);
+  EXPECT_NE(rig.AllText().find("secours1 ok"), std::string::npos) << rig.AllText();
+}
+
 // Without recovery floppies the writer writes exactly what it always wrote.
 TEST(RecoveryFloppies, NoneAskedForChangesNothing) {
   SpanRig rig;

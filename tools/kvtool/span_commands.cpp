@@ -233,6 +233,10 @@ auto OnSetInDrive(const std::string& dir, Work work) {
   user.hasRecovery = kv::kIdYes;
   PrintBoxes(user);
   int first = shelf.Find("disk-1");
+  // disk-1 lost: a recovery floppy of the shelf's sets starts the read.
+  for (int f = 0; f < shelf.Count() && first < 0; ++f)
+    for (const std::string& name : shelf.Files(f))
+      if (!SetOfRecoveryFile("a:\\" + name).empty()) first = f;
   if (first >= 0) shelf.Insert(first);
   return work();
 }
