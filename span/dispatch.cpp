@@ -253,7 +253,14 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
       if (whole) {
         ConsoleOut.Print("%s Lecture+décompression ", path.c_str());
         if (!restored.MayRestore(target, path)) continue;
-        if (DecompressFile("gzip", path.c_str(), target.c_str(), nullptr)) {
+        bool done = DecompressFile("gzip", path.c_str(), target.c_str(), nullptr);
+        // An archive that does not expand may be mended from its recovery
+        // floppies, through the work archive.
+        if (!done && RepairWholeArchive(path, workArchive)) {
+          ConsoleOut.Print("Décompression ");
+          done = DecompressFile("gzip", workArchive, target.c_str(), nullptr);
+        }
+        if (done) {
           ConsoleOut.Print("ok\n");
           restored.Restored(target, path);
         }

@@ -327,6 +327,17 @@ bool RepairWithRecovery(const std::string& base, const char* workArchive) {
   return RebuildMissing(base, work.Get(), h, present);
 }
 
+bool RepairWholeArchive(const std::string& path, const char* workArchive) {
+  {
+    kv::FileHandle in(kv::FileOpenRead(path.c_str()));
+    kv::FileHandle out(kv::FileCreate(workArchive));
+    if (!in.IsOpen() || !out.IsOpen()) return false;
+    // A copy that fails leaves a shorter archive: its slice is then damaged.
+    CopyBlock(in.Get(), out.Get(), kv::FileLength(in.Get()));
+  }
+  return RepairWithRecovery(path, workArchive);
+}
+
 void RebuildFloppyOfSet(const char* workArchive) {
   static const char kCaption[] = "Reconstruire une disquette";
   if (kv::ShowMessageBox("Insérez dans A: une disquette de secours de la série dont une disquette est perdue ou "

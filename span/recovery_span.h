@@ -45,6 +45,10 @@ bool ReadRestWithRecovery(const std::string& base, const char* workArchive, int 
 // slice was rebuilt (the archive is to be expanded again).
 bool RepairWithRecovery(const std::string& base, const char* workArchive);
 
+// The same for an archive written whole, `path` on drive A:: it is copied
+// into the work archive first, where it is mended.
+bool RepairWholeArchive(const std::string& path, const char* workArchive);
+
 // The "Disquettes" menu's "Reconstruire une disquette…": asks for a recovery
 // floppy of the set (its header tells the set), then for each floppy of the
 // set in turn, Cancel naming the one to rebuild (a damaged one is found by

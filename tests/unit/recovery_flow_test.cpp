@@ -171,12 +171,7 @@ void PlayRound(uint32_t seed) {
   if (count > static_cast<int>(set.size())) return;
   std::vector<int> harmed = Choose(rng, static_cast<int>(set.size()), count);
   std::vector<Fault> faults;
-  for (int i : harmed) {
-    // A set of one piece is the archive whole: it is read as it is, only
-    // its loss goes through the recovery floppies.
-    bool whole = set[static_cast<size_t>(i)].file == kSet;
-    faults.push_back(whole ? Fault::kLost : static_cast<Fault>(rng.Int(0, 2)));
-  }
+  for (size_t i = 0; i < harmed.size(); ++i) faults.push_back(static_cast<Fault>(rng.Int(0, 2)));
   PlayPattern(rig, bytes, set, k, harmed, faults, rng);
 }
 
