@@ -32,6 +32,11 @@ unset KELVANE_E2E_DROP
 # Every floppy prompt is answered by putting in the floppy asked for.
 floppy_box() {
   local caption=$1 text=$2 n
+  # A set that does not expand: it has no recovery floppies.
+  if [ "$caption" = "Disquettes de secours" ]; then
+    echo 7
+    return
+  fi
   [ "$caption" = "Insérer une autre disquette S.V.P." ] || return 1
   if [[ "$text" =~ ,insérer\ la\ disquette\ ([0-9]+)$ ]]; then
     n=${BASH_REMATCH[1]}
