@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "compress/gzcheck.h"
 #include "console/console.h"
 #include "platform/dirsearch.h"
 #include "platform/file.h"
@@ -135,6 +136,21 @@ bool SliceGood(int archive, const recovery::RecoveryHeader& h, int j) {
     left -= static_cast<uint32_t>(got);
   }
   return crc == s.crc;
+}
+
+// True when the gzip stream in the file at `path` decodes whole, with its CRC-32 and length.
+bool ArchiveIntact(const char* path) {
+  kv::FileHandle file(kv::FileOpenRead(path));
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kCopyChunk]);
+  if (!file.IsOpen() || !buffer) return false;
+  TGzipCheck check;
+  for (;;) {
+    int got = kv::FileRead(file.Get(), buffer.get(), kCopyChunk);
+    if (got < 0) return false;
+    if (got == 0) return check.Finish() == TGzipCheck::kIntact;
+    if (check.Feed(buffer.get(), static_cast<unsigned>(got)) != TGzipCheck::kRunning)
+      return check.State() == TGzipCheck::kIntact;
+  }
 }
 
 // The name of data piece j (0-based) of the set as the writer named it.
@@ -296,6 +312,9 @@ bool ReadRestWithRecovery(const std::string& base, const char* workArchive, int 
 }
 
 bool RepairWithRecovery(const std::string& base, const char* workArchive) {
+  // An archive that reads whole was not harmed by a floppy (the destination
+  // could not take the file): no recovery floppy can help.
+  if (ArchiveIntact(workArchive)) return false;
   std::string text = "La décompression de " + base +
                      " a échoué : une disquette de la série est peut-être endommagée.\n\nLa série a-t-elle des "
                      "disquettes de secours ?";
