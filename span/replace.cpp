@@ -122,8 +122,10 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
   ConsoleOut.Print("Ecriture ");
   int32_t at = static_cast<int32_t>(offset);
   // A set written with recovery floppies kept their room on each floppy: so
-  // does its replacement, which is then byte-identical to the lost piece and
-  // leaves the recovery floppies valid.
+  // does its replacement, with the window's choice still as it was at the
+  // writing, which is then byte-identical to the lost piece and leaves the
+  // recovery floppies valid. (With another choice the piece comes out
+  // shorter or longer: shorter is caught below as a likely hole.)
   int result =
       WriteSpanPiece(archive.Get(), targetName.c_str(), pieceNumber, pieceNumber, at, total, RecoveryFloppies());
   if (result == kPieceSourceChanged) {
