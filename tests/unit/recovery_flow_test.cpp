@@ -388,6 +388,29 @@ TEST(RecoveryFloppies, AFloppyTooSmallForTheRecoveryFileIsRefused) {
   EXPECT_NE(rig.AllText().find("secours1 ok"), std::string::npos) << rig.AllText();
 }
 
+// An intact set with recovery floppies reads as any set: the same prompts,
+// the same line, no word of its recovery floppies (which a reader that
+// does not know them never takes for pieces).
+TEST(RecoveryFloppies, AnIntactSetReadsWithoutItsRecoveryFloppies) {
+  SpanRig rig;
+  std::string bytes = kvtest::MakeBytes(4 * 5000 - 2000, 23, false);
+  std::vector<SetFloppy> set = WriteSet(rig, bytes, 2, 5000);
+  ASSERT_EQ(set.size(), 6u);
+  for (size_t i = 4; i < 6; ++i) {
+    EXPECT_FALSE(EndsWithNoCase(set[i].file, ".gz"));
+    EXPECT_FALSE(EndsWithNoCase(set[i].file, ".gz.1"));
+    int number = 0;
+    EXPECT_FALSE(SpanPieceNumber(set[i].file, number));
+  }
+  size_t boxes = rig.user.Boxes().size();
+  ReadBack(rig, set, std::vector<bool>(6, false));
+  EXPECT_EQ(rig.Lines(), std::vector<std::string>{"a:\\donnees.bin.gz Lecture .1 .2 .3 .4 Décompression ok"});
+  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "donnees.bin")), bytes);
+  for (size_t b = boxes; b < rig.user.Boxes().size(); ++b)
+    EXPECT_EQ(rig.user.Boxes()[b].text.rfind("Prochain fichier ,insérer la disquette contenant a:\\donnees.bin.gz.", 0),
+              0u);
+}
+
 // Without recovery floppies the writer writes exactly what it always wrote.
 TEST(RecoveryFloppies, NoneAskedForChangesNothing) {
   SpanRig rig;
