@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/text.h"
 #include "res/resource.h"
+#include "span/recovery_span.h"
 #include "span/span.h"
 #include "span/verify.h"
 #include "version/about.h"
@@ -28,6 +29,8 @@ const char kDropHint[] = "Pour lire ou écrire les fichiers sélectionnés";
 const char kDefaultFolder[] = "c:\\windows\\temp";
 // The registry value (beside the history) of "Relire chaque disquette après l'écriture": 1 ticked, 0 not.
 const char kReadBackName[] = "RelireDisquettes";
+// The registry value (beside the history) of the recovery floppies per set: 0 to 3.
+const char kRecoveryName[] = "DisquettesSecours";
 // The status bar below Sortie.
 constexpr int kStatusBarHeight = 20;
 // Posted to the form: files handed over by another run wait to be run.
@@ -45,6 +48,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   VerifierSerie = Disquettes1->Add("&Vérifier la série de A:");
   VerifierOrigine = Disquettes1->Add("Vérifier avec le fichier d'&origine…");
   RelireDisquettes = Disquettes1->Add("&Relire chaque disquette après l'écriture");
+  Reconstruire = Disquettes1->Add("Re&construire une disquette…");
   Help1 = MainMenu1->Add("&Aide");
   AideIndex = Help1->Add("&Index");
   AideAPropos = Help1->Add("&A propos...");
@@ -175,6 +179,44 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   }
   ShowReadBack(readBack);
   workArchive_ = WorkArchivePath();
+
+  // Recovery floppies, below the mode check box where the band had room:
+  // no other control moves. The choice is kept beside the history.
+  SecoursLabel = new TLabel(VoletSup);
+  SecoursLabel->SetFont("MS Sans Serif", 11);
+  SecoursLabel->SetBounds(152, 130, 124, 17);
+  SecoursLabel->SetCaption("Disquettes de secours :");
+  Secours = new TComboBox(VoletSup);
+  Secours->SetFont("MS Sans Serif", 11);
+  Secours->SetBounds(280, 126, 81, 21);
+  for (const char* count : {"0", "1", "2", "3"}) Secours->Items()->Add(count);
+  Secours->SetHint("Disquettes de secours ajoutées à chaque série écrite");
+  int recovery = 0;
+  if (registry_->OpenKey(history::kKey, true)) {
+    if (registry_->GetDataType(kRecoveryName) == rdInteger) recovery = registry_->ReadInteger(kRecoveryName);
+    registry_->CloseKey();
+  }
+  SetRecoveryFloppies(recovery);
+  Secours->SetItemIndex(RecoveryFloppies());
+  auto keepRecovery = [this](bool fromText) {
+    int chosen = Secours->ItemIndex();
+    std::string text = Secours->Text();
+    if (fromText) chosen = text.size() == 1 && text[0] >= '0' && text[0] <= '3' ? text[0] - '0' : -1;
+    if (chosen < 0) return;
+    SetRecoveryFloppies(chosen);
+    if (registry_->OpenKey(history::kKey, true)) {
+      registry_->WriteInteger(kRecoveryName, chosen);
+      registry_->CloseKey();
+    }
+  };
+  Secours->OnChange = [keepRecovery](TObject*) { keepRecovery(false); };
+  // A typed count is taken when it is one of the four; anything else goes
+  // back to the count in force.
+  Secours->OnExit = [this, keepRecovery](TObject*) {
+    keepRecovery(true);
+    Secours->SetItemIndex(RecoveryFloppies());
+  };
+  Reconstruire->OnClick = [this](TObject*) { RebuildFloppyOfSet(workArchive_.c_str()); };
 }
 
 void TKelvaneForm::ShowReadBack(bool on) {

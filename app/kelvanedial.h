@@ -40,6 +40,11 @@ class TKelvaneForm : public TForm {
   TMenuItem* VerifierOrigine;
   // "Relire chaque disquette après l'écriture": ticked by default, kept in the registry.
   TMenuItem* RelireDisquettes;
+  // Recovery floppies: how many each set written gets (0 to 3, kept in the
+  // registry beside the history), and "Reconstruire une disquette…".
+  TLabel* SecoursLabel;
+  TComboBox* Secours;
+  TMenuItem* Reconstruire;
   TStatusBar* BarreEtat;
   TProgressBar* Progression;
 

@@ -192,6 +192,8 @@ int ScriptedUser::Careful(const kv::MessageBoxCall& call) {
     return kv::kIdOk;
   }
   if (text == "Voulez-vous remplacer la première ?") return replaceFirst;
+  if (call.caption == "Disquette perdue") return lostFloppy;
+  if (call.caption == "Disquettes de secours") return hasRecovery;
   if (text == "Insérer la disquette précédante à celle défectueuse") {
     if (precedingFloppy < 0) return kv::kIdCancel;
     shelf_.Insert(precedingFloppy);

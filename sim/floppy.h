@@ -80,6 +80,8 @@ struct BoxRecord {
 //    that `pieceFloppy` names, else the one that holds x, and presses OK,
 //    or Cancel when no floppy holds it;
 //  - "Voulez-vous remplacer la première ?": `replaceFirst`;
+//  - the reader's questions on a lost floppy and on recovery floppies:
+//    `lostFloppy` and `hasRecovery`;
 //  - "Insérer la disquette précédante ...": inserts `precedingFloppy` and
 //    presses OK (Cancel when it is not set);
 //  - a box with the single button OK, and "Aucun fichier trouvé": OK;
@@ -99,6 +101,11 @@ class ScriptedUser {
   std::deque<int64_t> nextBlanks;
   int64_t blankCapacity;
   int replaceFirst = kv::kIdCancel;
+  // The reader's questions: "... Cette disquette est-elle perdue ?" (caption
+  // "Disquette perdue") and "... La série a-t-elle des disquettes de
+  // secours ?" (caption "Disquettes de secours").
+  int lostFloppy = kv::kIdNo;
+  int hasRecovery = kv::kIdNo;
   int precedingFloppy = -1;
   int replacementFloppy = -1;
   // Makes the blank floppy the user puts in (default: shelf.AddBlank);

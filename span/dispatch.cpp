@@ -1,6 +1,7 @@
 // What a drop does: files on drive A: are read back, others compressed and written over as many floppies as needed.
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "compress/compress.h"
@@ -10,6 +11,8 @@
 #include "platform/file.h"
 #include "platform/filehold.h"
 #include "platform/msgbox.h"
+#include "recovery/encoder.h"
+#include "span/recovery_span.h"
 #include "span/span.h"
 #include "span/spanning.h"
 
@@ -77,9 +80,17 @@ bool WriteSpannedArchive(const std::string& source, const std::string& targetNam
   }
   int pieceNumber = 1;
   int32_t offset = 0;
+  // With recovery floppies, each slice goes through the encoder once written.
+  const int recoveryCount = RecoveryFloppies();
+  std::unique_ptr<recovery::RecoveryEncoder> encoder;
+  if (recoveryCount > 0) encoder.reset(new recovery::RecoveryEncoder(recoveryCount));
+  bool reserveSaid = false;
   while (offset < total) {
     // Every piece carries the length measured when the file was opened.
-    int result = WriteSpanPiece(archive.Get(), targetName.c_str(), diskNumber, pieceNumber, offset, total);
+    const int32_t start = offset;
+    int64_t reserved = 0;
+    int result = WriteSpanPiece(archive.Get(), targetName.c_str(), diskNumber, pieceNumber, offset, total,
+                                recoveryCount, &reserved);
     if (result == kPieceSourceChanged) {
       ReportSourceChanged(source);
       return false;
@@ -88,9 +99,31 @@ bool WriteSpannedArchive(const std::string& source, const std::string& targetNam
       CloseOpenLine("annulé");
       return false;
     }
+    if (encoder) {
+      if (reserved > 0 && !reserveSaid) {
+        ConsoleOut.Print("(%lld octets laissés libres sur chaque disquette pour les disquettes de secours) ",
+                         static_cast<long long>(reserved));
+        reserveSaid = true;
+      }
+      if (!encoder->AddSliceFromFile(archive.Get(), static_cast<uint32_t>(start),
+                                     static_cast<uint32_t>(offset - start))) {
+        ConsoleOut.Print("erreur lecture\n");
+        return false;
+      }
+    }
     ++pieceNumber;
     ++diskNumber;
     if (offset < total && !AskForDisk(diskNumber, "Prochaine disquette")) {
+      CloseOpenLine("annulé");
+      return false;
+    }
+  }
+  if (encoder) {
+    if (!encoder->Finish(static_cast<uint32_t>(total))) {
+      ConsoleOut.Print("erreur lecture\n");
+      return false;
+    }
+    if (!WriteRecoveryFloppies(*encoder, targetName, diskNumber)) {
       CloseOpenLine("annulé");
       return false;
     }
@@ -195,7 +228,22 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
       // ".gz" and ".gz.1" in any letter case: a dropped rapport.GZ is
       // written as a:\rapport.GZ.1, .2, ... and must read back.
       bool whole = EndsWithNoCase(path, ".gz"), first = EndsWithNoCase(path, ".gz.1");
-      if (!whole && !first) continue;
+      if (!whole && !first) {
+        // A recovery floppy of a set whose first floppy is not there: the
+        // set is read from its first piece, which the reader asks for (and
+        // rebuilds when the user says it is lost).
+        std::string set = SetOfRecoveryFile(path);
+        if (set.empty() || !FitsNameBuffer(set + ".1")) continue;
+        bool listed = false;
+        for (int j = 0; j < files.Count() && !listed; ++j)
+          listed = LowerCase(files.Get(j)) == LowerCase(set) || LowerCase(files.Get(j)) == LowerCase(set + ".1");
+        for (const std::string& queued : series) listed = listed || LowerCase(queued) == LowerCase(set + ".1");
+        if (listed) continue;
+        if (destinationReady < 0) destinationReady = DestinationReady(destination) ? 1 : 0;
+        if (destinationReady == 0) continue;
+        series.push_back(set + ".1");
+        continue;
+      }
       std::string target = whole ? std::string(destination) + "\\" + name.substr(0, name.size() - 3)
                                  : SeriesDestination(path, destination);
       if (!FitsNameBuffer(path) || !FitsNameBuffer(target)) continue;
@@ -205,7 +253,14 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
       if (whole) {
         ConsoleOut.Print("%s Lecture+décompression ", path.c_str());
         if (!restored.MayRestore(target, path)) continue;
-        if (DecompressFile("gzip", path.c_str(), target.c_str(), nullptr)) {
+        bool done = DecompressFile("gzip", path.c_str(), target.c_str(), nullptr);
+        // An archive that does not expand may be mended from its recovery
+        // floppies, through the work archive.
+        if (!done && RepairWholeArchive(path, workArchive)) {
+          ConsoleOut.Print("Décompression ");
+          done = DecompressFile("gzip", workArchive, target.c_str(), nullptr);
+        }
+        if (done) {
           ConsoleOut.Print("ok\n");
           restored.Restored(target, path);
         }

@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/medium.h"
 #include "platform/msgbox.h"
+#include "recovery/format.h"
 #include "span/span.h"
 #include "span/spanning.h"
 
@@ -282,7 +283,8 @@ static void RemovePartialPiece(const std::string& name, int diskNumber) {
 }
 
 PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset,
-                           int64_t setLength) {
+                           int64_t setLength, int recoveryCount, int64_t* reserved) {
+  if (reserved) *reserved = 0;
   const int64_t total = setLength >= 0 ? setLength : kv::FileLength(archive);
   if (total < 0 || total > kMaxArchiveLength || offset < 0 || offset > total) {
     ConsoleOut.Print("erreur lecture\n");
@@ -313,7 +315,11 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
       }
       // Piece 1 is whole when the floppy holds the whole archive, counting
       // the room of the older files of the set's name.
-      bool suffixed = pieceNumber != 1 || (free + older > kMaxArchiveLength ? kMaxArchiveLength : free + older) < total;
+      // With recovery floppies, a set of one piece is whole only when its
+      // recovery file (header and the whole archive) fits on such a floppy.
+      const int64_t wholeReserve = recoveryCount > 0 ? static_cast<int64_t>(recovery::HeaderSize(1, recoveryCount)) : 0;
+      bool suffixed = pieceNumber != 1 ||
+                      (free + older > kMaxArchiveLength ? kMaxArchiveLength : free + older) - wholeReserve < total;
       std::string name = suffixed ? SpanPieceName(target, pieceNumber) : target;
       if (name.size() >= static_cast<size_t>(kSpanNameSize)) {
         // Reached only by a name the caller did not check: earlier pieces
@@ -338,10 +344,21 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
             reason = "Impossible d'effacer un ancien morceau";
         }
       }
+      int64_t reserve = 0;
+      if (!reason && recoveryCount > 0) {
+        reserve = suffixed ? recovery::RecoveryRoomFor(total, room, recoveryCount) : wholeReserve;
+        // A floppy so small that the set would need more pieces than
+        // recovery floppies can cover.
+        if (reserve < 0 || (suffixed && room - 8 - reserve < 1)) reason = "Taille insuffisante de la disquette";
+      }
       if (!reason) {
         if (suffixed) {
           room -= 8;
           ConsoleOut.Print(".%d ", pieceNumber);
+        }
+        if (suffixed) {
+          room -= reserve;
+          if (reserved && total - offset > room) *reserved = reserve;
         }
         kv::FileHandle piece(kv::FileCreate(name.c_str()));
         if (!piece.IsOpen()) {

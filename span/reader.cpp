@@ -11,6 +11,7 @@
 #include "platform/driveproblem.h"
 #include "platform/file.h"
 #include "platform/msgbox.h"
+#include "span/recovery_span.h"
 #include "span/span.h"
 #include "span/spanning.h"
 
@@ -58,6 +59,14 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     }
     return false;
   };
+  // A piece confirmed lost: the rest of the set comes with its recovery
+  // floppies, if it has them.
+  bool recovered = false;
+  auto lost = [&](int number) {
+    work.Close();
+    recovered = ReadRestWithRecovery(base, workArchive, number, setTotal);
+    return recovered;
+  };
   for (;;) {
     std::string name = SpanPieceName(base, pieceNumber);
     if (!FitsNameBuffer(name)) return false;
@@ -65,6 +74,10 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
     if (!piece.IsOpen()) {
       if (AskForPiece(name.c_str(), kv::DriveProblemReasonOr("Fichier non trouvé"))) continue;
+      if (ConfirmFloppyLost(name, pieceNumber, "introuvable")) {
+        if (lost(pieceNumber)) break;
+        return false;
+      }
       return cancelled();
     }
     int64_t total = 0, offset = 0;
@@ -75,6 +88,10 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     // one: nothing is copied outside the archive's range.
     if (!headerRead || total <= 0 || offset < 0 || offset >= total || slice < 0 || offset + slice > total) {
       piece.Close();
+      if (ConfirmFloppyLost(name, pieceNumber, "illisible")) {
+        if (lost(pieceNumber)) break;
+        return false;
+      }
       ConsoleOut.Print("impossible de lire le fichier %s\n", name.c_str());
       return false;
     }
@@ -86,6 +103,13 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
         break;
       case SpanJoin::kGap:
         piece.Close();
+        // The piece that does not reach this one is damaged (or this one,
+        // when it is the first): with recovery floppies it is rebuilt.
+        if (ConfirmFloppyLost(pieceNumber == 1 ? name : previous, pieceNumber == 1 ? 1 : pieceNumber - 1,
+                              pieceNumber == 1 ? "ne commence pas au début de l'archive" : "est incomplet")) {
+          if (!lost(pieceNumber == 1 ? 1 : pieceNumber - 1)) return false;
+          break;
+        }
         if (pieceNumber == 1) {
           ConsoleOut.PrintColor(kColorRed,
                                 "il manque une partie de l'archive : %s (disquette 1 de la série) ne commence pas au "
@@ -102,6 +126,10 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
         return false;
       case SpanJoin::kOtherArchive:
         piece.Close();
+        if (ConfirmFloppyLost(name, pieceNumber, "n'est pas de la même archive")) {
+          if (!lost(pieceNumber)) return false;
+          break;
+        }
         ConsoleOut.PrintColor(kColorRed,
                               "%s (disquette %d de la série) n'est pas de la même archive : longueur totale %lld au "
                               "lieu de %lld ; rien n'a été restauré\n",
@@ -109,6 +137,7 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
                               static_cast<long long>(setTotal));
         return false;
     }
+    if (recovered) break;
     int copied = kCopyWriteFailed;
     ProgressOut.Continue(total, "Lecture");
     ProgressOut.Set(offset);
@@ -119,6 +148,10 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     if (copied == kCopyReadFailed) {
       // The same floppy again, or another copy of it.
       if (AskForPiece(name.c_str(), "Erreur de lecture")) continue;
+      if (ConfirmFloppyLost(name, pieceNumber, "illisible")) {
+        if (lost(pieceNumber)) break;
+        return false;
+      }
       ConsoleOut.PrintColor(kColorRed, "erreur de lecture sur %s (disquette %d) ; rien n'a été restauré\n",
                             name.c_str(), pieceNumber);
       return false;
@@ -153,13 +186,30 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     if (!FitsNameBuffer(name)) return false;
     std::string reason = "Prochain fichier";
     if (previousShort) reason = previous + " (disquette " + std::to_string(pieceNumber - 1) + ") semble incomplet";
-    if (!AskForPiece(name.c_str(), reason.c_str())) return cancelled();
+    if (!AskForPiece(name.c_str(), reason.c_str())) {
+      // After a piece that looks cut short, that piece is the one at fault.
+      const int suspect = previousShort ? pieceNumber - 1 : pieceNumber;
+      if (ConfirmFloppyLost(previousShort ? previous : name, suspect,
+                            previousShort ? "semble incomplet" : "introuvable")) {
+        if (!previousShort) ConsoleOut.Print(".%d ", pieceNumber);
+        if (lost(suspect)) break;
+        return false;
+      }
+      return cancelled();
+    }
   }
   work.Close();
   std::string target = SeriesDestination(firstPiece, destination);
   if (!FitsNameBuffer(target)) return false;
   ConsoleOut.Print("Décompression ");
-  if (!DecompressFile("gzip", workArchive, target.c_str(), nullptr)) return false;
+  if (!DecompressFile("gzip", workArchive, target.c_str(), nullptr)) {
+    // A damaged piece shows here at the latest: with the set's recovery
+    // floppies its slice is found by its CRC-32 and rebuilt. Not after a
+    // rebuild, which checked every slice already.
+    if (recovered || !RepairWithRecovery(base, workArchive)) return false;
+    ConsoleOut.Print("Décompression ");
+    if (!DecompressFile("gzip", workArchive, target.c_str(), nullptr)) return false;
+  }
   ConsoleOut.Print("ok\n");
   return true;
 }

@@ -8,6 +8,7 @@
 #include "platform/dirsearch.h"
 #include "platform/file.h"
 #include "platform/msgbox.h"
+#include "span/span.h"
 #include "span/spanning.h"
 
 static void ErrorBox(const char* text) { kv::ShowMessageBox(text, "Erreur", kv::kMbIconError | kv::kMbOk); }
@@ -120,7 +121,13 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
   if (!AskForDisk(pieceNumber, "Disquette de remplacement (vide s.v.p.)")) return;
   ConsoleOut.Print("Ecriture ");
   int32_t at = static_cast<int32_t>(offset);
-  int result = WriteSpanPiece(archive.Get(), targetName.c_str(), pieceNumber, pieceNumber, at, total);
+  // A set written with recovery floppies kept their room on each floppy: so
+  // does its replacement, with the window's choice still as it was at the
+  // writing, which is then byte-identical to the lost piece and leaves the
+  // recovery floppies valid. (With another choice the piece comes out
+  // shorter or longer: shorter is caught below as a likely hole.)
+  int result =
+      WriteSpanPiece(archive.Get(), targetName.c_str(), pieceNumber, pieceNumber, at, total, RecoveryFloppies());
   if (result == kPieceSourceChanged) {
     ReportSourceChanged(source);
     return;

@@ -22,3 +22,9 @@ void LireKelvaneClick(TStrings& files, bool replacementMode, const char* destina
 // until it is set otherwise.
 void SetReadBackAfterWrite(bool on);
 bool ReadBackAfterWrite();
+
+// How many recovery floppies the writer adds to every set it writes (the
+// window's "Disquettes de secours" choice, kvtool write --recovery): 0, as
+// until it is set otherwise, or 1 to 3.
+void SetRecoveryFloppies(int count);
+int RecoveryFloppies();

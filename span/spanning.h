@@ -62,8 +62,12 @@ bool SpanPieceNumber(const std::string& name, int& pieceNumber);
 // with `offset` unchanged; kPieceSourceChanged, without a prompt, when the
 // archive's length is found to differ from `setLength` before or after a
 // piece is written (a piece written meanwhile stays on the floppy).
+// With `recoveryCount` above 0 the set gets that many recovery floppies:
+// each piece leaves free the room a recovery file needs beyond the longest
+// piece (recovery::RecoveryRoomFor), and `reserved`, when given, is set to
+// that room when it made the piece's slice shorter (0 otherwise).
 PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset,
-                           int64_t setLength = -1);
+                           int64_t setLength = -1, int recoveryCount = 0, int64_t* reserved = nullptr);
 
 // The red line of a source that changed while it was being written.
 void ReportSourceChanged(const std::string& source);

@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "platform/filehold.h"
 #include "platform/msgbox.h"
+#include "span/recovery_span.h"
 #include "span/spanning.h"
 
 namespace {
@@ -721,6 +722,12 @@ int VerifyDriveA(const char* original, const char* workArchive) {
   int sets = 0;
   for (const std::string& name : names) {
     std::string path = "a:\\" + name;
+    // A recovery floppy in the drive: its set is checked slice by slice.
+    if (!SetOfRecoveryFile(path).empty()) {
+      ++sets;
+      if (VerifyRecoverySet(path) != kSetIntact) result = kSetDamaged;
+      continue;
+    }
     if (!EndsWithNoCase(path, ".gz.1") && !EndsWithNoCase(path, ".gz")) continue;
     ++sets;
     if (VerifySet(path, nullptr, workArchive) != kSetIntact) result = kSetDamaged;

@@ -32,6 +32,12 @@ unset KELVANE_E2E_DROP
 # Every floppy prompt is answered by putting in the floppy asked for.
 floppy_box() {
   local caption=$1 text=$2 n
+  # A damaged set: it has no recovery floppies.
+  if [ "$caption" = "Disquettes de secours" ]; then
+    touch "$E2E_WORK/asked-recovery"
+    echo 7
+    return
+  fi
   [ "$caption" = "Insérer une autre disquette S.V.P." ] || return 1
   if [[ "$text" =~ ,insérer\ la\ disquette\ ([0-9]+)$ ]]; then
     n=${BASH_REMATCH[1]}
@@ -81,6 +87,13 @@ read_back() {
 }
 read_back
 e2e_handle_boxes floppy_box "crc error" 120 Kelvane
+# Then the reader asks whether the set has recovery floppies: No.
+for _ in $(seq 1 200); do
+  [ -f "$E2E_WORK/asked-recovery" ] && break
+  e2e_handle_boxes floppy_box "crc error" 20 Kelvane
+  sleep 0.3
+done
+[ -f "$E2E_WORK/asked-recovery" ] || e2e_fail "the reader did not ask whether the set has recovery floppies"
 nothing_restored 1
 kept "damaged floppy"
 e2e_log "damaged floppy: the old copy is untouched"

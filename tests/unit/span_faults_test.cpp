@@ -446,7 +446,9 @@ TEST(Prompts, ALongPieceNameReachesTheUserWhole) {
   TStringList files;
   files.Add(base + ".1");
   FilesDropped(files, false, "", rig.work.c_str());
-  ASSERT_EQ(rig.user.Boxes().size(), 1u);
+  // The prompt, then the question whether that floppy is lost (No).
+  ASSERT_EQ(rig.user.Boxes().size(), 2u);
+  EXPECT_EQ(rig.user.Boxes()[1].caption, "Disquette perdue");
   std::string text = rig.user.Boxes()[0].text;
   EXPECT_EQ(text, "Fichier non trouvé ,insérer la disquette contenant " + base + ".1");
   EXPECT_GT(text.size(), 255u);

@@ -210,7 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
             "middle",
             "plan.dwg.gz.2",
             {"Prochain fichier ,insérer la disquette contenant a:\\plan.dwg.gz.2",
-             "a:\\plan.dwg.gz.2 (disquette 2) semble incomplet ,insérer la disquette contenant a:\\plan.dwg.gz.3"},
+             "a:\\plan.dwg.gz.2 (disquette 2) semble incomplet ,insérer la disquette contenant a:\\plan.dwg.gz.3",
+             // Is the floppy whose piece does not reach the next one lost? No.
+             "a:\\plan.dwg.gz.2 (disquette 2) est incomplet. Cette disquette est-elle perdue ?\n\nOui : Kelvane la "
+             "reconstruit avec les disquettes de secours de la série, s'il y en a.\nNon : la lecture s'arrête."},
             "a:\\plan.dwg.gz Lecture .1 .2 .3 il manque une partie de l'archive : a:\\plan.dwg.gz.2 (disquette 2 "
             "de la série) est incomplet, il s'arrête à l'octet %lld et a:\\plan.dwg.gz.3 (disquette 3) commence à "
             "l'octet 49984 ; rien n'a été restauré"},
@@ -219,7 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
             "plan.dwg.gz.3",
             {"Prochain fichier ,insérer la disquette contenant a:\\plan.dwg.gz.2",
              "Prochain fichier ,insérer la disquette contenant a:\\plan.dwg.gz.3",
-             "a:\\plan.dwg.gz.3 (disquette 3) semble incomplet ,insérer la disquette contenant a:\\plan.dwg.gz.4"},
+             "a:\\plan.dwg.gz.3 (disquette 3) semble incomplet ,insérer la disquette contenant a:\\plan.dwg.gz.4",
+             // Cancelled: is that short piece's floppy lost? No.
+             "a:\\plan.dwg.gz.3 (disquette 3) semble incomplet. Cette disquette est-elle perdue ?\n\nOui : Kelvane la "
+             "reconstruit avec les disquettes de secours de la série, s'il y en a.\nNon : la lecture s'arrête."},
             "a:\\plan.dwg.gz Lecture .1 .2 .3 a:\\plan.dwg.gz.3 (disquette 3) est incomplet : il s'arrête à "
             "l'octet %lld sur %lld ; rien n'a été restauré"}),
     [](const ::testing::TestParamInfo<ShortCase>& i) { return std::string(i.param.what); });

@@ -110,7 +110,11 @@ TEST(ReadSeries, CancelAtEitherPromptEndsTheReading) {
     if (!c.secondPieceThere) rig.user.At(1, kv::kIdOk);
     auto before = rig.Snapshot();
     rig.Drop({"a:\\x.gz.1"});
-    EXPECT_EQ(rig.user.Texts().back(), c.prompt);
+    // The prompt cancelled, then the question whether that floppy is lost, answered No.
+    ASSERT_GE(rig.user.Boxes().size(), 2u);
+    EXPECT_EQ(rig.user.Texts()[rig.user.Texts().size() - 2], c.prompt);
+    EXPECT_EQ(rig.user.Boxes().back().caption, "Disquette perdue");
+    EXPECT_EQ(rig.user.Boxes().back().answer, kv::kIdNo);
     EXPECT_EQ(rig.AllText(), c.console);
     EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "x")));
     EXPECT_EQ(rig.Snapshot(), before);
@@ -124,8 +128,9 @@ struct DamagedCase {
 
 class DamagedFirstPiece : public ::testing::TestWithParam<DamagedCase> {};
 
-// A header no writer can have made is refused with the reader's own line:
-// nothing is copied, nothing decompressed, the floppy is left as it was.
+// A header no writer can have made is refused with the reader's own line
+// once the user says that floppy is not lost: nothing is copied, nothing
+// decompressed, the floppy is left as it was.
 TEST_P(DamagedFirstPiece, IsRefusedWithoutCopying) {
   SpanRig rig;
   int f = rig.InsertBlank();
@@ -133,7 +138,9 @@ TEST_P(DamagedFirstPiece, IsRefusedWithoutCopying) {
   auto before = rig.Snapshot();
   rig.Drop({"a:\\x.gz.1"});
   EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture .1 impossible de lire le fichier a:\\x.gz.1\n");
-  EXPECT_TRUE(rig.user.Boxes().empty());
+  ASSERT_EQ(rig.user.Boxes().size(), 1u);
+  EXPECT_EQ(rig.user.Boxes()[0].caption, "Disquette perdue");
+  EXPECT_EQ(rig.user.Boxes()[0].answer, kv::kIdNo);
   EXPECT_EQ(kvtest::FileSize(rig.work), 0);
   EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "x")));
   EXPECT_EQ(rig.Snapshot(), before);
@@ -395,8 +402,11 @@ TEST(ReadSeries, HoleBetweenPiecesIsRefusedAtThatPiece) {
             "a:\\x.gz Lecture .1 .2 .3 il manque une partie de l'archive : a:\\x.gz.2 (disquette 2 de la série) est "
             "incomplet, il s'arrête à l'octet 18000 et a:\\x.gz.3 (disquette 3) commence à l'octet 20000 ; rien n'a "
             "été restauré\n");
-  EXPECT_EQ(rig.user.Texts().back(),
+  // Then the question whether floppy 2 is lost, answered No.
+  ASSERT_GE(rig.user.Texts().size(), 2u);
+  EXPECT_EQ(rig.user.Texts()[rig.user.Texts().size() - 2],
             "a:\\x.gz.2 (disquette 2) semble incomplet ,insérer la disquette contenant a:\\x.gz.3");
+  EXPECT_EQ(rig.user.Boxes().back().caption, "Disquette perdue");
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), old);
   EXPECT_EQ(rig.Snapshot(), before);
   EXPECT_LE(kvtest::FileSize(rig.work), 18000);

@@ -25,6 +25,7 @@
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "span/recovery_span.h"
 #include "span/verify.h"
 #include "test_paths.h"
 #include "tests/support/span_rig.h"
@@ -838,7 +839,8 @@ TEST_F(KelvaneFormTest, TabAndShiftTabLeaveTheMemos) {
     TWinControl* next;
   } cases[] = {
       {form_->Sortie, false, form_->ButtonParcourir},
-      {form_->Sortie, true, form_->ModeRemplacement},
+      // The recovery floppies' choice, below the mode check box, comes last in the band.
+      {form_->Sortie, true, form_->Secours},
       {form_->MemoKelvane, false, form_->ButtonParcourir},
       {form_->MemoKelvane, true, form_->Sortie},
   };
@@ -849,7 +851,10 @@ TEST_F(KelvaneFormTest, TabAndShiftTabLeaveTheMemos) {
     if (GetFocus() != c.memo->Handle()) GTEST_SKIP() << "another program's window holds the activation";
     PressTab(c.shift);
     if (!GetFocus()) GTEST_SKIP() << "another program's window took the activation";
-    EXPECT_EQ(GetFocus(), c.next->Handle()) << WindowTextOf(GetFocus());
+    // A combo box has the focus in its edit field.
+    HWND focus = GetFocus();
+    if (GetParent(focus) == c.next->Handle()) focus = c.next->Handle();
+    EXPECT_EQ(focus, c.next->Handle()) << WindowTextOf(GetFocus());
   }
   // The memos themselves still take what they are sent (no Tab is typed: they are read-only).
   EXPECT_TRUE(form_->Sortie->ReadOnly());
@@ -938,12 +943,13 @@ TEST_F(KelvaneFormTest, DisquettesMenuComesBeforeAide) {
   EXPECT_EQ(MenuText(bar, 0), "&Disquettes");
   EXPECT_EQ(MenuText(bar, 1), "&Aide");
   HMENU disks = GetSubMenu(bar, 0);
-  ASSERT_EQ(GetMenuItemCount(disks), 3);
+  ASSERT_EQ(GetMenuItemCount(disks), 4);
   EXPECT_EQ(MenuText(disks, 0), "&V\xE9rifier la s\xE9rie de A:");
   EXPECT_EQ(MenuText(disks, 1), "V\xE9rifier avec le fichier d'&origine\x85");
   EXPECT_EQ(MenuText(disks, 2),
             "&Relire chaque disquette apr\xE8s l'\xE9"
             "criture");
+  EXPECT_EQ(MenuText(disks, 3), "Re&construire une disquette\x85");
   EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), "&Index");
 }
 
@@ -968,7 +974,7 @@ TEST_F(KelvaneFormTest, MnemonicsAreDistinctAndWork) {
   HMENU disks = GetSubMenu(bar, 0);
   std::string items;
   for (int i = 0; i < GetMenuItemCount(disks); ++i) items += letterOf(MenuText(disks, i));
-  EXPECT_EQ(items, "vor");
+  EXPECT_EQ(items, "vorc");
   // Alt+R, as the message loop hands it to the form.
   form_->LireKelvane->SetFocus();
   MSG alt{form_->LireKelvane->Handle(), WM_SYSCHAR, 'r', 0x20000000, 0, {0, 0}};
@@ -1005,6 +1011,42 @@ TEST_F(KelvaneFormTest, ReadBackItemIsTickedByDefaultAndKeptInTheRegistry) {
   Make();
   EXPECT_TRUE(ticked());
   EXPECT_TRUE(ReadBackAfterWrite());
+}
+
+// The recovery floppies' choice: 0 at the first start, a choice in the list
+// is the writer's at once and is found again at the next start; the
+// control lies clear of the band's other controls.
+TEST_F(KelvaneFormTest, RecoveryFloppiesChoiceIsKeptInTheRegistry) {
+  auto choose = [this](int index) {
+    HWND box = form_->Secours->Handle();
+    SendMessageA(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageA(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(box));
+  };
+  Make();
+  form_->Show();
+  PumpMessages();
+  EXPECT_EQ(RecoveryFloppies(), 0);
+  EXPECT_EQ(form_->Secours->ItemIndex(), 0);
+  RECT secours, other, overlap;
+  GetWindowRect(form_->Secours->Handle(), &secours);
+  for (TWinControl* c :
+       std::vector<TWinControl*>{form_->ModeRemplacement, form_->EmplacementBox, form_->VoletKelvane}) {
+    GetWindowRect(c->Handle(), &other);
+    EXPECT_FALSE(IntersectRect(&overlap, &secours, &other));
+  }
+  choose(2);
+  EXPECT_EQ(RecoveryFloppies(), 2);
+  Close();
+  SetRecoveryFloppies(0);
+  Make();
+  EXPECT_EQ(RecoveryFloppies(), 2);
+  EXPECT_EQ(form_->Secours->ItemIndex(), 2);
+  choose(0);
+  Close();
+  Make();
+  EXPECT_EQ(RecoveryFloppies(), 0);
+  Close();
 }
 
 TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {

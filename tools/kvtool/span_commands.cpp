@@ -12,6 +12,7 @@
 #include "platform/environment.h"
 #include "sim/files.h"
 #include "sim/floppy.h"
+#include "span/recovery_span.h"
 #include "span/span.h"
 #include "span/spanning.h"
 #include "span/verify.h"
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kWriteUsage[] = "write --shelf DIR [--capacity BYTES] [--keep] [--no-readback] FILE...";
+const char kWriteUsage[] = "write --shelf DIR [--capacity BYTES] [--keep] [--no-readback] [--recovery K] FILE...";
 const char kReadUsage[] = "read --shelf DIR --dest FOLDER";
 const char kReplaceUsage[] = "replace --shelf DIR [--capacity BYTES] [--no-readback] --disk N FILE";
 const char kVerifyUsage[] = "verify --shelf DIR [--source FILE]";
@@ -33,12 +34,16 @@ const char kWriteHelp[] =
     "    with its files, when it is there (a floppy used again, of BYTES in all);\n"
     "    with --no-readback, the pieces are not read back from the floppies\n"
     "    after they are written (the menu's \"Relire chaque disquette après\n"
-    "    l'écriture\" unticked)\n";
+    "    l'écriture\" unticked); with --recovery K (0 to 3), each set gets K\n"
+    "    recovery floppies after its last piece, NAME.gz-secoursR each on the\n"
+    "    shelf's next floppy\n";
 const char kReadHelp[] =
     "    presses \"Lire la disquette A:\" with DIR/disk-1 in the drive: the series\n"
     "    whose first piece is there is read from DIR/disk-1, DIR/disk-2, ... and\n"
     "    restored into FOLDER; exit status 0 only when every file read ended\n"
-    "    in \"ok\"\n";
+    "    in \"ok\"; a missing DIR/disk-N folder is a lost floppy, and a lost or\n"
+    "    damaged floppy is rebuilt from the set's recovery floppies when it has\n"
+    "    them\n";
 const char kReplaceHelp[] =
     "    replacement mode: FILE is dropped to write DIR/disk-N again on a blank\n"
     "    floppy of BYTES; the new floppy takes the old one's place when the\n"
@@ -57,6 +62,7 @@ struct Options {
   std::string shelf, dest, source;
   long long capacity = -1;  // -1: not given
   int disk = -1;
+  int recovery = -1;  // -1: not given
   bool keep = false, noReadBack = false;
   std::vector<std::string> files;
   std::vector<std::string> given;  // the options named, in their order
@@ -116,6 +122,9 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
     } else if (a == "--disk" && hasValue) {
       if (!ParseNumber(args[++i], n) || n < 1 || n > 1000000) return Wrong(o, a + " needs " + ValueOf(a));
       o.disk = static_cast<int>(n);
+    } else if (a == "--recovery" && hasValue) {
+      if (!ParseNumber(args[++i], n) || n > kMaxRecoveryFloppies) return false;
+      o.recovery = static_cast<int>(n);
     } else if (a == "--keep") {
       o.given.push_back(a);
       o.keep = true;
@@ -269,8 +278,16 @@ auto OnSetInDrive(const std::string& dir, Work work) {
   LoadShelf(shelf, dir);
   kvtest::ScriptedUser user(shelf, 0);
   user.makeBlank = [](int64_t) { return -1; };
+  // A floppy that is not on the shelf is lost; whether the set has
+  // recovery floppies, the shelf tells when they are asked for.
+  user.lostFloppy = kv::kIdYes;
+  user.hasRecovery = kv::kIdYes;
   PrintBoxes(user);
   int first = shelf.Find("disk-1");
+  // disk-1 lost: a recovery floppy of the shelf's sets starts the read.
+  for (int f = 0; f < shelf.Count() && first < 0; ++f)
+    for (const std::string& name : shelf.Files(f))
+      if (!SetOfRecoveryFile("a:\\" + name).empty()) first = f;
   if (first >= 0) shelf.Insert(first);
   return work();
 }
@@ -294,6 +311,7 @@ int Write(const std::vector<std::string>& args) {
   };
   shelf.Insert(user.makeBlank(o.capacity));
   SetReadBackAfterWrite(!o.noReadBack);
+  SetRecoveryFloppies(o.recovery < 0 ? 0 : o.recovery);
   bool ok = RunFlow(
       [&] {
         TStringList files;

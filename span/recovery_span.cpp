@@ -1,0 +1,491 @@
+// Recovery floppies in the floppy flows: the writer's recovery floppies, the reader's rebuild of lost or damaged ones.
+#include "span/recovery_span.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "compress/gzcheck.h"
+#include "console/console.h"
+#include "platform/dirsearch.h"
+#include "platform/file.h"
+#include "platform/medium.h"
+#include "platform/msgbox.h"
+#include "recovery/files.h"
+#include "recovery/format.h"
+#include "span/span.h"
+#include "span/spanning.h"
+
+const char kLostFloppyCaption[] = "Disquette perdue";
+const char kRecoveryQuestionCaption[] = "Disquettes de secours";
+
+namespace {
+
+int g_recoveryFloppies = 0;
+
+// True when the floppy in drive A: holds a file of the set `targetName`
+// other than `except`: the whole archive's name, one of its N piece names,
+// or one of its K recovery files.
+bool HoldsFileOfSet(const std::string& targetName, int pieceCount, int recoveryCount, const std::string& except) {
+  auto there = [&](const std::string& name) {
+    return LowerCase(name) != LowerCase(except) && kv::PathExists(name.c_str());
+  };
+  if (there(targetName)) return true;
+  for (int j = 1; j <= pieceCount; ++j)
+    if (there(SpanPieceName(targetName, j))) return true;
+  for (int r = 1; r <= recoveryCount; ++r)
+    if (there(recovery::RecoveryFileName(targetName, r))) return true;
+  return false;
+}
+
+// Length of a file on the floppy, 0 when it is not there.
+int64_t LengthOnFloppy(const std::string& path) {
+  kv::FileHandle f(kv::FileOpenRead(path.c_str()));
+  int64_t length = f.IsOpen() ? kv::FileLength(f.Get()) : 0;
+  return length > 0 ? length : 0;
+}
+
+// Writes recovery file r onto the floppy in drive A:; the reason to ask for
+// another floppy, or nullptr when it is written (and read back when the
+// writer reads back).
+const char* WriteOneRecoveryFile(const recovery::RecoveryEncoder& encoder, const std::string& targetName, int r) {
+  const std::string name = recovery::RecoveryFileName(targetName, r);
+  const int n = encoder.DataCount();
+  int64_t free = FloppyFreeSpace();
+  if (free < 0) return "Problème d'accès à la disquette";
+  // Never onto a floppy of the same set: the recovery floppy is there for
+  // the day one of those is lost.
+  if (HoldsFileOfSet(targetName, n, encoder.RecoveryCount(), name))
+    return "Cette disquette porte un morceau de la série, une disquette vide S.V.P.";
+  const recovery::RecoveryHeader header = encoder.Header(r);
+  const int64_t need =
+      static_cast<int64_t>(recovery::HeaderSize(n, encoder.RecoveryCount())) + static_cast<int64_t>(header.sliceLength);
+  // The file of exactly this name is written over.
+  if (free + LengthOnFloppy(name) < need) return "Taille insuffisante de la disquette";
+  kv::FileHandle file(kv::FileCreate(name.c_str()));
+  if (!file.IsOpen()) return "Impossible de créer le fichier";
+  bool written = encoder.WriteTo(file.Get(), r) && kv::FileFlush(file.Get());
+  if (kv::FileClose(file.Release()) != 0) written = false;
+  if (written && ReadBackAfterWrite()) {
+    if (recovery::CheckRecoveryFile(name.c_str(), header, r) != recovery::SliceState::kGood) {
+      kv::RemoveFile(name.c_str());
+      return "La disquette relue ne porte pas ce qui a été écrit";
+    }
+  }
+  if (!written) {
+    kv::RemoveFile(name.c_str());
+    return "Erreur d'écriture";
+  }
+  return nullptr;
+}
+
+// Reads a recovery header of the set `base` from one of its recovery
+// floppies, asked for in turn (1 to 3, or to the K of a header already
+// seen). `total`: the set's length when the pieces read told it (-1
+// otherwise); a recovery file of another length is of another set.
+bool LoadRecoveryHeader(const std::string& base, int lostPiece, int64_t total, recovery::RecoveryHeader& h) {
+  int last = kMaxRecoveryFloppies;
+  // A header of another length: the pieces' own header may be the damaged
+  // one; every slice is checked by its CRC-32 before it is used anyway.
+  bool fallback = false;
+  recovery::RecoveryHeader other;
+  for (int r = 1; r <= last; ++r) {
+    const std::string name = recovery::RecoveryFileName(base, r);
+    if (!FitsNameBuffer(name)) return false;
+    for (;;) {
+      if (kv::PathExists(name.c_str())) {
+        kv::FileHandle file(kv::FileOpenRead(name.c_str()));
+        recovery::RecoveryHeader read;
+        recovery::HeaderStatus status =
+            file.IsOpen() ? recovery::ReadRecoveryHeader(file.Get(), read) : recovery::HeaderStatus::kTooShort;
+        if (status == recovery::HeaderStatus::kOk && (total < 0 || read.totalLength == total)) {
+          h = read;
+          return true;
+        }
+        if (status == recovery::HeaderStatus::kOk) {
+          if (!fallback) other = read;
+          fallback = true;
+          if (read.recoveryCount < last) last = read.recoveryCount;
+        } else {
+          ConsoleOut.Print("(%s : %s) ", name.c_str(), recovery::HeaderStatusText(status));
+        }
+        break;
+      }
+      std::string reason = "Disquette de secours " + std::to_string(r) + " de la série";
+      if (lostPiece > 0) reason += ", pour reconstruire la disquette " + std::to_string(lostPiece);
+      if (!AskForPiece(name.c_str(), reason.c_str())) break;
+    }
+  }
+  if (fallback) h = other;
+  return fallback;
+}
+
+// True when data slice j lies in the archive as the header says.
+bool SliceGood(int archive, const recovery::RecoveryHeader& h, int j) {
+  const recovery::SliceEntry& s = h.slices[j];
+  if (kv::FileSeek(archive, s.offset) != s.offset) return false;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kCopyChunk]);
+  if (!buffer) return false;
+  uint32_t crc = 0, left = s.length;
+  while (left > 0) {
+    unsigned want = left < static_cast<uint32_t>(kCopyChunk) ? left : static_cast<unsigned>(kCopyChunk);
+    int got = kv::FileRead(archive, buffer.get(), want);
+    if (got <= 0) return false;
+    crc = recovery::Crc32(crc, buffer.get(), static_cast<size_t>(got));
+    left -= static_cast<uint32_t>(got);
+  }
+  return crc == s.crc;
+}
+
+// True when the gzip stream in the file at `path` decodes whole, with its CRC-32 and length.
+bool ArchiveIntact(const char* path) {
+  kv::FileHandle file(kv::FileOpenRead(path));
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kCopyChunk]);
+  if (!file.IsOpen() || !buffer) return false;
+  TGzipCheck check;
+  for (;;) {
+    int got = kv::FileRead(file.Get(), buffer.get(), kCopyChunk);
+    if (got < 0) return false;
+    if (got == 0) return check.Finish() == TGzipCheck::kIntact;
+    if (check.Feed(buffer.get(), static_cast<unsigned>(got)) != TGzipCheck::kRunning)
+      return check.State() == TGzipCheck::kIntact;
+  }
+}
+
+// The name of data piece j (0-based) of the set as the writer named it.
+std::string DataPieceName(const std::string& base, const recovery::RecoveryHeader& h, int j) {
+  return h.DataCount() == 1 ? base : SpanPieceName(base, j + 1);
+}
+
+// Rebuilds the data slices that are not good into the open archive,
+// asking for the recovery floppies; names each floppy rebuilt, or in red
+// the floppies still needed. True when the archive is whole again.
+bool RebuildMissing(const std::string& base, int archive, const recovery::RecoveryHeader& h,
+                    const std::vector<bool>& present) {
+  const int n = h.DataCount(), k = h.recoveryCount;
+  std::vector<bool> good(present);
+  for (int j = 0; j < n; ++j)
+    if (good[j]) good[j] = SliceGood(archive, h, j);
+  std::vector<bool> unavailable(k + 1, false);  // recovery floppies that could not be had
+  auto openRecovery = [&](int r) {
+    const std::string name = recovery::RecoveryFileName(base, r);
+    std::string reason = "Disquette de secours " + std::to_string(r) + " sur " + std::to_string(k);
+    for (;;) {
+      if (kv::PathExists(name.c_str())) {
+        int fd = kv::FileOpenRead(name.c_str());
+        recovery::RecoveryHeader own;
+        if (fd >= 0 && recovery::ReadRecoveryHeader(fd, own) == recovery::HeaderStatus::kOk && own.SameSet(h) &&
+            kv::FileSeek(fd, 0) == 0)
+          return fd;
+        if (fd >= 0) kv::FileClose(fd);
+        ConsoleOut.Print("(%s n'est pas de cette série) ", name.c_str());
+        unavailable[r] = true;
+        return -1;
+      }
+      if (!AskForPiece(name.c_str(), reason.c_str())) {
+        unavailable[r] = true;
+        return -1;
+      }
+    }
+  };
+  std::vector<int> rebuilt;
+  recovery::RebuildOutcome outcome = recovery::RebuildIntoArchive(h, good, archive, openRecovery, rebuilt);
+  if (outcome.status == recovery::RebuildStatus::kOk) {
+    for (int j : rebuilt) ConsoleOut.Print("(disquette %d reconstruite) ", j + 1);
+    return true;
+  }
+  if (outcome.status == recovery::RebuildStatus::kTooFew) {
+    std::string list;
+    for (int j = 0; j < n; ++j)
+      if (!good[j])
+        list += (list.empty() ? "" : ", ") + std::string("disquette ") + std::to_string(j + 1) + " (" +
+                DataPieceName(base, h, j) + ")";
+    for (int r = 1; r <= k; ++r)
+      if (unavailable[r])
+        list += (list.empty() ? "" : ", ") + std::string("disquette de secours ") + std::to_string(r) + " (" +
+                recovery::RecoveryFileName(base, r) + ")";
+    ConsoleOut.PrintColor(kColorRed,
+                          "trop de disquettes perdues ou endommagées pour %d disquette%s de secours : il en faut "
+                          "encore %d parmi %s ; rien n'a été restauré\n",
+                          k, k > 1 ? "s" : "", outcome.shortfall, list.c_str());
+    return false;
+  }
+  ConsoleOut.PrintColor(kColorRed,
+                        "la reconstruction a échoué (lecture ou écriture impossible) ; rien n'a été restauré\n");
+  return false;
+}
+
+}  // namespace
+
+void SetRecoveryFloppies(int count) {
+  g_recoveryFloppies = count < 0 ? 0 : count > kMaxRecoveryFloppies ? kMaxRecoveryFloppies : count;
+}
+int RecoveryFloppies() { return g_recoveryFloppies; }
+
+bool WriteRecoveryFloppies(const recovery::RecoveryEncoder& encoder, const std::string& targetName, int& diskNumber) {
+  const int k = encoder.RecoveryCount();
+  for (int r = 1; r <= k; ++r) {
+    const std::string reason =
+        "Disquette de secours " + std::to_string(r) + " sur " + std::to_string(k) + " de " + targetName;
+    if (!AskForDisk(diskNumber, reason.c_str())) return false;
+    for (;;) {
+      const char* problem = WriteOneRecoveryFile(encoder, targetName, r);
+      if (!problem) break;
+      if (!AskForDisk(diskNumber, problem)) return false;
+    }
+    ConsoleOut.Print("secours%d ", r);
+    ++diskNumber;
+  }
+  return true;
+}
+
+std::string SetOfRecoveryFile(const std::string& path) {
+  size_t at = LowerCase(path).rfind(".gz-secours");
+  if (at == std::string::npos) return "";
+  std::string set = path.substr(0, at + 3);
+  return recovery::RecoveryIndexOfName(set, path) > 0 ? set : "";
+}
+
+bool ConfirmFloppyLost(const std::string& pieceName, int pieceNumber, const char* why) {
+  std::string text = pieceName + " (disquette " + std::to_string(pieceNumber) + ") " + why +
+                     ". Cette disquette est-elle perdue ?\n\nOui : Kelvane la reconstruit avec les disquettes de "
+                     "secours de la série, s'il y en a.\nNon : la lecture s'arrête.";
+  return kv::ShowMessageBox(text.c_str(), kLostFloppyCaption, kv::kMbIconQuestion | kv::kMbYesNo) == kv::kIdYes;
+}
+
+bool ReadRestWithRecovery(const std::string& base, const char* workArchive, int lostPiece, int64_t setTotal) {
+  recovery::RecoveryHeader h;
+  if (!LoadRecoveryHeader(base, lostPiece, setTotal, h)) {
+    ConsoleOut.PrintColor(kColorRed,
+                          "disquette %d perdue et aucune disquette de secours de la série : rien n'a été restauré\n",
+                          lostPiece);
+    return false;
+  }
+  const int n = h.DataCount();
+  // A piece asked for past the set's last: the pieces read are all there
+  // is, one of them is damaged (its CRC-32 tells which).
+  if (lostPiece > n + 1) lostPiece = n + 1;
+  kv::FileHandle work(kv::FileOpenReadWrite(workArchive));
+  if (!work.IsOpen()) {
+    ConsoleOut.Print("impossible de créer le fichier temporaire\n");
+    return false;
+  }
+  std::vector<bool> present(n, false);
+  for (int j = 0; j < lostPiece - 1 && j < n; ++j) present[j] = true;  // checked by their CRC-32 before use
+  for (int q = lostPiece + 1; q <= n; ++q) {
+    const std::string name = SpanPieceName(base, q);
+    const recovery::SliceEntry& s = h.slices[q - 1];
+    ConsoleOut.Print(".%d ", q);
+    for (;;) {
+      if (!kv::PathExists(name.c_str())) {
+        if (AskForPiece(name.c_str(), "Prochain fichier")) continue;
+        if (ConfirmFloppyLost(name, q, "introuvable")) break;
+        CloseOpenLine("annulé");
+        return false;
+      }
+      kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
+      int64_t total = 0, offset = 0;
+      if (!piece.IsOpen() || !ReadSpanHeader(piece.Get(), total, offset) || total != h.totalLength ||
+          offset != s.offset || kv::FileLength(piece.Get()) - 8 != s.length) {
+        ConsoleOut.Print("(disquette %d endommagée) ", q);
+        break;
+      }
+      int copied = kCopyWriteFailed;
+      if (kv::FileSeek(work.Get(), offset) == offset) copied = CopyBlock(piece.Get(), work.Get(), s.length, offset);
+      if (copied == kCopyDone) {
+        present[q - 1] = true;
+        break;
+      }
+      if (copied == kCopyWriteFailed) {
+        ConsoleOut.PrintColor(kColorRed, "erreur d'écriture dans le dossier temporaire ; rien n'a été restauré\n");
+        return false;
+      }
+      piece.Close();
+      if (AskForPiece(name.c_str(), "Erreur de lecture")) continue;
+      if (ConfirmFloppyLost(name, q, "illisible")) break;
+      CloseOpenLine("annulé");
+      return false;
+    }
+  }
+  return RebuildMissing(base, work.Get(), h, present);
+}
+
+bool RepairWithRecovery(const std::string& base, const char* workArchive) {
+  // An archive that reads whole was not harmed by a floppy (the destination
+  // could not take the file): no recovery floppy can help.
+  if (ArchiveIntact(workArchive)) return false;
+  std::string text = "La décompression de " + base +
+                     " a échoué : une disquette de la série est peut-être endommagée.\n\nLa série a-t-elle des "
+                     "disquettes de secours ?";
+  if (kv::ShowMessageBox(text.c_str(), kRecoveryQuestionCaption, kv::kMbIconQuestion | kv::kMbYesNo) != kv::kIdYes)
+    return false;
+  kv::FileHandle work(kv::FileOpenReadWrite(workArchive));
+  if (!work.IsOpen()) return false;
+  ConsoleOut.Print("%s Reconstruction ", base.c_str());
+  recovery::RecoveryHeader h;
+  if (!LoadRecoveryHeader(base, 0, kv::FileLength(work.Get()), h)) {
+    ConsoleOut.PrintColor(kColorRed, "aucune disquette de secours de la série : rien n'a été restauré\n");
+    return false;
+  }
+  std::vector<bool> present(h.DataCount(), true);
+  bool anyBad = false;
+  for (int j = 0; j < h.DataCount(); ++j) {
+    present[j] = SliceGood(work.Get(), h, j);
+    if (!present[j]) {
+      ConsoleOut.Print("(disquette %d endommagée) ", j + 1);
+      anyBad = true;
+    }
+  }
+  if (!anyBad) {
+    ConsoleOut.PrintColor(kColorRed,
+                          "les disquettes de secours ne trouvent aucune disquette endommagée : rien n'a été "
+                          "restauré\n");
+    return false;
+  }
+  return RebuildMissing(base, work.Get(), h, present);
+}
+
+bool RepairWholeArchive(const std::string& path, const char* workArchive) {
+  {
+    kv::FileHandle in(kv::FileOpenRead(path.c_str()));
+    kv::FileHandle out(kv::FileCreate(workArchive));
+    if (!in.IsOpen() || !out.IsOpen()) return false;
+    // A copy that fails leaves a shorter archive: its slice is then damaged.
+    CopyBlock(in.Get(), out.Get(), kv::FileLength(in.Get()));
+  }
+  return RepairWithRecovery(path, workArchive);
+}
+
+void RebuildFloppyOfSet(const char* workArchive) {
+  static const char kCaption[] = "Reconstruire une disquette";
+  if (kv::ShowMessageBox("Insérez dans A: une disquette de secours de la série dont une disquette est perdue ou "
+                         "endommagée",
+                         kCaption, kv::kMbIconInformation | kv::kMbOkCancel) != kv::kIdOk)
+    return;
+  std::vector<std::string> names;
+  kv::FindAllMatches("a:*.*", kv::kAttrReadOnly | kv::kAttrHidden | kv::kAttrSystem | kv::kAttrArchive, names);
+  std::string base;
+  recovery::RecoveryHeader h;
+  for (const std::string& name : names) {
+    std::string set = SetOfRecoveryFile("a:\\" + name);
+    if (!set.empty() && FitsNameBuffer("a:\\" + name) &&
+        recovery::ReadRecoveryFile(("a:\\" + name).c_str(), h) == recovery::HeaderStatus::kOk) {
+      base = set;
+      break;
+    }
+  }
+  if (base.empty()) {
+    ConsoleOut.PrintColor(kColorRed, "aucune disquette de secours lisible dans A: : rien n'est reconstruit\n");
+    return;
+  }
+  if (!FitsNameBuffer(LongestSpanPieceName(base, h.totalLength)) || !FitsNameBuffer(workArchive)) return;
+  ConsoleOut.Print("%s Reconstruction ", base.c_str());
+  const int n = h.DataCount(), k = h.recoveryCount;
+  kv::FileHandle work(kv::FileCreateReadWrite(workArchive));
+  if (!work.IsOpen()) {
+    ConsoleOut.Print("impossible de créer le fichier temporaire\n");
+    return;
+  }
+  // Each floppy of the set in turn: the user cancels at the one to rebuild;
+  // a damaged one is found by its CRC-32. The good data slices go into the
+  // work archive.
+  std::vector<bool> present(n, false), recoveryGood(k + 1, false);
+  int targets = 0;
+  for (int j = 0; j < n; ++j) {
+    const std::string name = DataPieceName(base, h, j);
+    const std::string reason =
+        "Disquette " + std::to_string(j + 1) + " de la série (Annuler : c'est celle à reconstruire)";
+    for (;;) {
+      if (kv::PathExists(name.c_str())) {
+        if (recovery::CheckPiece(name.c_str(), h, j) == recovery::SliceState::kGood) {
+          kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
+          const int64_t start = recovery::SliceStartInPiece(h);
+          present[j] = piece.IsOpen() && kv::FileSeek(piece.Get(), start) == start &&
+                       kv::FileSeek(work.Get(), h.slices[j].offset) == h.slices[j].offset &&
+                       CopyBlock(piece.Get(), work.Get(), h.slices[j].length, h.slices[j].offset) == kCopyDone;
+        }
+        if (!present[j]) ConsoleOut.Print("(disquette %d endommagée) ", j + 1);
+        break;
+      }
+      if (!AskForPiece(name.c_str(), reason.c_str())) break;
+    }
+    if (!present[j]) ++targets;
+  }
+  for (int r = 1; r <= k; ++r) {
+    const std::string name = recovery::RecoveryFileName(base, r);
+    const std::string reason =
+        "Disquette de secours " + std::to_string(r) + " de la série (Annuler : c'est celle à reconstruire)";
+    for (;;) {
+      if (kv::PathExists(name.c_str())) {
+        recoveryGood[r] = recovery::CheckRecoveryFile(name.c_str(), h, r) == recovery::SliceState::kGood;
+        if (!recoveryGood[r]) ConsoleOut.Print("(disquette de secours %d endommagée) ", r);
+        break;
+      }
+      if (!AskForPiece(name.c_str(), reason.c_str())) break;
+    }
+    if (!recoveryGood[r]) ++targets;
+  }
+  if (targets == 0) {
+    ConsoleOut.Print("aucune disquette perdue ou endommagée : rien n'est reconstruit\n");
+    return;
+  }
+  bool dataMissing = false;
+  for (int j = 0; j < n; ++j) dataMissing = dataMissing || !present[j];
+  if (dataMissing && !RebuildMissing(base, work.Get(), h, present)) return;
+  // Every data slice is in the work archive now: each floppy to rebuild is
+  // written from it on a blank floppy.
+  for (int slice = 0; slice < n + k; ++slice) {
+    const bool data = slice < n;
+    const int r = slice - n + 1;
+    if (data ? present[slice] : recoveryGood[r]) continue;
+    std::vector<uint8_t> bytes;
+    recovery::RecoveryEncoder encoder(k);
+    if (data) {
+      bytes.resize(h.slices[slice].length);
+      if (kv::FileSeek(work.Get(), h.slices[slice].offset) != h.slices[slice].offset ||
+          kv::FileRead(work.Get(), bytes.data(), static_cast<unsigned>(bytes.size())) !=
+              static_cast<int>(bytes.size())) {
+        ConsoleOut.PrintColor(kColorRed, "lecture du fichier temporaire impossible : rien n'est reconstruit\n");
+        return;
+      }
+    } else {
+      for (int j = 0; j < n; ++j) encoder.AddSliceFromFile(work.Get(), h.slices[j].offset, h.slices[j].length);
+      if (!encoder.Finish(h.totalLength) || !encoder.Header(r).SameSet(h)) {
+        ConsoleOut.PrintColor(kColorRed, "la disquette de secours %d ne se recalcule pas : rien n'est écrit\n", r);
+        return;
+      }
+    }
+    const std::string name = data ? DataPieceName(base, h, slice) : recovery::RecoveryFileName(base, r);
+    const int64_t need = data ? recovery::SliceStartInPiece(h) + h.slices[slice].length
+                              : static_cast<int64_t>(recovery::HeaderSize(n, k)) + h.sliceLength;
+    const std::string what =
+        data ? "la disquette " + std::to_string(slice + 1) : "la disquette de secours " + std::to_string(r);
+    std::string reason = "Disquette vide pour " + what + " de " + base;
+    for (;;) {
+      if (!AskForDisk(slice + 1, reason.c_str())) {
+        CloseOpenLine("annulé");
+        return;
+      }
+      int64_t free = FloppyFreeSpace();
+      if (free < 0) {
+        reason = "Problème d'accès à la disquette";
+      } else if (HoldsFileOfSet(base, n, k, name)) {
+        // Never over a floppy of the same set.
+        reason = "Cette disquette porte un morceau de la série, une disquette vide S.V.P.";
+      } else if (free + LengthOnFloppy(name) < need) {
+        reason = "Taille insuffisante de la disquette";
+      } else {
+        bool written = data ? recovery::WritePieceFile(name.c_str(), h, slice, bytes.data())
+                            : recovery::WriteRecoveryFile(name.c_str(), h, r, encoder.Data(r).data());
+        bool good = written && (data ? recovery::CheckPiece(name.c_str(), h, slice)
+                                     : recovery::CheckRecoveryFile(name.c_str(), h, r)) == recovery::SliceState::kGood;
+        if (good) break;
+        kv::RemoveFile(name.c_str());
+        reason = "Erreur d'écriture";
+      }
+    }
+    ConsoleOut.Print("(%s écrite) ", what.c_str());
+  }
+  ConsoleOut.Print("ok\n");
+}

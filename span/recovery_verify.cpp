@@ -1,0 +1,68 @@
+// Verifying a set from its recovery floppy: every slice checked by the CRC-32 of the recovery header, every floppy
+// named good or damaged, and whether the set can be repaired.
+#include <string>
+
+#include "console/console.h"
+#include "platform/file.h"
+#include "recovery/files.h"
+#include "recovery/format.h"
+#include "span/recovery_span.h"
+#include "span/spanning.h"
+#include "span/verify.h"
+
+int VerifyRecoverySet(const std::string& recoveryFile) {
+  const std::string base = SetOfRecoveryFile(recoveryFile);
+  recovery::RecoveryHeader h;
+  recovery::HeaderStatus status =
+      base.empty() ? recovery::HeaderStatus::kBadMagic : recovery::ReadRecoveryFile(recoveryFile.c_str(), h);
+  ConsoleOut.Print("Vérification de %s avec ses disquettes de secours\n",
+                   base.empty() ? recoveryFile.c_str() : base.c_str());
+  if (status != recovery::HeaderStatus::kOk) {
+    ConsoleOut.PrintColor(kColorRed, "%s : %s ; vérification impossible\n", recoveryFile.c_str(),
+                          recovery::HeaderStatusText(status));
+    return kSetDamaged;
+  }
+  if (!FitsNameBuffer(LongestSpanPieceName(base, h.totalLength))) return kSetDamaged;
+  const int n = h.DataCount(), k = h.recoveryCount;
+  int bad = 0;
+  for (int slice = 0; slice < n + k; ++slice) {
+    const bool data = slice < n;
+    const int r = slice - n + 1;
+    const std::string name =
+        data ? (n == 1 ? base : SpanPieceName(base, slice + 1)) : recovery::RecoveryFileName(base, r);
+    const std::string what =
+        data ? "disquette " + std::to_string(slice + 1) : "disquette de secours " + std::to_string(r);
+    recovery::SliceState state = recovery::SliceState::kMissing;
+    const std::string reason = "Vérification de la " + what;
+    for (;;) {
+      if (kv::PathExists(name.c_str())) {
+        state = data ? recovery::CheckPiece(name.c_str(), h, slice) : recovery::CheckRecoveryFile(name.c_str(), h, r);
+        break;
+      }
+      // Cancel: the user does not have that floppy.
+      if (!AskForPiece(name.c_str(), reason.c_str())) break;
+    }
+    if (state == recovery::SliceState::kGood) {
+      ConsoleOut.PrintColor(kColorGreen, "%s (%s) : bonne\n", what.c_str(), name.c_str());
+      continue;
+    }
+    ConsoleOut.PrintColor(kColorRed, "%s (%s) : %s\n", what.c_str(), name.c_str(),
+                          state == recovery::SliceState::kMissing ? "absente" : "endommagée");
+    ++bad;
+  }
+  if (bad == 0) {
+    ConsoleOut.PrintColor(kColorGreen, "Série intacte : %d disquette%s et %d disquette%s de secours, %lld octets\n", n,
+                          n > 1 ? "s" : "", k, k > 1 ? "s" : "", static_cast<long long>(h.totalLength));
+    return kSetIntact;
+  }
+  if (bad <= k) {
+    ConsoleOut.PrintColor(kColorRed, "réparable : %d disquette%s endommagée%s, %d disquette%s de secours\n", bad,
+                          bad > 1 ? "s" : "", bad > 1 ? "s" : "", k, k > 1 ? "s" : "");
+  } else {
+    ConsoleOut.PrintColor(kColorRed,
+                          "non réparable : %d disquettes endommagées pour %d disquette%s de secours, il en faut "
+                          "encore %d\n",
+                          bad, k, k > 1 ? "s" : "", bad - k);
+  }
+  return kSetDamaged;
+}
