@@ -55,6 +55,15 @@ Status ImageDrive::Insert(int number, bool blankIfMissing) {
   return Status::kOk;
 }
 
+Status ImageDrive::InsertBlank(int number) {
+  Eject();
+  if (number < 1) return Status::kNotFound;
+  image_ = Image::Blank(format_, VolumeId(setName_, number));
+  if (image_.Bytes().empty()) return Status::kNotFat12;
+  inDrive_ = number;
+  return Status::kOk;
+}
+
 void ImageDrive::Eject() {
   Abandon();
   image_ = Image();

@@ -25,6 +25,9 @@ class ImageDrive {
   // first change (kNotFound without). A file that is not a floppy image
   // gives the image's status, and the drive stays empty.
   Status Insert(int number, bool blankIfMissing);
+  // Puts a blank floppy `number` in the drive, to be written anew: its file,
+  // when there is one, is replaced at the first change, never before.
+  Status InsertBlank(int number);
   void Eject();
   // The floppy in the drive, 0 when it is empty.
   int InDrive() const { return inDrive_; }

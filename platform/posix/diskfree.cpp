@@ -4,12 +4,14 @@
 #include <cctype>
 
 #include "pathmap.h"
+#include "platform/drivea.h"
 #include "platform/hooks_internal.h"
 
 namespace kv {
 
 int64_t DriveFreeSpace(char drive) {
   drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+  if (drive == 'A' && CurrentDriveAProvider()) return CurrentDriveAProvider()->FreeSpace();
   if (drive == 'A' && detail::CurrentFreeSpaceHook()) return detail::CurrentFreeSpaceHook()();
   if (!DriveMapped(drive)) return -1;
   char root[] = "X:\\";

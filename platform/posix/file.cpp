@@ -12,14 +12,26 @@
 #include <vector>
 
 #include "pathmap.h"
+#include "platform/drivea.h"
 #include "platform/hooks_internal.h"
 
 namespace kv {
 
-int FileOpenRead(const char* path) { return ::open(MapPath(path).c_str(), O_RDONLY | O_CLOEXEC); }
-int FileOpenReadWrite(const char* path) { return ::open(MapPath(path).c_str(), O_RDWR | O_CLOEXEC); }
+int FileOpenRead(const char* path) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return detail::DriveADescriptor(a->OpenRead(onA));
+  return ::open(MapPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+}
+int FileOpenReadWrite(const char* path) {
+  std::string onA;
+  // A floppy's file is read or written, not both.
+  if (detail::DriveAProviderFor(path, onA)) return -1;
+  return ::open(MapPath(path).c_str(), O_RDWR | O_CLOEXEC);
+}
 // A creation for writing, as the file fault hook lets it be (platform/hooks.*).
 static int Created(const char* path, int flags) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return detail::DriveADescriptor(a->Create(onA));
   if (detail::FilePathFault(FileOp::kCreate, path)) {
     errno = EACCES;
     return -1;
@@ -31,8 +43,14 @@ static int Created(const char* path, int flags) {
 int FileCreate(const char* path) { return Created(path, O_WRONLY | O_TRUNC); }
 int FileCreateReadWrite(const char* path) { return Created(path, O_RDWR | O_TRUNC); }
 int FileCreateNew(const char* path) { return Created(path, O_WRONLY | O_EXCL); }
-int FileRead(int fd, void* buffer, unsigned count) { return static_cast<int>(::read(fd, buffer, count)); }
+int FileRead(int fd, void* buffer, unsigned count) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Read(h, buffer, count);
+  return static_cast<int>(::read(fd, buffer, count));
+}
 int FileWrite(int fd, const void* buffer, unsigned count) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Write(h, buffer, count);
   if (detail::FileDescriptorFault(FileOp::kWrite, fd)) {
     errno = EIO;
     return -1;
@@ -41,13 +59,21 @@ int FileWrite(int fd, const void* buffer, unsigned count) {
   if (detail::WriteHooked(fd, count, hooked)) return hooked;
   return static_cast<int>(::write(fd, buffer, count));
 }
-int64_t FileSeek(int fd, int64_t offset) { return ::lseek(fd, offset, SEEK_SET); }
+int64_t FileSeek(int fd, int64_t offset) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Seek(h, offset);
+  return ::lseek(fd, offset, SEEK_SET);
+}
 int64_t FileLength(int fd) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Length(h);
   struct stat st;
   if (::fstat(fd, &st) != 0) return -1;
   return st.st_size;
 }
 int FileClose(int fd) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Close(h);
   bool fault = detail::FileDescriptorFault(FileOp::kClose, fd);
   int r = ::close(fd);
   if (!fault) return r;
@@ -55,18 +81,26 @@ int FileClose(int fd) {
   return -1;
 }
 bool PathExists(const char* path) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return detail::DriveAHas(a, onA, false);
   struct stat st;
   return ::stat(MapPath(path).c_str(), &st) == 0;
 }
 bool IsDirectory(const char* path) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return detail::DriveAHas(a, onA, true);
   struct stat st;
   return ::stat(MapPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 bool RemoveFile(const char* path) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return a->Remove(onA);
   if (detail::FilePathFault(FileOp::kRemove, path)) return false;
   return ::unlink(MapPath(path).c_str()) == 0;
 }
 bool RenameReplacing(const char* from, const char* to) {
+  std::string onA;
+  if (detail::DriveAProviderFor(from, onA) || detail::DriveAProviderFor(to, onA)) return false;
   std::string target = MapPath(to);
   struct stat st;
   // rename() would put a file in place of an empty folder: only files are replaced.

@@ -3,12 +3,14 @@
 
 #include <cctype>
 
+#include "platform/drivea.h"
 #include "platform/hooks_internal.h"
 
 namespace kv {
 
 int64_t DriveFreeSpace(char drive) {
   drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+  if (drive == 'A' && CurrentDriveAProvider()) return CurrentDriveAProvider()->FreeSpace();
   if (drive == 'A' && detail::CurrentFreeSpaceHook()) return detail::CurrentFreeSpaceHook()();
   char root[] = "X:\\";
   root[0] = drive;

@@ -11,16 +11,28 @@
 #include <cctype>
 #include <cerrno>
 
+#include "platform/drivea.h"
 #include "platform/hooks_internal.h"
 
 namespace kv {
 
 // Paths go through detail::MapDriveA: drive A: as a test sets it, other paths unchanged.
 
-int FileOpenRead(const char* path) { return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDONLY | _O_BINARY); }
-int FileOpenReadWrite(const char* path) { return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_BINARY); }
+int FileOpenRead(const char* path) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return detail::DriveADescriptor(a->OpenRead(onA));
+  return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDONLY | _O_BINARY);
+}
+int FileOpenReadWrite(const char* path) {
+  std::string onA;
+  // A floppy's file is read or written, not both.
+  if (detail::DriveAProviderFor(path, onA)) return -1;
+  return _open(detail::MapDriveA(path, '\\').c_str(), _O_RDWR | _O_BINARY);
+}
 // A creation for writing, as the file fault hook lets it be (platform/hooks.*).
 static int Created(const char* path, int flags) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return detail::DriveADescriptor(a->Create(onA));
   if (detail::FilePathFault(FileOp::kCreate, path)) {
     errno = EACCES;
     return -1;
@@ -32,8 +44,14 @@ static int Created(const char* path, int flags) {
 int FileCreate(const char* path) { return Created(path, _O_WRONLY | _O_TRUNC); }
 int FileCreateReadWrite(const char* path) { return Created(path, _O_RDWR | _O_TRUNC); }
 int FileCreateNew(const char* path) { return Created(path, _O_WRONLY | _O_EXCL); }
-int FileRead(int fd, void* buffer, unsigned count) { return _read(fd, buffer, count); }
+int FileRead(int fd, void* buffer, unsigned count) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Read(h, buffer, count);
+  return _read(fd, buffer, count);
+}
 int FileWrite(int fd, const void* buffer, unsigned count) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Write(h, buffer, count);
   if (detail::FileDescriptorFault(FileOp::kWrite, fd)) {
     errno = EIO;
     return -1;
@@ -42,9 +60,19 @@ int FileWrite(int fd, const void* buffer, unsigned count) {
   if (detail::WriteHooked(fd, count, hooked)) return hooked;
   return _write(fd, buffer, count);
 }
-int64_t FileSeek(int fd, int64_t offset) { return _lseeki64(fd, offset, SEEK_SET); }
-int64_t FileLength(int fd) { return _filelengthi64(fd); }
+int64_t FileSeek(int fd, int64_t offset) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Seek(h, offset);
+  return _lseeki64(fd, offset, SEEK_SET);
+}
+int64_t FileLength(int fd) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Length(h);
+  return _filelengthi64(fd);
+}
 int FileClose(int fd) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Close(h);
   bool fault = detail::FileDescriptorFault(FileOp::kClose, fd);
   int r = _close(fd);
   if (!fault) return r;
@@ -52,17 +80,25 @@ int FileClose(int fd) {
   return -1;
 }
 bool PathExists(const char* path) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return detail::DriveAHas(a, onA, false);
   return GetFileAttributesA(detail::MapDriveA(path, '\\').c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 bool IsDirectory(const char* path) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return detail::DriveAHas(a, onA, true);
   DWORD a = GetFileAttributesA(detail::MapDriveA(path, '\\').c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 bool RemoveFile(const char* path) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return a->Remove(onA);
   if (detail::FilePathFault(FileOp::kRemove, path)) return false;
   return DeleteFileA(detail::MapDriveA(path, '\\').c_str()) != 0;
 }
 bool RenameReplacing(const char* from, const char* to) {
+  std::string onA;
+  if (detail::DriveAProviderFor(from, onA) || detail::DriveAProviderFor(to, onA)) return false;
   return MoveFileExA(detail::MapDriveA(from, '\\').c_str(), detail::MapDriveA(to, '\\').c_str(),
                      MOVEFILE_REPLACE_EXISTING) != 0;
 }
