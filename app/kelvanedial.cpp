@@ -9,6 +9,7 @@
 
 #include "app/helppages.h"
 #include "app/history.h"
+#include "app/imagechoice.h"
 #include "console/console.h"
 #include "console/progress.h"
 #include "res/resource.h"
@@ -138,6 +139,8 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   ProgressOut.Bind(statusProgress_);
   filesDrop_ = new TFilesDrop(this);
   history::Load(*registry_, *Emplacement->Items());
+  // Drive A: or a folder of floppy images, as the "Disquettes" menu chose it.
+  imagechoice::Install(this, Disquettes1, *registry_);
   workArchive_ = WorkArchivePath();
 }
 
@@ -160,6 +163,7 @@ void TKelvaneForm::FormShow(TObject* /*Sender*/) {
 }
 
 void TKelvaneForm::FilesDropped(TObject* /*Sender*/) {
+  imagechoice::NewFlow();
   ::FilesDropped(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(), workArchive_.c_str());
 }
 
@@ -178,7 +182,10 @@ void TKelvaneForm::OpenFiles(const std::vector<std::string>& paths) {
   if (files.Count() > 0) FilesDropped(this);
 }
 
-void TKelvaneForm::VerifierSerieClick(TObject* /*Sender*/) { VerifyDriveA(nullptr, workArchive_.c_str()); }
+void TKelvaneForm::VerifierSerieClick(TObject* /*Sender*/) {
+  imagechoice::NewFlow();
+  VerifyDriveA(nullptr, workArchive_.c_str());
+}
 
 void TKelvaneForm::VerifierOrigineClick(TObject* /*Sender*/) {
   char path[300] = "";
@@ -194,10 +201,12 @@ void TKelvaneForm::VerifierOrigineClick(TObject* /*Sender*/) {
 }
 
 void TKelvaneForm::VerifyWithOriginal(const std::string& original) {
+  imagechoice::NewFlow();
   VerifyDriveA(original.c_str(), workArchive_.c_str());
 }
 
 void TKelvaneForm::LireKelvaneClick(TObject* /*Sender*/) {
+  imagechoice::NewFlow();
   ::LireKelvaneClick(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
                      workArchive_.c_str());
 }
