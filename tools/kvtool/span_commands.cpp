@@ -285,6 +285,8 @@ auto OnSetInDrive(const std::string& dir, Work work) {
 // which only a failure shows. The result of `flow`.
 template <typename Flow>
 bool OnImages(const Options& o, Flow flow) {
+  std::error_code ec;
+  fs::create_directories(o.images, ec);  // as a shelf's folder is made
   auto images = std::make_shared<floppyimg::ImageFolderProvider>(o.images, o.format);
   kv::SetDriveAProvider(images);
   const std::string setName = o.files.empty() ? std::string() : floppyimg::SetNameOf(FileNameOf(o.files[0]));
