@@ -54,9 +54,7 @@ void Install(TForm* owner, TMenuItem* menu, TRegistry& registry) {
   TMenuItem* driveA = menu->Add("Utiliser le lecteur A:");
   images->OnClick = [owner, &registry](TObject*) {
     char path[300] = "";
-    if (BrowseForFolder(owner, "Dossier des images de disquette (NOM-1.img, NOM-2.img…)", path,
-                        InUse().empty() ? nullptr : InUse().c_str()) &&
-        path[0])
+    if (BrowseForFolder(owner, "Dossier des images de disquette (NOM-1.img, NOM-2.img…)", path, nullptr) && path[0])
       Use(path, registry);
   };
   driveA->OnClick = [&registry](TObject*) { Use(std::string(), registry); };
