@@ -74,6 +74,29 @@ if have fsck.fat; then check "the new image 2 passes fsck.fat -n" 'fsck.fat -n "
 out=$("${kv[@]}" verify --images "$img" | tr -d '\r'); rc=$?
 check "verify after the replacement exits 0" '[ $rc -eq 0 ]'
 
+# ---- recovery floppies as images: added, then a damaged floppy 1 rebuilt from them
+head -c 600000 /dev/urandom >"$work/court.bin"
+out=$("${kv[@]}" write --images "$work/rec" "$work/court.bin" | tr -d '\r'); rc=$?
+check "write of a one-floppy set exits 0" '[ $rc -eq 0 ]'
+out=$("${kv[@]}" add-recovery --images "$work/rec" --recovery 1 | tr -d '\r'); rc=$?
+check "add-recovery on images exits 0" '[ $rc -eq 0 ]'
+check "the recovery floppy is image 2" '[ "$(ls "$work/rec" | tr "\n" " ")" = "court.bin-1.img court.bin-2.img " ]'
+if have fsck.fat; then check "the recovery image passes fsck.fat -n" 'fsck.fat -n "$work/rec/court.bin-2.img" >"$work/fsck" 2>&1'; fi
+cp "$work/rec/court.bin-1.img" "$work/rec1"
+cp "$work/rec/court.bin-2.img" "$work/rec2"
+printf 'XXXX' | dd of="$work/rec/court.bin-1.img" bs=1 seek=100000 conv=notrunc status=none
+out=$("${kv[@]}" rebuild --images "$work/rec" --disk 1 | tr -d '\r'); rc=$?
+check "rebuild on images exits 0" '[ $rc -eq 0 ]'
+check "the recovery image is left byte for byte" 'cmp -s "$work/rec2" "$work/rec/court.bin-2.img"'
+mkdir "$work/outrec"
+out=$("${kv[@]}" read --images "$work/rec" --dest "$work/outrec" | tr -d '\r'); rc=$?
+check "the rebuilt set reads back" '[ $rc -eq 0 ] && cmp -s "$work/outrec/court.bin" "$work/court.bin"'
+# A recovery file as large as a full floppy's piece does not fit on a floppy image: refused, nothing written.
+cp "$img"/plan.bin-*.img "$work/"
+out=$("${kv[@]}" add-recovery --images "$img" --recovery 1 2>"$work/err" | tr -d '\r'); rc=$?
+check "add-recovery that does not fit exits 1" '[ $rc -eq 1 ] && grep -q "plan.bin-3.img" "$work/err"'
+check "and leaves the set's images as they were" 'cmp -s "$work/plan.bin-1.img" "$img/plan.bin-1.img" && cmp -s "$work/plan.bin-2.img" "$img/plan.bin-2.img" && [ ! -e "$img/plan.bin-3.img" ]'
+
 # ---- other formats
 out=$("${kv[@]}" write --images "$work/i720" --format 720 "$work/plan.bin" | tr -d '\r'); rc=$?
 check "write on 720 KB images exits 0" '[ $rc -eq 0 ] && [ "$(stat -c %s "$work/i720/plan.bin-1.img")" -eq 737280 ]'
