@@ -94,7 +94,8 @@ check "the rebuilt set reads back" '[ $rc -eq 0 ] && cmp -s "$work/outrec/court.
 # A recovery file as large as a full floppy's piece does not fit on a floppy image: refused, nothing written.
 cp "$img"/plan.bin-*.img "$work/"
 out=$("${kv[@]}" add-recovery --images "$img" --recovery 1 2>"$work/err" | tr -d '\r'); rc=$?
-check "add-recovery that does not fit exits 1" '[ $rc -eq 1 ] && grep -q "plan.bin-3.img" "$work/err"'
+# (Wine's runner may hand the program's stderr to stdout.)
+check "add-recovery that does not fit exits 1, naming the image" '[ $rc -eq 1 ] && cat "$work/err" - <<<"$out" | grep -q "plan.bin-3.img cannot be written"'
 check "and leaves the set's images as they were" 'cmp -s "$work/plan.bin-1.img" "$img/plan.bin-1.img" && cmp -s "$work/plan.bin-2.img" "$img/plan.bin-2.img" && [ ! -e "$img/plan.bin-3.img" ]'
 
 # ---- other formats

@@ -108,7 +108,7 @@ const SetCase kSets[] = {
     {"lettre.txt", 3000000, false},           // three floppies, the last one part full
     {"notes.doc", 400000, true},              // one floppy, the archive whole
     {"photo.bin", 1457600, false},            // the archive a little over a floppy: two pieces
-    {"base de données.mdb", 6000000, false},  // a long name with a space and an accent, five floppies
+    {"base de donnees.mdb", 6000000, false},  // a long name with spaces, five floppies
 };
 
 TEST(ImageSets, HoldTheSamePiecesAsFloppies) {

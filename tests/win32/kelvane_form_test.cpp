@@ -16,9 +16,11 @@
 
 #include "app/helppages.h"
 #include "app/history.h"
+#include "app/imagechoice.h"
 #include "app/kelvanedial.h"
 #include "app/startup.h"
 #include "console/console.h"
+#include "platform/drivea.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "span/verify.h"
@@ -631,10 +633,50 @@ TEST_F(KelvaneFormTest, DisquettesMenuComesBeforeAide) {
   EXPECT_EQ(MenuText(bar, 0), "Disquettes");
   EXPECT_EQ(MenuText(bar, 1), "&Aide");
   HMENU disks = GetSubMenu(bar, 0);
-  ASSERT_EQ(GetMenuItemCount(disks), 2);
+  ASSERT_EQ(GetMenuItemCount(disks), 4);
   EXPECT_EQ(MenuText(disks, 0), "V\xE9rifier la s\xE9rie de A:");
   EXPECT_EQ(MenuText(disks, 1), "V\xE9rifier avec le fichier d'origine\x85");
+  EXPECT_EQ(MenuText(disks, 2), "Utiliser des images de disquette\x85");
+  EXPECT_EQ(MenuText(disks, 3), "Utiliser le lecteur A:");
   EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), "&Index");
+}
+
+TEST_F(KelvaneFormTest, FolderOfImagesKeptInTheRegistryIsTakenUpAtStartAndDriveAGoesBack) {
+  kvtest::TempFolder images;
+  {
+    kv::RegKey key;
+    ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kKey, true));
+    key.WriteString(imagechoice::kValueName, images.Path().c_str());
+  }
+  Make();
+  EXPECT_EQ(LineStarting(form_, "disquettes lues"),
+            "disquettes lues et \xE9"
+            "crites en images de disquette dans " +
+                images.Path());
+  ASSERT_NE(kv::CurrentDriveAProvider(), nullptr);
+  EXPECT_EQ(imagechoice::Folder(), images.Path());
+  // "Utiliser le lecteur A:": the console says so, the registry forgets the folder.
+  HMENU disks = GetSubMenu(GetMenu(form_->Handle()), 0);
+  SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(GetMenuItemID(disks, 3), 0), 0);
+  EXPECT_EQ(kv::CurrentDriveAProvider(), nullptr);
+  EXPECT_EQ(form_->Sortie->Lines()->Get(form_->Sortie->Lines()->Count() - 1),
+            "disquettes lues et \xE9"
+            "crites sur le lecteur A:");
+  kv::RegKey key;
+  ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kKey, false));
+  std::string kept;
+  EXPECT_FALSE(key.ReadString(imagechoice::kValueName, kept));
+  Close();
+  // A kept folder that is gone: drive A:, in red.
+  {
+    kv::RegKey gone;
+    ASSERT_TRUE(gone.Open(kv::RegRoot::kCurrentUser, kKey, true));
+    gone.WriteString(imagechoice::kValueName, (images.Path() + "\\absent").c_str());
+  }
+  Make();
+  EXPECT_EQ(kv::CurrentDriveAProvider(), nullptr);
+  EXPECT_EQ(LineStarting(form_, "dossier d'images"),
+            "dossier d'images de disquette introuvable : " + images.Path() + "\\absent, le lecteur A: est utilis\xE9");
 }
 
 TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
