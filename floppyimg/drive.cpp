@@ -120,6 +120,9 @@ Status ImageDrive::Create(const std::string& name, DosStamp stamp) {
   pendingName_ = name;
   pendingStamp_ = stamp;
   pending_.clear();
+  // One buffer for the whole file, kept from file to file: never more than
+  // a floppy, and no fresh pages to fault in for every piece.
+  pending_.reserve(room_);
   open_ = true;
   return Status::kOk;
 }
@@ -147,7 +150,6 @@ Status ImageDrive::Close() {
 void ImageDrive::Abandon() {
   open_ = false;
   pending_.clear();
-  pending_.shrink_to_fit();
   pendingName_.clear();
   room_ = 0;
 }
