@@ -9,6 +9,10 @@
 // The drop waits for no clock: a timer of no delay, set just before the message
 // loop, comes to the thread only when nothing else is queued, its windows' paints
 // included, so the drop follows the main window's first painting.
+//
+// When KELVANE_E2E_DROP_WRITE names a file ("a:\donnees.bin.gz.2"), the first
+// write to that file is one the medium drops: it says it stored the bytes and
+// stores nothing, as a floppy pulled out too early does (platform/filefault.h).
 #include <windows.h>
 
 #include <shlobj.h>
@@ -20,6 +24,8 @@
 #include "app/kelvanedial.h"
 #include "app/startup.h"
 #include "platform/environment.h"
+#include "platform/filefault.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -66,6 +72,19 @@ void ArmDrop() {
   SetTimer(nullptr, 0, 0, DropNow);
 }
 
+void ArmDroppedWrite() {
+  std::string path;
+  if (!kv::GetEnvironment("KELVANE_E2E_DROP_WRITE", path) || path.empty()) return;
+  kv::SetFileFaultHook([path, done = false](const kv::FileCall& call) mutable {
+    if (done || call.kind != kv::FileCallKind::kWrite || call.path != path) return kv::kFileGoOn;
+    done = true;
+    return static_cast<int>(call.count);
+  });
+}
+
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return KelvaneStart(ArmDrop, CommandLineFiles(__argc, __argv)); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  ArmDroppedWrite();
+  return KelvaneStart(ArmDrop, CommandLineFiles(kv::ProgramArguments()));
+}

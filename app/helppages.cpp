@@ -1,26 +1,56 @@
-// The help's pages in the system's browser when the help window has no HTML engine to show them.
+// The help as the user asks for it: the help window when its HTML engine loads, else the pages in the browser, else a
+// box.
 #include "app/helppages.h"
 
 #include <windows.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "platform/environment.h"
+#include "platform/msgbox.h"
 #include "platform/openurl.h"
 #include "platform/process.h"
+#include "vcl/win32/forms.h"
 
 namespace {
-
-bool IsFolder(const std::string& path) {
-  DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 bool RunningUnderWine() {
   HMODULE ntdll = GetModuleHandleA("ntdll.dll");
   return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
-// The places where Wine's HTML engine looks for its Gecko package.
-bool WineHasGecko() {
+// The engine's library in `folder` is there and loads into this process (a
+// library of another processor type, or a file that is no library, does not).
+bool EngineLoads(const std::string& folder) {
+  std::string library = folder + "\\xul.dll";
+  if (GetFileAttributesA(library.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  HMODULE m = LoadLibraryExA(library.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  if (!m) return false;
+  FreeLibrary(m);
+  return true;
+}
+
+// Each folder `parent`\X\`below` for the sub-folders X of `parent` that match `pattern`.
+std::vector<std::string> Below(const std::string& parent, const char* pattern, const char* below) {
+  std::vector<std::string> found;
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA((parent + "\\" + pattern).c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return found;
+  do {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || data.cFileName[0] == '.') continue;
+    found.push_back(parent + "\\" + data.cFileName + below);
+  } while (FindNextFileA(h, &data));
+  FindClose(h);
+  return found;
+}
+
+}  // namespace
+
+// The places where Wine's HTML engine looks for its Gecko package, each
+// holding the engine's library when the package is installed there.
+bool WineGeckoLoads() {
   HKEY key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\MSHTML", 0, KEY_READ, &key) == ERROR_SUCCESS) {
     char path[MAX_PATH] = "";
@@ -29,26 +59,27 @@ bool WineHasGecko() {
         RegQueryValueExA(key, "GeckoPath", nullptr, &type, reinterpret_cast<BYTE*>(path), &size) == ERROR_SUCCESS &&
         type == REG_SZ && size > 1;
     RegCloseKey(key);
-    if (set && IsFolder(path)) return true;
+    if (set && EngineLoads(path)) return true;
   }
   char windows[MAX_PATH] = "";
   UINT n = GetSystemWindowsDirectoryA(windows, sizeof windows);
   std::string root = n > 0 && n < sizeof windows ? std::string(windows) : std::string("C:\\windows");
+  // The prefix's own copy: gecko\<version>\wine_gecko (a "plugin" folder alone is no engine).
   for (const char* folder : {"\\system32\\gecko", "\\syswow64\\gecko"})
-    if (IsFolder(root + folder)) return true;
+    for (const std::string& engine : Below(root + folder, "*", "\\wine_gecko"))
+      if (EngineLoads(engine)) return true;
   // Packages of the Linux distribution, seen through drive Z:.
   for (const char* folder : {"Z:\\usr\\share\\wine\\gecko", "Z:\\opt\\wine\\gecko"})
-    if (IsFolder(folder)) return true;
+    for (const std::string& engine : Below(folder, "wine*gecko*", ""))
+      if (EngineLoads(engine)) return true;
   return false;
 }
-
-}  // namespace
 
 bool HelpWindowCanRender() {
   HMODULE engine = LoadLibraryA("mshtml.dll");
   if (!engine) return false;
   FreeLibrary(engine);
-  return !RunningUnderWine() || WineHasGecko();
+  return !RunningUnderWine() || WineGeckoLoads();
 }
 
 std::string HelpStartPage() {
@@ -67,6 +98,28 @@ bool OpenHelpInBrowser(void* ownerWindow) {
   // A Wine prefix made without its HTML engine has no program for web
   // pages: Wine's own launcher hands them to the browser of the desktop.
   if (!RunningUnderWine()) return false;
+  // It ends once it has handed the page on; it fails when no browser is there.
   std::string command = "winebrowser.exe \"" + page + "\"";
-  return kv::StartDetached(command.c_str());
+  int exitCode = -1;
+  return kv::RunAndWait(command.c_str(), exitCode) == kv::ProcessResult::kExited && exitCode == 0;
+}
+
+std::string HelpFolder() {
+  std::string own = kv::ModulePath();
+  size_t cut = own.find_last_of("\\/");
+  return cut == std::string::npos ? std::string(".") : own.substr(0, cut);
+}
+
+std::string HelpUnavailableText(const std::string& folder) {
+  return "Impossible d'afficher l'aide : ni la fenêtre d'aide ni un navigateur n'ont pu être ouverts.\n"
+         "Les pages de l'aide sont dans le dossier :\n" +
+         folder;
+}
+
+bool ShowHelp(void* ownerWindow, int context) {
+  if (HelpWindowCanRender() && Application->ShowHelpFile(kHelpContext, context)) return true;
+  if (OpenHelpInBrowser(ownerWindow)) return true;
+  std::string text = HelpUnavailableText(HelpFolder());
+  kv::ShowMessageBox(text.c_str(), Application->Title().c_str(), kv::kMbIconWarning | kv::kMbOk);
+  return false;
 }

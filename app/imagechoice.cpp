@@ -50,8 +50,8 @@ void Use(const std::string& folder, TRegistry& registry) {
 }
 
 void Install(TForm* owner, TMenuItem* menu, TRegistry& registry) {
-  TMenuItem* images = menu->Add("Utiliser des images de disquette…");
-  TMenuItem* driveA = menu->Add("Utiliser le lecteur A:");
+  TMenuItem* images = menu->Add("Utiliser des &images de disquette…");
+  TMenuItem* driveA = menu->Add("Utiliser le &lecteur A:");
   images->OnClick = [owner, &registry](TObject*) {
     char path[300] = "";
     if (BrowseForFolder(owner, "Dossier des images de disquette (NOM-1.img, NOM-2.img…)", path, nullptr) && path[0])

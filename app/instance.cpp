@@ -40,14 +40,59 @@ void MarkRunningInstance() {
   if (!g_mark) g_mark = CreateMutexA(nullptr, FALSE, kMarkName);  // kept until the process ends
 }
 
-bool ShowRunningInstance() {
+namespace {
+// The main window of another run of the session, or null.
+HWND RunningWindow() {
   HANDLE mark = OpenMutexA(SYNCHRONIZE, FALSE, kMarkName);
-  if (!mark) return false;
+  if (!mark) return nullptr;
   CloseHandle(mark);
   Search s{GetCurrentProcessId(), nullptr};
   EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&s));
-  if (!s.found) return false;
-  if (IsIconic(s.found)) ShowWindow(s.found, SW_RESTORE);
-  SetForegroundWindow(s.found);
+  return s.found;
+}
+
+void BringToFront(HWND h) {
+  if (IsIconic(h)) ShowWindow(h, SW_RESTORE);
+  SetForegroundWindow(h);
+}
+}  // namespace
+
+bool ShowRunningInstance() {
+  HWND h = RunningWindow();
+  if (!h) return false;
+  BringToFront(h);
   return true;
+}
+
+bool HandFilesToRunningInstance(const std::vector<std::string>& files) {
+  if (files.empty()) return false;
+  HWND h = RunningWindow();
+  if (!h) return false;
+  std::string data;
+  for (const std::string& f : files) data += f + '\0';
+  data += '\0';
+  if (data.size() > kHandOverMost) return false;
+  COPYDATASTRUCT message{kHandOverTag, static_cast<DWORD>(data.size()), &data[0]};
+  // The window answers at once (it only queues the files), unless its thread
+  // is inside long work that lets no message in: it may then take a while.
+  DWORD_PTR taken = 0;
+  if (!SendMessageTimeoutA(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message), SMTO_ABORTIFHUNG, 120000, &taken) ||
+      taken != TRUE)
+    return false;
+  BringToFront(h);
+  return true;
+}
+
+bool ReadHandOver(const void* data, unsigned long size, std::vector<std::string>& files) {
+  files.clear();
+  if (!data || size < 2 || size > kHandOverMost) return false;
+  const char* p = static_cast<const char*>(data);
+  if (p[size - 1] != '\0' || p[size - 2] != '\0') return false;
+  for (unsigned long at = 0; at < size - 1;) {
+    std::string path(p + at);
+    at += static_cast<unsigned long>(path.size()) + 1;
+    if (path.empty()) return false;  // an empty name inside the list
+    files.push_back(path);
+  }
+  return !files.empty();
 }

@@ -10,8 +10,11 @@
 #include "app/helppages.h"
 #include "app/history.h"
 #include "app/imagechoice.h"
+#include "app/instance.h"
 #include "console/console.h"
 #include "console/progress.h"
+#include "platform/file.h"
+#include "platform/text.h"
 #include "res/resource.h"
 #include "span/span.h"
 #include "span/verify.h"
@@ -24,19 +27,25 @@ const char* const kDropLines[] = {"Lachez ici ", "les fichiers ", "sélectionné
 const char* const kReplaceLines[] = {"Lachez ici ", "le fichier ", "pour lequel", "vous remplacez", "une disquette"};
 const char kDropHint[] = "Pour lire ou écrire les fichiers sélectionnés";
 const char kDefaultFolder[] = "c:\\windows\\temp";
+// The registry value (beside the history) of "Relire chaque disquette après l'écriture": 1 ticked, 0 not.
+const char kReadBackName[] = "RelireDisquettes";
 // The status bar below Sortie.
 constexpr int kStatusBarHeight = 20;
+// Posted to the form: files handed over by another run wait to be run.
+constexpr UINT kRunHandedOver = WM_APP + 0x2A0;
 }  // namespace
 
 TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
-  // The form as designed.
+  // The form as designed. Menus, buttons and the check box carry mnemonics
+  // (Alt+D, Alt+A, Alt+P, Alt+L, Alt+R): the window can be used without a mouse.
   SetCaption("Kelvane");
   SetFont("MS Sans Serif", 13);
   SetHelpContext(105);
   MainMenu1 = new TMainMenu(this);
-  Disquettes1 = MainMenu1->Add("Disquettes");
-  VerifierSerie = Disquettes1->Add("Vérifier la série de A:");
-  VerifierOrigine = Disquettes1->Add("Vérifier avec le fichier d'origine…");
+  Disquettes1 = MainMenu1->Add("&Disquettes");
+  VerifierSerie = Disquettes1->Add("&Vérifier la série de A:");
+  VerifierOrigine = Disquettes1->Add("Vérifier avec le fichier d'&origine…");
+  RelireDisquettes = Disquettes1->Add("&Relire chaque disquette après l'écriture");
   Help1 = MainMenu1->Add("&Aide");
   AideIndex = Help1->Add("&Index");
   AideAPropos = Help1->Add("&A propos...");
@@ -46,12 +55,14 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   // its group box and check box, and a few lines of Sortie.
   SetMinClientSize(369, 210 + kStatusBarHeight);
   SetPosition(poDesktopCenter);
+  // Laid out for 96 pixels per inch, scaled to the screen when first shown.
+  SetScaled(true);
 
   VoletSup = new TPanel(this);
   VoletSup->SetBounds(0, 0, 527, 153);
   VoletSup->SetAlign(alTop);
 
-  Sortie = new TMemo(this);
+  Sortie = new TRichEdit(this);
   Sortie->SetReadOnly(true);
   Sortie->SetWordWrap(false);
   Sortie->SetScrollBars(ssBoth);
@@ -84,7 +95,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
 
   ButtonParcourir = new TButton(EmplacementBox);
   ButtonParcourir->SetBounds(8, 48, 57, 25);
-  ButtonParcourir->SetCaption("Parcourir");
+  ButtonParcourir->SetCaption("&Parcourir");
 
   Emplacement = new TComboBox(EmplacementBox);
   Emplacement->SetBounds(8, 16, 193, 21);
@@ -93,7 +104,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
 
   LireKelvane = new TButton(EmplacementBox);
   LireKelvane->SetBounds(72, 48, 105, 25);
-  LireKelvane->SetCaption("Lire la disquette A:");
+  LireKelvane->SetCaption("&Lire la disquette A:");
 
   MemoRemplacement = new TMemo(VoletKelvane);
   MemoRemplacement->SetBounds(16, 0, 113, 89);
@@ -108,7 +119,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   ModeRemplacement = new TCheckBox(VoletSup);
   ModeRemplacement->SetFont("MS Sans Serif", 11);
   ModeRemplacement->SetBounds(152, 104, 209, 17);
-  ModeRemplacement->SetCaption("Remplacer une disquette");
+  ModeRemplacement->SetCaption("&Remplacer une disquette");
   ModeRemplacement->SetChecked(false);
 
   // Below Sortie, the step under way and its progress bar.
@@ -131,17 +142,58 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   AideAPropos->OnClick = [this](TObject* s) { AideAProposClick(s); };
   VerifierSerie->OnClick = [this](TObject* s) { VerifierSerieClick(s); };
   VerifierOrigine->OnClick = [this](TObject* s) { VerifierOrigineClick(s); };
+  RelireDisquettes->OnClick = [this](TObject* s) { RelireDisquettesClick(s); };
 
   registry_ = new TRegistry;
-  ConsoleOut.Bind(Sortie->Lines());
+  ConsoleOut.Bind(Sortie->Lines(), [lines = Sortie->RichLines()](uint32_t color) { lines->SetTextColor(color); });
   statusProgress_ = new TStatusProgress(BarreEtat, Progression);
   BarreEtat->OnResize = [this](TObject*) { statusProgress_->Place(); };
   ProgressOut.Bind(statusProgress_);
+  // Help for the menu and for F1 in every form: a help window without an
+  // HTML engine would show blank pages, the same pages then open in the
+  // system's browser.
+  Application->OnHelp = [this](int command, intptr_t data) {
+    HWND owner = Handle();
+    return command == kHelpContext ? ShowHelp(owner, static_cast<int>(data)) : Application->ShowHelpFile(command, data);
+  };
   filesDrop_ = new TFilesDrop(this);
-  history::Load(*registry_, *Emplacement->Items());
+  // The folders used before, the last one first and shown; the form's own
+  // folder stays offered after them.
+  TStringList stored;
+  history::Load(*registry_, stored);
+  if (stored.Count() > 0) {
+    TStrings& items = *Emplacement->Items();
+    items.Clear();
+    for (int i = 0; i < stored.Count(); ++i) items.Add(stored.Get(i));
+    if (history::Find(items, kDefaultFolder) < 0) items.Add(kDefaultFolder);
+    Emplacement->SetText(stored.Get(0));
+  }
+  // The read-back after each floppy: on unless the user unticked it.
+  bool readBack = true;
+  if (registry_->OpenKey(history::kKey, true)) {
+    if (registry_->GetDataType(kReadBackName) == rdInteger) readBack = registry_->ReadInteger(kReadBackName) != 0;
+    registry_->CloseKey();
+  }
+  ShowReadBack(readBack);
   // Drive A: or a folder of floppy images, as the "Disquettes" menu chose it.
   imagechoice::Install(this, Disquettes1, *registry_);
   workArchive_ = WorkArchivePath();
+}
+
+void TKelvaneForm::ShowReadBack(bool on) {
+  SetReadBackAfterWrite(on);
+  CheckMenuItem(MainMenu1->Handle(), static_cast<UINT>(RelireDisquettes->Command()),
+                MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void TKelvaneForm::RelireDisquettesClick(TObject* /*Sender*/) {
+  bool on = !ReadBackAfterWrite();
+  ShowReadBack(on);
+  // Kept at once, for the next start.
+  if (registry_->OpenKey(history::kKey, true)) {
+    registry_->WriteInteger(kReadBackName, on ? 1 : 0);
+    registry_->CloseKey();
+  }
 }
 
 TKelvaneForm::~TKelvaneForm() {
@@ -154,6 +206,7 @@ TKelvaneForm::~TKelvaneForm() {
   BarreEtat->OnResize = nullptr;
   delete statusProgress_;
   if (KelvaneForm == this) KelvaneForm = nullptr;
+  Application->OnHelp = nullptr;
 }
 
 void TKelvaneForm::FormShow(TObject* /*Sender*/) {
@@ -162,16 +215,59 @@ void TKelvaneForm::FormShow(TObject* /*Sender*/) {
   filesDrop_->SetEnabled(true);
 }
 
+template <class Flow>
+void TKelvaneForm::RunFlow(Flow flow) {
+  // With floppy images, a flow of the window begins with an empty drive.
+  if (flows_ == 0) imagechoice::NewFlow();
+  struct Running {
+    TKelvaneForm* form;
+    explicit Running(TKelvaneForm* f) : form(f) { ++form->flows_; }
+    ~Running() {
+      if (--form->flows_ == 0 && !form->handedOver_.empty()) PostMessageA(form->Handle(), kRunHandedOver, 0, 0);
+    }
+  } running(this);
+  flow();
+}
+
+LRESULT TKelvaneForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA) {
+    const auto* message = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    std::vector<std::string> files;
+    if (!message || message->dwData != kHandOverTag || !ReadHandOver(message->lpData, message->cbData, files))
+      return FALSE;
+    // Not run here: the other run waits for this answer.
+    handedOver_.push_back(std::move(files));
+    PostMessageA(Handle(), kRunHandedOver, 0, 0);
+    return TRUE;
+  }
+  if (msg == kRunHandedOver) {
+    RunHandedOver();
+    return 0;
+  }
+  return TForm::WndProc(msg, wParam, lParam);
+}
+
+void TKelvaneForm::RunHandedOver() {
+  // During a flow (its prompt's loop hands the message on) the files wait for its end.
+  if (Busy() || handedOver_.empty()) return;
+  std::vector<std::string> files = std::move(handedOver_.front());
+  handedOver_.erase(handedOver_.begin());
+  OpenFiles(files);
+  if (!handedOver_.empty() && !Busy()) PostMessageA(Handle(), kRunHandedOver, 0, 0);
+}
+
 void TKelvaneForm::FilesDropped(TObject* /*Sender*/) {
-  imagechoice::NewFlow();
-  ::FilesDropped(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(), workArchive_.c_str());
+  RunFlow([this] {
+    ::FilesDropped(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
+                   workArchive_.c_str());
+  });
 }
 
 void TKelvaneForm::OpenFiles(const std::vector<std::string>& paths) {
   TStrings& files = *filesDrop_->Files();
   files.Clear();
   for (const std::string& path : paths) {
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (!kv::PathExists(path.c_str())) {
       // As a drop of a file that cannot be read, and no prompt for it.
       ConsoleOut.Print("%s ", path.c_str());
       ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", path.c_str());
@@ -183,38 +279,41 @@ void TKelvaneForm::OpenFiles(const std::vector<std::string>& paths) {
 }
 
 void TKelvaneForm::VerifierSerieClick(TObject* /*Sender*/) {
-  imagechoice::NewFlow();
-  VerifyDriveA(nullptr, workArchive_.c_str());
+  RunFlow([this] { VerifyDriveA(nullptr, workArchive_.c_str()); });
 }
 
 void TKelvaneForm::VerifierOrigineClick(TObject* /*Sender*/) {
-  char path[300] = "";
-  OPENFILENAMEA ofn{};
+  // The Unicode dialog: a file named in any script comes whole (platform/text.h).
+  wchar_t path[MAX_PATH * 4] = L"";
+  const std::wstring title = kv::WideFromText("Fichier d'origine de la série");
+  OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = Handle();
-  ofn.lpstrFilter = "Tous les fichiers (*.*)\0*.*\0";
+  ofn.lpstrFilter = L"Tous les fichiers (*.*)\0*.*\0";
   ofn.lpstrFile = path;
-  ofn.nMaxFile = sizeof path;
-  ofn.lpstrTitle = "Fichier d'origine de la série";
+  ofn.nMaxFile = MAX_PATH * 4;
+  ofn.lpstrTitle = title.c_str();
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (GetOpenFileNameA(&ofn) && path[0]) VerifyWithOriginal(path);
+  if (GetOpenFileNameW(&ofn) && path[0]) VerifyWithOriginal(kv::TextFromWide(path));
 }
 
 void TKelvaneForm::VerifyWithOriginal(const std::string& original) {
-  imagechoice::NewFlow();
-  VerifyDriveA(original.c_str(), workArchive_.c_str());
+  RunFlow([&] { VerifyDriveA(original.c_str(), workArchive_.c_str()); });
 }
 
 void TKelvaneForm::LireKelvaneClick(TObject* /*Sender*/) {
-  imagechoice::NewFlow();
-  ::LireKelvaneClick(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
-                     workArchive_.c_str());
+  UpdateHistory();  // the folder read into is the last one used
+  RunFlow([this] {
+    ::LireKelvaneClick(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
+                       workArchive_.c_str());
+  });
 }
 
 void TKelvaneForm::UpdateHistory() {
   std::string text = Emplacement->Text();
   if (history::IsBlank(text)) return;  // no folder: nothing to remember
-  history::MoveToHead(*Emplacement->Items(), text);
+  std::string folder = history::Normalized(text);
+  history::MoveToHead(*Emplacement->Items(), folder);
   if (Emplacement->Text() != text) Emplacement->SetText(text);
 }
 
@@ -237,12 +336,7 @@ void TKelvaneForm::ModeRemplacementClick(TObject* /*Sender*/) {
   LireKelvane->SetEnabled(!replacing);
 }
 
-void TKelvaneForm::AideIndexClick(TObject* /*Sender*/) {
-  // A help window without an HTML engine shows blank pages: the same pages
-  // then open in the system's browser.
-  if (!HelpWindowCanRender() && OpenHelpInBrowser(Handle())) return;
-  Application->HelpCommand(kHelpContext, 0);
-}
+void TKelvaneForm::AideIndexClick(TObject* /*Sender*/) { Application->HelpCommand(kHelpContext, 0); }
 
 void TKelvaneForm::AideAProposClick(TObject* /*Sender*/) {
   if (AboutBox) AboutBox->Show();

@@ -19,7 +19,8 @@ class TKelvaneForm : public TForm {
   ~TKelvaneForm() override;
 
   TPanel* VoletSup;
-  TMemo* Sortie;
+  // The console: each line in its colour (failures in red, an intact set in green).
+  TRichEdit* Sortie;
   TPanel* VoletKelvane;
   TImage* ImageKelvane;
   TMemo* MemoKelvane;
@@ -37,6 +38,8 @@ class TKelvaneForm : public TForm {
   TMenuItem* Disquettes1;
   TMenuItem* VerifierSerie;
   TMenuItem* VerifierOrigine;
+  // "Relire chaque disquette après l'écriture": ticked by default, kept in the registry.
+  TMenuItem* RelireDisquettes;
   TStatusBar* BarreEtat;
   TProgressBar* Progression;
 
@@ -55,6 +58,9 @@ class TKelvaneForm : public TForm {
   void VerifierOrigineClick(TObject* Sender);
   // The set written from `original`, checked against it.
   void VerifyWithOriginal(const std::string& original);
+  // Ticks or unticks the read-back item; the writer follows it.
+  void RelireDisquettesClick(TObject* Sender);
+  void ShowReadBack(bool on);
   // Puts the text of Emplacement at the head of its items.
   void UpdateHistory();
   // Files given to the program (its command line): each path that does not
@@ -64,8 +70,23 @@ class TKelvaneForm : public TForm {
 
   TFilesDrop* FilesDrop() const { return filesDrop_; }
   const std::string& WorkArchive() const { return workArchive_; }
+  // True while a flow of the window runs (a drop, a read, a check).
+  bool Busy() const { return flows_ > 0; }
+  // Files handed over by another run, not yet handled.
+  size_t HandedOverWaiting() const { return handedOver_.size(); }
+
+ protected:
+  // Files handed over by another run (WM_COPYDATA) are queued and run as a
+  // drop once no flow of the window runs any more.
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // Runs one flow of the window; what was handed over meanwhile follows it.
+  template <class Flow>
+  void RunFlow(Flow flow);
+  void RunHandedOver();
+  int flows_ = 0;
+  std::vector<std::vector<std::string>> handedOver_;
   TFilesDrop* filesDrop_;
   TRegistry* registry_;
   TStatusProgress* statusProgress_;

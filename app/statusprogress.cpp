@@ -1,10 +1,44 @@
-// The main window's status bar as the view of the progress sink.
+// The main window's status bar as the view of the progress sink, painted at the pace of the eye, not of the work.
 #include "app/statusprogress.h"
 
-TStatusProgress::TStatusProgress(TStatusBar* bar, TProgressBar* progress) : bar_(bar), progress_(progress) {
+#include <utility>
+
+#include "vcl/win32/boundary.h"
+
+namespace {
+// The views of this thread whose work may leave something unpainted (one: the main window's).
+TStatusProgress* g_view = nullptr;
+}  // namespace
+
+TStatusProgress::TStatusProgress(TStatusBar* bar, TProgressBar* progress, Clock clock)
+    : bar_(bar), progress_(progress), clock_(std::move(clock)) {
+  if (!clock_) clock_ = [] { return static_cast<uint32_t>(GetTickCount()); };
   progress_->SetMax(kSteps);
   progress_->Hide();
   Place();
+  if (!g_view) {
+    g_view = this;
+    hook_ = SetWindowsHookExA(WH_CBT, WindowOpens, nullptr, GetCurrentThreadId());
+  }
+}
+
+TStatusProgress::~TStatusProgress() {
+  if (hook_) UnhookWindowsHookEx(hook_);
+  if (g_view == this) g_view = nullptr;
+}
+
+// A window about to be made on the thread (a floppy prompt, a dialog): the
+// bar first shows what the work has reached.
+LRESULT CALLBACK TStatusProgress::WindowOpens(int code, WPARAM wParam, LPARAM lParam) {
+  // A hook procedure is an edge of the system's frames too: nothing thrown goes past it.
+  CatchAtBoundary([&] {
+    if (code == HCBT_CREATEWND && g_view && g_view->pending_) {
+      const auto* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
+      if (create && create->lpcs && !(create->lpcs->style & WS_CHILD)) g_view->Flush();
+    }
+    return LRESULT{0};
+  });
+  return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void TStatusProgress::Place() {
@@ -16,31 +50,56 @@ void TStatusProgress::Place() {
   progress_->SetBounds(r.left + 2, r.top + 2, r.right - r.left - 4, r.bottom - r.top - 4);
 }
 
+int TStatusProgress::Pixel(int position) const {
+  int width = progress_->Width();
+  if (width < 1) width = 1;
+  return position < 0 ? -1 : static_cast<int>(static_cast<int64_t>(position) * width / kSteps);
+}
+
 void TStatusProgress::ShowProgress(const char* step, int64_t done, int64_t total) {
   int position = total > 0 ? static_cast<int>((done > total ? total : done) * kSteps / total) : 0;
-  bool changed = false;
+  bool now = false;
   if (step_ != step) {
     step_ = step;
     bar_->SetPartText(0, step_);
-    changed = true;
-  }
-  if (position != position_) {
-    position_ = position;
-    progress_->SetPosition(position);
-    changed = true;
+    now = true;
   }
   if (!progress_->Visible()) {
     progress_->Show();
-    changed = true;
+    now = true;
   }
-  if (!changed) return;
+  position_ = position;
+  bool gained = Pixel(position_) != Pixel(shownPosition_);
+  if (position_ == kSteps && shownPosition_ != kSteps) now = true;
+  if (!now && !gained) {
+    // Nothing the eye would see; the exact value still goes to the bar before a prompt.
+    pending_ = pending_ || position_ != shownPosition_;
+    return;
+  }
+  pending_ = true;
+  if (now || clock_() - paintedAt_ >= kPaintEvery) Paint();
+}
+
+void TStatusProgress::Flush() {
+  if (pending_) Paint();
+}
+
+void TStatusProgress::Paint() {
+  if (position_ != shownPosition_) {
+    shownPosition_ = position_;
+    progress_->SetPosition(position_ < 0 ? 0 : position_);
+  }
+  pending_ = false;
+  paintedAt_ = clock_();
+  ++paintings_;
   bar_->Repaint();
   progress_->Repaint();
 }
 
 void TStatusProgress::ClearProgress() {
   step_.clear();
-  position_ = -1;
+  position_ = shownPosition_ = -1;
+  pending_ = false;
   bar_->SetPartText(0, "");
   progress_->SetPosition(0);
   progress_->Hide();

@@ -1,30 +1,62 @@
 // The main window's status bar as the view of the progress sink: the step on the left, a progress bar on the right.
 #pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "console/progress.h"
 #include "vcl/win32/comctrls.h"
 
 // Shows the step under way in the bar's first part and its share done in
-// the progress bar that lies on the second part; both are repainted at
-// once, since the work runs on the window's thread and its message loop
-// waits meanwhile. Cleared (text empty, progress bar hidden) when the flow
-// ends.
+// the progress bar that lies on the second part. The work runs on the
+// window's thread and its message loop waits meanwhile, so what changed is
+// painted by the view itself, and as seldom as the eye needs: at once when
+// the step's text changes or the bar becomes full, else when the bar gains
+// a pixel and at least kPaintEvery milliseconds of work went by since the
+// last painting. What is left unpainted is painted before any window of the
+// thread opens (a floppy prompt shows the state it is asked in). The
+// progress bar's position is set only when painting: under Wine the bar's
+// own position message paints the bar at once. Cleared
+// (text empty, progress bar hidden) when the flow ends.
 class TStatusProgress : public TProgressView {
  public:
   // Width of the part that holds the progress bar.
   static constexpr int kBarPartWidth = 180;
   static constexpr int kSteps = 1000;
+  static constexpr uint32_t kPaintEvery = 100;
+  // Milliseconds from any fixed start.
+  using Clock = std::function<uint32_t()>;
 
-  TStatusProgress(TStatusBar* bar, TProgressBar* progress);
+  // `clock` defaults to the system's tick count.
+  TStatusProgress(TStatusBar* bar, TProgressBar* progress, Clock clock = {});
+  ~TStatusProgress() override;
+  TStatusProgress(const TStatusProgress&) = delete;
+  TStatusProgress& operator=(const TStatusProgress&) = delete;
+
   void ShowProgress(const char* step, int64_t done, int64_t total) override;
   void ClearProgress() override;
   // Lays the parts out again for the bar's width.
   void Place();
+  // Paints what is not painted yet.
+  void Flush();
+  // How many times the view painted (the bar and its progress bar once each time).
+  int Paintings() const { return paintings_; }
 
  private:
+  static LRESULT CALLBACK WindowOpens(int code, WPARAM wParam, LPARAM lParam);
+  int Pixel(int position) const;
+  void Paint();
+
   TStatusBar* bar_;
   TProgressBar* progress_;
+  Clock clock_;
   std::string step_;
-  int position_ = -1;
+  int position_ = -1;       // the position to show
+  int shownPosition_ = -1;  // the position the progress bar has
+  bool pending_ = false;
+  uint32_t paintedAt_ = 0;
+  int paintings_ = 0;
+  HHOOK hook_ = nullptr;
 };

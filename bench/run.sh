@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every bench_* program of a build folder (default build/bench), shows what each prints,
-# then a summary table. A benchmark adds rows to the table by printing lines of the form
+# Runs every bench_* program of a build folder (default build/bench) and bench/window.sh (the
+# window under Wine), shows what each prints, then a summary table. A benchmark adds rows to the table by printing lines of the form
 #   summary<TAB>what<TAB>figure<TAB>note
 # a program that prints none gets one row with its exit status and time.
 set -u
@@ -35,6 +35,12 @@ for p in "${programs[@]}"; do
   [ $rc -eq 0 ] || printf '%s\t%s\t%s\t%s\n' "$name" "run" "exit $rc" "FAILED" >>"$rows"
   echo
 done
+# The main window under Wine beside native kvtool (skipped, with a row saying so, without Wine).
+echo "== bench_window"
+bash "$(dirname "$0")/window.sh" "$build" | tee "$out" | grep -v $'^summary\t'
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+grep $'^summary\t' "$out" | cut -f2- | sed "s/^/bench_window\t/" >>"$rows"
+echo
 echo "== summary"
 printf '%-14s %-30s %-18s %s\n' "program" "measure" "figure" "note"
 printf '%-14s %-30s %-18s %s\n' "-------" "-------" "------" "----"

@@ -19,8 +19,6 @@ namespace {
 
 // Room for a method name and two quoted paths of 255 characters.
 constexpr int kCommandSize = 1024;
-// Names tried for the file that an expansion writes before it is put in place.
-constexpr int kTemporaryTries = 100;
 // The longest path the system opens (MAX_PATH without its terminator).
 constexpr size_t kLongestPath = 259;
 
@@ -84,11 +82,49 @@ bool OpenCompressFiles(const char* source, const char* destination, const TDateS
   return true;
 }
 
+// The one name of the file that an expansion writes before it takes the
+// destination's place: the destination's name and ".kelvane-restauration",
+// or, when that would be too long a path, "~kv", eight hex digits of the
+// destination's name and ".tmp" in its folder. Always the same name for the
+// same destination, so that what a killed expansion left is found and
+// removed by the next one, and never more than one per destination.
+std::string ExpansionTemporary(const std::string& dest) {
+  std::string temporary = dest + ".kelvane-restauration";
+  if (temporary.size() <= kLongestPath) return temporary;
+  size_t cut = dest.find_last_of("\\/");
+  uint32_t hash = 2166136261u;  // FNV-1a of the whole destination
+  for (unsigned char c : dest) hash = (hash ^ c) * 16777619u;
+  char name[16];
+  std::snprintf(name, sizeof name, "~kv%08x.tmp", static_cast<unsigned>(hash));
+  return dest.substr(0, cut == std::string::npos ? 0 : cut + 1) + name;
+}
+
+// Why the destination's folder cannot take the temporary file, from errno.
+std::string CauseOf(int error, const std::string& dest) {
+  size_t cut = dest.find_last_of("\\/");
+  std::string folder = cut == std::string::npos ? std::string(".") : dest.substr(0, cut);
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "le dossier " + folder + " n'existe pas";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "le dossier " + folder + " est protégé en écriture";
+    case ENOSPC:
+      return "le dossier " + folder + " est plein";
+    case EEXIST:
+    case EISDIR:
+      return "un dossier porte déjà le nom du fichier temporaire";
+    default:
+      return std::strerror(error);
+  }
+}
+
 // Opens the source of an expansion and creates, in the destination's
-// folder, the new file that receives the output: the destination's name
-// with ".~kv" and a number added (or "~kv" and a number when that would be
-// too long a path), a name no file holds yet. Names both in
-// the codec's state; the codec's messages name the destination.
+// folder, the new file that receives the output (ExpansionTemporary), after
+// removing a stale one of exactly that name. Names both in the codec's
+// state; the codec's messages name the destination.
 bool OpenExpandFiles(const char* source, const char* destination, const TDateStamp* date, std::string& temporary,
                      kv::FileHandle& in, kv::FileHandle& out) {
   in.Reset(kv::FileOpenRead(source));
@@ -96,20 +132,15 @@ bool OpenExpandFiles(const char* source, const char* destination, const TDateSta
     ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
     return false;
   }
-  // A destination name near the system's path limit gets a short name in
-  // its folder instead.
-  std::string dest = destination;
-  size_t cut = dest.find_last_of("\\/");
-  bool shortName = dest.size() + 8 > kLongestPath;
-  for (int n = 0; n < kTemporaryTries && !out.IsOpen(); ++n) {
-    temporary = shortName ? dest.substr(0, cut == std::string::npos ? 0 : cut + 1) + "~kv" + std::to_string(n)
-                          : dest + ".~kv" + std::to_string(n);
-    errno = 0;
-    out.Reset(kv::FileCreateNew(temporary.c_str()));
-    if (!out.IsOpen() && errno != EEXIST) break;
-  }
+  temporary = ExpansionTemporary(destination);
+  // Left by an expansion that was killed: it is nobody's file.
+  if (kv::PathExists(temporary.c_str()) && !kv::IsDirectory(temporary.c_str())) kv::RemoveFile(temporary.c_str());
+  errno = 0;
+  out.Reset(kv::FileCreateNew(temporary.c_str()));
   if (!out.IsOpen()) {
-    ConsoleOut.Print("impossible d'ouvrir %s en ecriture\n", destination);
+    int error = errno;
+    ConsoleOut.Print("impossible d'ouvrir %s en ecriture (fichier temporaire %s : %s)\n", destination,
+                     temporary.c_str(), CauseOf(error, destination).c_str());
     in.Close();
     return false;
   }

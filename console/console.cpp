@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/thread.h"
 #include "util/synchronize.h"
@@ -15,28 +16,29 @@ TConsole::TConsole() : ownerThreadId_(kv::CurrentThreadId()) {}
 
 TConsole::~TConsole() { memo_ = nullptr; }
 
-TConsole& TConsole::Bind(TStrings* memoLines) {
+TConsole& TConsole::Bind(TStrings* memoLines, ColorSetter setColor) {
   memo_ = memoLines;
+  setColor_ = memoLines ? std::move(setColor) : ColorSetter();
   return *this;
 }
 
 int TConsole::Print(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  int n = PrintV(format, args);
+  int n = PrintV(kPlain, format, args);
   va_end(args);
   return n;
 }
 
-int TConsole::PrintColor(uint32_t /*color*/, const char* format, ...) {
+int TConsole::PrintColor(uint32_t color, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  int n = PrintV(format, args);
+  int n = PrintV(color, format, args);
   va_end(args);
   return n;
 }
 
-int TConsole::PrintV(const char* format, va_list args) {
+int TConsole::PrintV(uint32_t color, const char* format, va_list args) {
   char message[kMessageSize];
   int n = std::vsnprintf(message, sizeof message, format, args);
   if (n < 0) {
@@ -47,6 +49,7 @@ int TConsole::PrintV(const char* format, va_list args) {
   }
   if (kv::CurrentThreadId() != ownerThreadId_) return n;
   CheckSynchronize(0);
+  if (memo_ && setColor_) setColor_(color);
   Write(message);
   return n;
 }

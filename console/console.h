@@ -1,6 +1,7 @@
 // The console sink: printf-style reports turned into lines of an output memo.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "util/strings.h"
 
@@ -22,23 +23,33 @@ class TConsole {
   TConsole(const TConsole&) = delete;
   TConsole& operator=(const TConsole&) = delete;
 
+  // The colour of a message printed without one: the memo's own text colour.
+  static constexpr uint32_t kPlain = 0xFFFFFFFFu;
+  // Tells a memo that shows colours the colour of the text written next.
+  using ColorSetter = std::function<void(uint32_t color)>;
+
   // Binds the sink to a memo through its line list; LineOpen keeps its value.
-  TConsole& Bind(TStrings* memoLines);
+  // A memo that shows colours gives `setColor`: before the sink writes a
+  // message's text, it is called with the message's colour (kPlain for
+  // Print). The text itself is the same with or without colours.
+  TConsole& Bind(TStrings* memoLines, ColorSetter setColor = {});
   // Formats the message and writes it; returns the number of characters in
   // the formatted text (at most kMessageSize - 1: a longer one is cut).
   int Print(const char* format, ...) KV_PRINTF(2, 3);
-  // The same; the memo shows plain text, so the colour changes nothing in it.
+  // The same, in that colour (0x00BBGGRR) where the memo shows colours; the
+  // text written is exactly Print's.
   int PrintColor(uint32_t color, const char* format, ...) KV_PRINTF(3, 4);
 
   TStrings* Memo() const { return memo_; }
   bool LineOpen() const { return lineOpen_; }
 
  private:
-  int PrintV(const char* format, __builtin_va_list args);
+  int PrintV(uint32_t color, const char* format, __builtin_va_list args);
   void Write(const char* text);
   void AddLine(const char* text, int length);
 
   TStrings* memo_ = nullptr;
+  ColorSetter setColor_;
   bool lineOpen_ = false;
   uint32_t ownerThreadId_;
 };

@@ -60,16 +60,6 @@ bool AbsolutePath(const char* text, std::string& full);
 using DriveAHook = std::function<std::string()>;
 void SetDriveAHook(DriveAHook hook);
 
-// Test hook: while set, every creation of a file for writing (FileCreate,
-// FileCreateReadWrite, FileCreateNew) asks it with kCreate and the path,
-// every write to and close of a file so created asks it with kWrite or
-// kClose and the path it was created by, and every RemoveFile asks it with
-// kRemove and the path; true makes that call fail (-1 or false, the file is
-// still closed by a failed close, a file not removed stays). Unset, nothing
-// changes.
-enum class FileOp { kCreate, kWrite, kClose, kRemove };
-using FileFaultHook = std::function<bool(FileOp op, const std::string& path)>;
-void SetFileFaultHook(FileFaultHook hook);
 
 // The posix platform has no drives: a path on any other drive ("c:\\x",
 // and drive A: while the hook above is unset) is taken inside one folder,
@@ -79,12 +69,6 @@ void SetFileFaultHook(FileFaultHook hook);
 // ($TMPDIR/kelvane-$USER). Windows has real drives and never uses it.
 void SetDriveRoot(const std::string& folder);
 
-// Test hook: while set, every FileWrite first asks it; when it answers true
-// the call returns `result` (the bytes "written", or -1) and nothing is
-// written, so that a test can play a file layer that writes nothing or fails.
-// Unset, or answering false, FileWrite writes.
-using FileWriteHook = std::function<bool(int fd, unsigned count, int& result)>;
-void SetFileWriteHook(FileWriteHook hook);
 
 // Owns one descriptor; closes it when it goes out of scope.
 class FileHandle {

@@ -4,6 +4,7 @@
 
 #include "platform/diskfree.h"
 #include "platform/file.h"
+#include "platform/filefault.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -12,8 +13,6 @@ namespace kv::detail {
 
 const FreeSpaceHook& CurrentFreeSpaceHook();
 const MessageBoxHook& CurrentMessageBoxHook();
-// True when the write hook answered the call (its answer in `result`).
-bool WriteHooked(int fd, unsigned count, int& result);
 // The path as the file layer opens it: while the drive-A hook is set, a path
 // that begins with "a:" or "A:" becomes the hook's folder, `separator` and
 // the rest of the path (its leading separators dropped); any other path, or
@@ -23,21 +22,30 @@ std::string MapDriveA(const char* path, char separator);
 bool DriveAMapped();
 // The drive root that SetDriveRoot set; empty while unset.
 const std::string& DriveRootSet();
+// The file fault hook's answer for a call on `fd` (kFileGoOn when no hook
+// is set: the call goes on); for an answer of -1, errno is what the hook
+// set, else EIO.
+int FileFault(FileCallKind kind, int fd, unsigned count);
+// The same for a call on a path (kCreate, kRemove).
+int PathFault(FileCallKind kind, const char* path);
+// Notes the path a file was opened with (while a fault hook is set) and
+// forgets it at its close; returns `fd`.
+int FileOpened(int fd, const char* path);
+void FileClosed(int fd);
+// The floppy's problems (platform/driveproblem.h): a call of the file layer
+// or of the free space that failed records the system's error number through
+// NoteFailure (0 or an error not tied to the floppy: no problem). DriveFault
+// is the number that the fault hook sets for a path of drive A: ("a:..."), or
+// for drive A: itself with a null path; 0 when the hook is unset or returns 0.
+void NoteFailure(unsigned systemError);
+unsigned DriveFault(const char* path);
+
 // Splits message box flags into the icon and the button set.
 MessageBoxCall DescribeMessageBox(const char* text, const char* caption, unsigned flags);
 
-// ---- Registry, file write and process start faults (the installer's tests).
+// ---- Registry and process start faults (the installer's tests).
 // True when the registry fault hook makes this call fail.
 bool RegistryFault(RegOp op, RegRoot root, const std::string& path, const char* value);
-// True when the file fault hook makes the creation (kCreate) or the removal
-// (kRemove) of `path` fail.
-bool FilePathFault(FileOp op, const char* path);
-// Called by every successful creation of a file for writing: while the file
-// fault hook is set, the descriptor's path is kept for its writes and close.
-void FileCreated(int fd, const char* path);
-// True when the hook makes this write or close of `fd` fail; a close also
-// forgets the descriptor's path.
-bool FileDescriptorFault(FileOp op, int fd);
 // True when the process start hook refuses to start `commandLine`.
 bool StartFault(const char* commandLine);
 

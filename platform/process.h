@@ -1,7 +1,8 @@
-// Starting a command line as a hidden process and waiting for it.
+// Starting a command line as a hidden process and waiting for it; the program's own command line.
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -25,5 +26,11 @@ bool NamedMarkExists(const char* name);
 // it returns false (as when the program cannot be started).
 using ProcessStartHook = std::function<bool(const std::string& commandLine)>;
 void SetProcessStartHook(ProcessStartHook hook);
+
+// The program's own command line, its name first, split as the system splits
+// it and read from its Unicode form: a file named outside the 8-bit code page
+// comes whole (platform/text.h). Empty on posix, where the platform does not
+// keep it.
+std::vector<std::string> ProgramArguments();
 
 }  // namespace kv

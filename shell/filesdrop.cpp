@@ -4,8 +4,10 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <cstdlib>
+#include <string>
 
+#include "platform/text.h"
+#include "vcl/win32/boundary.h"
 #include "vcl/win32/forms.h"
 
 TFilesDrop::TFilesDrop(TComponent* owner) : TComponent(owner), files_(new TStringList) {}
@@ -54,8 +56,10 @@ LRESULT CALLBACK TFilesDrop::DropProc(HWND h, UINT msg, WPARAM wParam, LPARAM lP
   auto* self = reinterpret_cast<TFilesDrop*>(ref);
   switch (msg) {
     case WM_DROPFILES:
-      self->DropFiles(reinterpret_cast<HDROP>(wParam));
-      return 0;
+      return CatchAtBoundary([&] {
+        self->DropFiles(reinterpret_cast<HDROP>(wParam));
+        return LRESULT{0};
+      });
     case WM_NCDESTROY:
       // The window goes before the receiver: nothing is left to unhook later.
       RemoveWindowSubclass(h, DropProc, id);
@@ -68,25 +72,18 @@ LRESULT CALLBACK TFilesDrop::DropProc(HWND h, UINT msg, WPARAM wParam, LPARAM lP
 }
 
 void TFilesDrop::DropFiles(HDROP drop) {
-  UINT capacity = 128;
-  char* name = static_cast<char*>(std::malloc(capacity + 1));
+  // The Unicode names of the drop, as the program's strings hold them (platform/text.h).
+  std::wstring name;
   files_->Clear();
-  fileCount_ = static_cast<int>(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0));
+  fileCount_ = static_cast<int>(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
   DragQueryPoint(drop, &dropPoint_);
-  for (int i = 0; i < fileCount_ && name; ++i) {
-    UINT size = DragQueryFileA(drop, static_cast<UINT>(i), nullptr, 0) + 1;
-    if (size > capacity) {
-      // A longer path: a buffer that holds it whole.
-      capacity = size;
-      std::free(name);
-      name = static_cast<char*>(std::malloc(capacity + 1));
-      if (!name) break;
-    }
-    UINT n = DragQueryFileA(drop, static_cast<UINT>(i), name, capacity);
-    name[n < capacity ? n : capacity] = '\0';
-    files_->Add(name);
+  for (int i = 0; i < fileCount_; ++i) {
+    UINT size = DragQueryFileW(drop, static_cast<UINT>(i), nullptr, 0);
+    name.assign(size + 1, L'\0');
+    UINT n = DragQueryFileW(drop, static_cast<UINT>(i), &name[0], size + 1);
+    name.resize(n < size ? n : size);
+    files_->Add(kv::TextFromWide(name));
   }
-  std::free(name);
   DragFinish(drop);
   if (OnDrop) OnDrop(this);
 }
@@ -95,26 +92,38 @@ kv::CoTaskPtr<ITEMIDLIST> PathToIdList(const char* path) {
   kv::CoTaskPtr<ITEMIDLIST> list;
   kv::ComPtr<IShellFolder> desktop;
   if (FAILED(SHGetDesktopFolder(desktop.Put())) || !desktop) return list;
-  WCHAR wide[MAX_PATH];
-  if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) == 0) return list;
+  std::wstring wide = kv::WideFromText(path ? path : "");
   ULONG eaten = 0;
   HWND owner = Application ? Application->Handle() : nullptr;
-  if (FAILED(desktop->ParseDisplayName(owner, nullptr, wide, &eaten, list.Put(), nullptr))) list.Reset();
+  if (FAILED(desktop->ParseDisplayName(owner, nullptr, &wide[0], &eaten, list.Put(), nullptr))) list.Reset();
   return list;
 }
 
-bool BrowseForFolder(TWinControl* owner, const char* title, char* path, const char* root) {
+bool BrowseForFolder(TWinControl* owner, const char* title, std::string& path, const char* root) {
+  path.clear();
   kv::CoTaskPtr<ITEMIDLIST> rootList;
   if (root) rootList = PathToIdList(root);
-  BROWSEINFOA info{};
-  char displayName[500] = "";
+  BROWSEINFOW info{};
+  wchar_t displayName[MAX_PATH + 1] = L"";
+  std::wstring wideTitle = kv::WideFromText(title ? title : "");
   info.hwndOwner = owner ? owner->Handle() : nullptr;
   info.pidlRoot = rootList.Get();
   info.pszDisplayName = displayName;
-  info.lpszTitle = title;
+  info.lpszTitle = wideTitle.c_str();
   info.ulFlags = 0;
-  kv::CoTaskPtr<ITEMIDLIST> chosen(SHBrowseForFolderA(&info));
+  kv::CoTaskPtr<ITEMIDLIST> chosen(SHBrowseForFolderW(&info));
   if (!chosen) return false;
-  SHGetPathFromIDListA(chosen.Get(), path);
+  wchar_t wide[MAX_PATH + 1] = L"";
+  if (SHGetPathFromIDListW(chosen.Get(), wide)) path = kv::TextFromWide(wide);
   return true;
+}
+
+bool BrowseForFolder(TWinControl* owner, const char* title, char* path, const char* root) {
+  std::string chosen;
+  bool confirmed = BrowseForFolder(owner, title, chosen, root);
+  // A folder whose name (in UTF-8) takes more bytes than the buffer holds is given as none.
+  if (chosen.size() >= MAX_PATH) chosen.clear();
+  chosen.copy(path, chosen.size());
+  path[chosen.size()] = '\0';
+  return confirmed;
 }

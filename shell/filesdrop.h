@@ -59,6 +59,10 @@ class TFilesDrop : public TComponent {
 // when a folder was confirmed: `path` (at least MAX_PATH bytes) then holds
 // its path. False when the dialog was cancelled or closed.
 bool BrowseForFolder(TWinControl* owner, const char* title, char* path, const char* root);
+// The same, the path of any length (a folder named outside the 8-bit code
+// page is given in UTF-8, platform/text.h); empty when the shell has no path
+// for the folder chosen.
+bool BrowseForFolder(TWinControl* owner, const char* title, std::string& path, const char* root);
 
 // The shell's item list for a folder path, or null when the path cannot be
 // turned into one.

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kvtest {
 
@@ -33,6 +34,8 @@ std::string ReadBytes(const std::string& path);
 bool MakeDirs(const std::string& path);
 bool FileExists(const std::string& path);
 int64_t FileSize(const std::string& path);  // -1 when missing
+// Names of the entries of a folder, sorted (empty when it cannot be read).
+std::vector<std::string> ListFolder(const std::string& folder);
 // Reproducible bytes: `compressible` text-like data or incompressible noise.
 std::string MakeBytes(size_t length, uint32_t seed, bool compressible);
 // Sets or clears an environment variable of this process, as the program reads them.

@@ -155,6 +155,11 @@ int ScriptedUser::Careful(const kv::MessageBoxCall& call) {
   size_t at;
   if ((at = text.find(kPiece)) != std::string::npos) {
     std::string piece = text.substr(at + std::strlen(kPiece));
+    int chosen = pieceFloppy ? pieceFloppy(piece) : -1;
+    if (chosen >= 0) {
+      shelf_.Insert(chosen);
+      return kv::kIdOk;
+    }
     // "a:\dossier\x.gz.2": the floppy that has that file in that folder,
     // else any floppy with a file of that name.
     std::string relative = piece.size() > 3 && piece[1] == ':' ? piece.substr(3) : piece;

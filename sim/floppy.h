@@ -77,7 +77,8 @@ struct BoxRecord {
 //    capacities in nextBlanks first, then blankCapacity) and presses OK; for
 //    the replacement floppy, `replacementFloppy` when it is set;
 //  - "<reason> ,insérer la disquette contenant a:\x": inserts the floppy
-//    that holds x and presses OK, or Cancel when no floppy holds it;
+//    that `pieceFloppy` names, else the one that holds x, and presses OK,
+//    or Cancel when no floppy holds it;
 //  - "Voulez-vous remplacer la première ?": `replaceFirst`;
 //  - "Insérer la disquette précédante ...": inserts `precedingFloppy` and
 //    presses OK (Cancel when it is not set);
@@ -103,6 +104,11 @@ class ScriptedUser {
   // Makes the blank floppy the user puts in (default: shelf.AddBlank);
   // a negative result means there is none left and the user cancels.
   std::function<int(int64_t capacity)> makeBlank;
+  // The floppy the user puts in when a piece is asked for by name ("a:\x.gz.2"):
+  // a user who knows which floppy of the shelf holds the set's piece; a
+  // negative result (or no function) falls back to the first floppy that
+  // holds a file of that name.
+  std::function<int(const std::string& piece)> pieceFloppy;
   // Called for every box after it was answered (kvtool prints it).
   std::function<void(const BoxRecord&)> onBox;
 

@@ -1,6 +1,7 @@
 // What a drop does: files on drive A: are read back, others compressed and written over as many floppies as needed.
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "compress/compress.h"
 #include "console/console.h"
@@ -8,6 +9,7 @@
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/filehold.h"
+#include "platform/msgbox.h"
 #include "span/span.h"
 #include "span/spanning.h"
 
@@ -19,7 +21,7 @@ std::string FileNameOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-static std::string LowerCase(std::string s) {
+std::string LowerCase(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
@@ -66,6 +68,13 @@ bool WriteSpannedArchive(const std::string& source, const std::string& targetNam
     return true;
   }
   int64_t total = kv::FileLength(archive.Get());
+  if (total == 0) {
+    // No byte is no archive: a set of nothing would read back as nothing
+    // restored.
+    ConsoleOut.PrintColor(kColorRed, "%s est vide (0 octet), ce n'est pas une archive : rien n'est écrit\n",
+                          source.c_str());
+    return true;
+  }
   int pieceNumber = 1;
   int32_t offset = 0;
   while (offset < total) {
@@ -96,6 +105,61 @@ bool WriteSpannedArchive(const std::string& source, const std::string& targetNam
   return true;
 }
 
+// Makes the folder and the folders above it that are missing.
+static bool MakeFolders(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  for (size_t at = 0; at != std::string::npos;) {
+    at = path.find_first_of("\\/", at + 1);
+    std::string upTo = path.substr(0, at);
+    // "c:" and "\\server" are no folders to make.
+    if (upTo.empty() || (upTo.size() == 2 && upTo[1] == ':') || kv::IsDirectory(upTo.c_str())) continue;
+    if (!kv::MakeFolder(upTo.c_str()) && !kv::IsDirectory(upTo.c_str())) return false;
+  }
+  return kv::IsDirectory(path.c_str());
+}
+
+// The destination folder is checked before anything is read from a floppy:
+// one that does not exist is made when the user says so (OK), and Cancel
+// reads nothing. False when nothing is to be read.
+static bool DestinationReady(const char* destination) {
+  if (!destination[0] || kv::IsDirectory(destination)) return true;
+  std::string text = std::string("Le dossier ") + destination + " n'existe pas. Voulez-vous le créer ?";
+  if (kv::ShowMessageBox(text.c_str(), "Dossier où ranger les fichiers lus", kv::kMbIconQuestion | kv::kMbOkCancel) !=
+      kv::kIdOk) {
+    ConsoleOut.PrintColor(kColorRed, "le dossier %s n'existe pas : rien n'est lu\n", destination);
+    return false;
+  }
+  if (MakeFolders(destination)) return true;
+  ConsoleOut.PrintColor(kColorRed, "impossible de créer le dossier %s : rien n'est lu\n", destination);
+  return false;
+}
+
+namespace {
+// The files restored by one drop (lower case, as the system compares them),
+// each with the piece it came from: a later piece of the same name never
+// replaces a file that the same reading has just restored.
+class RestoredFiles {
+ public:
+  // False (after a red line that names both pieces) when `target` was
+  // restored in this drop already; a series' line begins with its name.
+  bool MayRestore(const std::string& target, const std::string& piece, const std::string& series = "") const {
+    auto it = from_.find(LowerCase(target));
+    if (it == from_.end()) return true;
+    if (!series.empty()) ConsoleOut.Print("%s Lecture ", series.c_str());
+    ConsoleOut.PrintColor(kColorRed,
+                          "%s vient d'être restauré depuis %s dans cette même lecture : %s ne le remplace pas, "
+                          "rien n'en a été restauré\n",
+                          target.c_str(), it->second.c_str(), piece.c_str());
+    return false;
+  }
+  void Restored(const std::string& target, const std::string& piece) { from_[LowerCase(target)] = piece; }
+
+ private:
+  std::map<std::string, std::string> from_;
+};
+}  // namespace
+
 void FilesDropped(TStrings& files, bool replacementMode, const char* destination, const char* workArchive) {
   // One flow at a time over the work archive, whichever window or program
   // runs the other: two flows in one work archive would each write over the
@@ -114,7 +178,11 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
     return;
   }
   int diskNumber = 1;
-  std::string series;
+  // The first pieces of every series found, in the order of the list: each
+  // is read after the loop, none is left aside without a word.
+  std::vector<std::string> series;
+  RestoredFiles restored;
+  int destinationReady = -1;  // not asked yet
   // Target names written in this drop, in lower case (the floppy does not
   // tell names apart by case), with the path that was written under each: a
   // second file of the same name would replace the first. The same path
@@ -126,13 +194,23 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
     if (OnDriveA(path)) {
       // ".gz" and ".gz.1" in any letter case: a dropped rapport.GZ is
       // written as a:\rapport.GZ.1, .2, ... and must read back.
-      if (EndsWithNoCase(path, ".gz")) {
-        std::string target = std::string(destination) + "\\" + name.substr(0, name.size() - 3);
-        if (!FitsNameBuffer(path) || !FitsNameBuffer(target)) continue;
+      bool whole = EndsWithNoCase(path, ".gz"), first = EndsWithNoCase(path, ".gz.1");
+      if (!whole && !first) continue;
+      std::string target = whole ? std::string(destination) + "\\" + name.substr(0, name.size() - 3)
+                                 : SeriesDestination(path, destination);
+      if (!FitsNameBuffer(path) || !FitsNameBuffer(target)) continue;
+      // Before anything is read from a floppy, and once per drop.
+      if (destinationReady < 0) destinationReady = DestinationReady(destination) ? 1 : 0;
+      if (destinationReady == 0) continue;
+      if (whole) {
         ConsoleOut.Print("%s Lecture+décompression ", path.c_str());
-        if (DecompressFile("gzip", path.c_str(), target.c_str(), nullptr)) ConsoleOut.Print("ok\n");
-      } else if (EndsWithNoCase(path, ".gz.1")) {
-        if (FitsNameBuffer(path)) series = path;
+        if (!restored.MayRestore(target, path)) continue;
+        if (DecompressFile("gzip", path.c_str(), target.c_str(), nullptr)) {
+          ConsoleOut.Print("ok\n");
+          restored.Restored(target, path);
+        }
+      } else {
+        series.push_back(path);
       }
       continue;
     }
@@ -150,6 +228,19 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
     if (!WriteSpannedArchive(source, target, diskNumber, &done)) break;
     if (done) written[key] = path;
   }
-  if (!series.empty()) ReadSpannedArchive(series, destination, workArchive);
+  for (size_t k = 0; k < series.size(); ++k) {
+    const std::string& first = series[k];
+    // After a series, the floppy in the drive is its last one: the first
+    // floppy of the next series is asked for by its first piece.
+    if (k > 0 && !kv::PathExists(first.c_str()) && !AskForPiece(first.c_str(), "Série suivante")) {
+      for (size_t j = k; j < series.size(); ++j)
+        ConsoleOut.PrintColor(kColorRed, "%s Lecture annulée : rien n'a été restauré\n",
+                              series[j].substr(0, series[j].size() - 2).c_str());
+      break;
+    }
+    std::string target = SeriesDestination(first, destination);
+    if (!restored.MayRestore(target, first, first.substr(0, first.size() - 2))) continue;
+    if (ReadSpannedArchive(first, destination, workArchive)) restored.Restored(target, first);
+  }
   ProgressOut.End();
 }

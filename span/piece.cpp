@@ -5,13 +5,18 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/progress.h"
+#include "platform/dirsearch.h"
 #include "platform/diskfree.h"
 #include "platform/drivea.h"
+#include "platform/driveproblem.h"
 #include "platform/file.h"
+#include "platform/medium.h"
 #include "platform/msgbox.h"
+#include "span/span.h"
 #include "span/spanning.h"
 
 static const char kPromptCaption[] = "Insérer une autre disquette S.V.P.";
@@ -120,8 +125,14 @@ CopyResult CopyBlock(int source, int destination, int64_t count, int64_t destina
     int got = kv::FileRead(source, buffer.get(), chunk);
     // A source that ends before the count would otherwise loop for ever.
     if (got <= 0) return kCopyReadFailed;
-    int put = kv::FileWrite(destination, buffer.get(), static_cast<unsigned>(got));
-    if (put < got) return kCopyWriteFailed;
+    // A write may store part of what it was given: the rest is written
+    // again, and only a write that stores nothing fails (errno then says
+    // why, for instance a full disk).
+    for (int put = 0; put < got;) {
+      int n = kv::FileWrite(destination, buffer.get() + put, static_cast<unsigned>(got - put));
+      if (n <= 0) return kCopyWriteFailed;
+      put += n;
+    }
     count -= got;
     ProgressOut.Add(got);
   }
@@ -147,13 +158,134 @@ static bool ReadInt32(int fd, int64_t& value) {
 
 bool ReadSpanHeader(int fd, int64_t& total, int64_t& offset) { return ReadInt32(fd, total) && ReadInt32(fd, offset); }
 
-// Length of the file of exactly that name on the floppy, which creating the
-// piece replaces; 0 when there is none (or it is a folder, which stays).
-static int64_t LengthReplaced(const char* name) {
-  if (!kv::PathExists(name) || kv::IsDirectory(name)) return 0;
-  kv::FileHandle old(kv::FileOpenRead(name));
-  int64_t length = old.IsOpen() ? kv::FileLength(old.Get()) : 0;
-  return length > 0 ? length : 0;
+// ---- Older files of the piece's name on the floppy
+
+namespace {
+
+// A file of the root of drive A: that bears the set's name: the whole
+// archive's name (piece 0) or a piece name (the name, ".", a number as the
+// writer writes it, without leading zeros), in any letter case.
+struct SameNameFile {
+  std::string name;  // as found on the floppy, without "a:\"
+  int piece;         // 0 for the whole archive's name
+  int64_t length;
+};
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && EndsWithNoCase(a, LowerCase(b).c_str());
+}
+
+// The files of the set's name on the floppy in drive A:; `base` is the
+// target name without its "a:\". Folders are no files and never listed.
+std::vector<SameNameFile> SameNameFiles(const std::string& base) {
+  std::vector<SameNameFile> found;
+  std::vector<std::string> names;
+  if (!kv::FindAllMatches("a:*.*", kv::kAttrReadOnly | kv::kAttrHidden | kv::kAttrSystem | kv::kAttrArchive, names))
+    return found;
+  for (const std::string& name : names) {
+    int piece = -1;
+    if (SameNoCase(name, base)) {
+      piece = 0;
+    } else if (name.size() > base.size() + 1 && SameNoCase(name.substr(0, base.size()), base) &&
+               name[base.size()] == '.') {
+      std::string digits = name.substr(base.size() + 1);
+      bool number = digits.size() <= 9 && digits[0] >= '1' && digits[0] <= '9';
+      for (char c : digits) number = number && c >= '0' && c <= '9';
+      if (number) piece = std::atoi(digits.c_str());
+    }
+    if (piece < 0) continue;
+    kv::FileHandle f(kv::FileOpenRead(("a:\\" + name).c_str()));
+    int64_t length = f.IsOpen() ? kv::FileLength(f.Get()) : -1;
+    if (length >= 0) found.push_back(SameNameFile{name, piece, length});
+  }
+  return found;
+}
+
+// True when the suffixed piece `name` on the floppy is a piece of this very
+// set: its header gives the archive's length and its slice is the archive's
+// bytes at its offset (a piece written earlier in this operation, on a
+// floppy put in again, or an older copy of the same bytes).
+bool PieceOfThisSet(const std::string& name, int archive, int64_t total) {
+  kv::FileHandle piece(kv::FileOpenRead(("a:\\" + name).c_str()));
+  int64_t pieceTotal = 0, offset = 0;
+  if (!piece.IsOpen() || !ReadSpanHeader(piece.Get(), pieceTotal, offset) || pieceTotal != total) return false;
+  return SliceMatches(piece.Get(), archive, offset, kv::FileLength(piece.Get()) - 8, total);
+}
+
+// ---- Reading a piece back from the floppy
+
+enum class ReadBack { kSame, kDiffers, kUnreadable };
+
+// Compares the piece `name` as the floppy holds it (read past the cache)
+// with what was written: the header when `suffixed`, then `slice` bytes of
+// the archive from `offset`.
+ReadBack ReadPieceBack(const std::string& name, int archive, int64_t total, int64_t offset, int64_t slice,
+                       bool suffixed, int diskNumber) {
+  kv::MediumReader medium;
+  if (!medium.Open(name.c_str())) return ReadBack::kUnreadable;
+  if (kv::FileSeek(archive, offset) != offset) return ReadBack::kUnreadable;
+  std::unique_ptr<char[]> expected(new (std::nothrow) char[kv::MediumReader::kBlock]);
+  if (!expected) return ReadBack::kUnreadable;
+  unsigned char header[8];
+  for (int i = 0; i < 4; ++i) {
+    header[i] = static_cast<unsigned char>(static_cast<uint32_t>(total) >> (8 * i));
+    header[4 + i] = static_cast<unsigned char>(static_cast<uint32_t>(offset) >> (8 * i));
+  }
+  int64_t headerLeft = suffixed ? 8 : 0, sliceLeft = slice;
+  ProgressOut.Begin(slice + headerLeft, "Disquette %d : relecture", diskNumber);
+  for (;;) {
+    const char* data = nullptr;
+    int got = medium.Read(data);
+    if (got < 0) return ReadBack::kUnreadable;
+    if (got == 0) return headerLeft == 0 && sliceLeft == 0 ? ReadBack::kSame : ReadBack::kDiffers;
+    // What was written at the same place of the piece.
+    int filled = 0;
+    while (filled < got && headerLeft > 0) {
+      expected[filled++] = static_cast<char>(header[8 - headerLeft]);
+      --headerLeft;
+    }
+    while (filled < got && sliceLeft > 0) {
+      unsigned want = static_cast<unsigned>(got - filled);
+      if (want > sliceLeft) want = static_cast<unsigned>(sliceLeft);
+      int n = kv::FileRead(archive, expected.get() + filled, want);
+      if (n <= 0) return ReadBack::kUnreadable;
+      filled += n;
+      sliceLeft -= n;
+    }
+    if (filled < got || std::memcmp(expected.get(), data, static_cast<size_t>(got)) != 0) return ReadBack::kDiffers;
+    ProgressOut.Add(got);
+  }
+}
+
+bool g_readBack = true;
+
+}  // namespace
+
+bool SliceMatches(int piece, int archive, int64_t offset, int64_t length, int64_t total) {
+  if (offset < 0 || length < 0 || offset + length > total || kv::FileSeek(archive, offset) != offset) return false;
+  std::unique_ptr<char[]> a(new (std::nothrow) char[kCopyChunk]), b(new (std::nothrow) char[kCopyChunk]);
+  if (!a || !b) return false;
+  while (length > 0) {
+    unsigned want = static_cast<unsigned>(length < kCopyChunk ? length : kCopyChunk);
+    if (kv::FileRead(piece, a.get(), want) != static_cast<int>(want) ||
+        kv::FileRead(archive, b.get(), want) != static_cast<int>(want) || std::memcmp(a.get(), b.get(), want) != 0)
+      return false;
+    length -= want;
+  }
+  return true;
+}
+
+void SetReadBackAfterWrite(bool on) { g_readBack = on; }
+bool ReadBackAfterWrite() { return g_readBack; }
+
+// Removes a piece the writer itself left incomplete under its real name;
+// where that cannot be done (the floppy is gone), says which floppy holds it.
+static void RemovePartialPiece(const std::string& name, int diskNumber) {
+  if (kv::RemoveFile(name.c_str())) return;
+  // Not there on a floppy still in the drive: nothing was left.
+  if (!kv::PathExists(name.c_str()) && FloppyFreeSpace() >= 0) return;
+  ConsoleOut.PrintColor(kColorRed, "(la disquette %d garde un morceau incomplet %s : effacez-le) ", diskNumber,
+                        name.c_str());
 }
 
 PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset,
@@ -163,6 +295,8 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
     ConsoleOut.Print("erreur lecture\n");
     return kPieceGivenUp;
   }
+  const std::string target = targetName;
+  const std::string base = target.size() > 3 ? target.substr(3) : target;
   for (;;) {
     // The archive is checked at every attempt: a prompt is a moment at
     // which the file can change, and a piece must never carry another
@@ -170,17 +304,24 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
     if (kv::FileLength(archive) != total) return kPieceSourceChanged;
     const char* reason = nullptr;
     int64_t free = FloppyFreeSpace();
-    std::string name;
-    kv::FileHandle piece;
-    if (free >= 0) {
-      // Piece 1 is whole when the floppy holds the whole archive, counting
-      // the room of an older file of the whole name that it would replace.
-      bool suffixed = pieceNumber != 1;
-      if (!suffixed) {
-        int64_t room = free + LengthReplaced(targetName);
-        suffixed = (room > kMaxArchiveLength ? kMaxArchiveLength : room) < total;
+    if (free < 0) {
+      reason = kv::DriveProblemReasonOr("Problème d'accès à la disquette");
+    } else {
+      // The other files of the set's name on this floppy are pieces of an
+      // older set, which a later read would take for this one's: they go,
+      // and their room is the new piece's. Pieces of this very set (a
+      // floppy put in again) stay. Nothing else on the floppy is touched.
+      std::vector<SameNameFile> same = SameNameFiles(base);
+      std::vector<bool> keep(same.size(), false);
+      int64_t older = 0;
+      for (size_t i = 0; i < same.size(); ++i) {
+        keep[i] = same[i].piece > 0 && same[i].piece != pieceNumber && PieceOfThisSet(same[i].name, archive, total);
+        if (!keep[i]) older += same[i].length;
       }
-      name = suffixed ? SpanPieceName(targetName, pieceNumber) : std::string(targetName);
+      // Piece 1 is whole when the floppy holds the whole archive, counting
+      // the room of the older files of the set's name.
+      bool suffixed = pieceNumber != 1 || (free + older > kMaxArchiveLength ? kMaxArchiveLength : free + older) < total;
+      std::string name = suffixed ? SpanPieceName(target, pieceNumber) : target;
       if (name.size() >= static_cast<size_t>(kSpanNameSize)) {
         // Reached only by a name the caller did not check: earlier pieces
         // of the set may already be on their floppies.
@@ -188,51 +329,85 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
                               kSpanNameSize - 1, name.c_str());
         return kPieceGivenUp;
       }
-      int64_t room = free + LengthReplaced(name.c_str());
+      const std::string own = name.substr(3);
+      int64_t room = free + older;
       if (room > kMaxArchiveLength) room = kMaxArchiveLength;
       if (room < kMinPieceRoom) {
         reason = "Taille insuffisante de la disquette";
       } else {
+        for (size_t i = 0; i < same.size() && !reason; ++i) {
+          // The file of exactly the piece's name is written over.
+          if (keep[i] || same[i].name == own) continue;
+          std::string path = "a:\\" + same[i].name;
+          if (kv::RemoveFile(path.c_str()))
+            ConsoleOut.Print("(ancien %s effacé) ", path.c_str());
+          else
+            reason = "Impossible d'effacer un ancien morceau";
+        }
+      }
+      if (!reason) {
         if (suffixed) {
           room -= 8;
           ConsoleOut.Print(".%d ", pieceNumber);
         }
-        piece.Reset(kv::FileCreate(name.c_str()));
+        kv::FileHandle piece(kv::FileCreate(name.c_str()));
         if (!piece.IsOpen()) {
-          reason = "Impossible de créer le fichier";
+          reason = kv::DriveProblemReasonOr("Impossible de créer le fichier");
         } else {
           int64_t slice = total - offset;
           if (slice > room) slice = room;
           // Every suffixed piece carries the header, even in the one case where
           // its slice would be the whole archive (a replacement after an
           // empty piece): a suffixed piece without one would be misread.
-          if (suffixed && (!WriteInt32(piece.Get(), static_cast<int32_t>(total)) || !WriteInt32(piece.Get(), offset))) {
-            reason = "Erreur d'écriture";
-          } else {
-            int copied = kCopyReadFailed;
+          int copied = kCopyWriteFailed;
+          bool headerWritten =
+              !suffixed || (WriteInt32(piece.Get(), static_cast<int32_t>(total)) && WriteInt32(piece.Get(), offset));
+          if (headerWritten) {
+            copied = kCopyReadFailed;
             ProgressOut.Begin(slice, "Disquette %d : écriture", diskNumber);
             if (kv::FileSeek(archive, offset) == offset)
               copied = CopyBlock(archive, piece.Get(), slice, suffixed ? 8 : 0);
-            piece.Close();
-            // A read that came up short, or a piece copied while the file
-            // grew, belongs to no set.
-            if (kv::FileLength(archive) != total) return kPieceSourceChanged;
-            if (copied == kCopyDone) {
-              offset = static_cast<int32_t>(offset + slice);
-              return kPieceWritten;
-            }
-            if (copied == kCopyReadFailed) {
-              ConsoleOut.Print("erreur lecture\n");
-              return kPieceGivenUp;
-            }
-            reason = "érreur d'écriture";
+            // The piece is on the floppy before anything else is asked:
+            // what the system still holds goes to the medium, and a close
+            // that fails is a piece that was not written.
+            if (copied == kCopyDone && !kv::FileFlush(piece.Get())) copied = kCopyWriteFailed;
           }
+          if (kv::FileClose(piece.Release()) != 0 && copied == kCopyDone) copied = kCopyWriteFailed;
+          // A read that came up short, or a piece copied while the file
+          // grew, belongs to no set.
+          if (kv::FileLength(archive) != total) return kPieceSourceChanged;
+          if (copied == kCopyReadFailed) {
+            RemovePartialPiece(name, diskNumber);
+            ConsoleOut.Print("erreur lecture\n");
+            return kPieceGivenUp;
+          }
+          if (copied == kCopyDone && g_readBack) {
+            // Read back from the floppy itself: a floppy that took the
+            // bytes without keeping them (pulled out early, a bad spot)
+            // is found now, while the piece can still be written again.
+            switch (ReadPieceBack(name, archive, total, offset, slice, suffixed, diskNumber)) {
+              case ReadBack::kSame:
+                break;
+              case ReadBack::kDiffers:
+                reason = "La disquette relue ne porte pas ce qui a été écrit";
+                break;
+              case ReadBack::kUnreadable:
+                reason = "La disquette ne se relit pas";
+                break;
+            }
+            if (kv::FileLength(archive) != total) return kPieceSourceChanged;
+          } else if (copied != kCopyDone) {
+            reason = headerWritten ? "érreur d'écriture" : "Erreur d'écriture";
+          }
+          if (!reason) {
+            offset = static_cast<int32_t>(offset + slice);
+            return kPieceWritten;
+          }
+          // No piece of the real name is left incomplete on a floppy.
+          RemovePartialPiece(name, diskNumber);
         }
       }
-    } else {
-      reason = "Problème d'accès à la disquette";
     }
-    piece.Close();
     if (!AskForDisk(diskNumber, reason)) return kPieceGivenUp;
   }
 }

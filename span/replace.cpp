@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "console/console.h"
 #include "platform/dirsearch.h"
@@ -20,60 +21,98 @@ void ReplaceDefectiveDisk(const std::string& droppedPath, const char* workArchiv
   CloseOpenLine("annulé");
 }
 
+// What the preceding floppy holds of the set: the piece whose header and
+// bytes are the fresh archive's. A floppy re-used week after week can hold
+// older pieces of the same name beside it; the one that matches is the
+// preceding piece, and the one that reaches furthest when several do.
+enum class Preceding { kFound, kNone, kUnopenable, kUnreadable, kOtherBytes };
+
+static Preceding FindPrecedingPiece(const std::string& pattern, int archive, int64_t total, int& pieceNumber,
+                                    int64_t& end, int64_t& slice) {
+  std::vector<std::string> names;
+  kv::FindAllMatches(pattern.c_str(), 511, names);
+  Preceding result = Preceding::kNone;
+  auto worse = [&](Preceding seen) {
+    // What the box says when nothing matches: the most telling failure.
+    if (result != Preceding::kFound && static_cast<int>(seen) > static_cast<int>(result)) result = seen;
+  };
+  for (const std::string& found : names) {
+    int number = 0;
+    // A name such as lettre.txt.gz.bak carries no piece number: it is not
+    // the piece that was asked for. ".GZ." is a piece name as well.
+    if (!SpanPieceNumber(found, number)) continue;
+    std::string path = "a:\\" + found;
+    if (!FitsNameBuffer(path)) continue;
+    kv::FileHandle piece(kv::FileOpenRead(path.c_str()));
+    if (!piece.IsOpen()) {
+      worse(Preceding::kUnopenable);
+      continue;
+    }
+    int64_t pieceTotal = 0, offset = 0;
+    bool headerRead = ReadSpanHeader(piece.Get(), pieceTotal, offset);
+    int64_t length = kv::FileLength(piece.Get());
+    // Numbers that no writer can have stored are as unreadable as a short header.
+    if (!headerRead || pieceTotal < 0 || offset < 0 || length < 8) {
+      worse(Preceding::kUnreadable);
+      continue;
+    }
+    if (pieceTotal != total || !SliceMatches(piece.Get(), archive, offset, length - 8, total)) {
+      worse(Preceding::kOtherBytes);
+      continue;
+    }
+    if (result == Preceding::kFound && offset + length - 8 <= end) continue;
+    result = Preceding::kFound;
+    pieceNumber = number + 1;
+    end = offset + length - 8;
+    slice = length - 8;
+  }
+  return result;
+}
+
 static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchive) {
   std::string targetName, source;
   if (!PrepareArchive(droppedPath, workArchive, targetName, source)) return;
   int answer = kv::ShowMessageBox("Voulez-vous remplacer la première ?", "Remplacement de disquette défectueuse",
                                   kv::kMbIconQuestion | kv::kMbYesNoCancel);
+  if (answer != kv::kIdYes && answer != kv::kIdNo) return;
+  if (answer == kv::kIdNo &&
+      kv::ShowMessageBox("Insérer la disquette précédante à celle défectueuse", "Insérer une disquette",
+                         kv::kMbIconInformation | kv::kMbOkCancel) != kv::kIdOk)
+    return;
   int pieceNumber = 1;
   int64_t offset = 0;
   int64_t previousSlice = -1;  // bytes the preceding floppy's piece carries
-  if (answer == kv::kIdNo) {
-    if (kv::ShowMessageBox("Insérer la disquette précédante à celle défectueuse", "Insérer une disquette",
-                           kv::kMbIconInformation | kv::kMbOkCancel) != kv::kIdOk)
-      return;
-    std::string pattern = targetName + ".*";
-    if (!FitsNameBuffer(pattern)) return;
-    std::string found;
-    if (!kv::FindFirstMatch(pattern.c_str(), 511, found)) {
-      ErrorBox("Fichier non trouvé");
-      return;
-    }
-    int previous = 0;
-    // A name such as lettre.txt.gz.bak carries no piece number: it is not
-    // the piece that was asked for. ".GZ." is a piece name as well.
-    if (!SpanPieceNumber(found, previous)) {
-      ErrorBox("Fichier non trouvé");
-      return;
-    }
-    pieceNumber = previous + 1;
-    std::string previousPath = "a:\\" + found;
-    if (!FitsNameBuffer(previousPath)) return;
-    kv::FileHandle piece(kv::FileOpenRead(previousPath.c_str()));
-    if (!piece.IsOpen()) {
-      ErrorBox("Ouverture du Fichier impossible");
-      return;
-    }
-    int64_t total = 0, sliceOffset = 0;
-    bool headerRead = ReadSpanHeader(piece.Get(), total, sliceOffset);
-    int64_t length = kv::FileLength(piece.Get());
-    piece.Close();
-    // Numbers that no writer can have stored are as unreadable as a short header.
-    if (!headerRead || total < 0 || sliceOffset < 0 || length < 8) {
-      ErrorBox("Lecture du Fichier impossible");
-      return;
-    }
-    offset = sliceOffset + length - 8;
-    previousSlice = length - 8;
-  } else if (answer != kv::kIdYes) {
-    return;
-  }
+  std::string pattern = targetName + ".*";
+  if (answer == kv::kIdNo && !FitsNameBuffer(pattern)) return;
+  // The fresh archive is what the preceding piece is recognised by.
   kv::FileHandle archive(kv::FileOpenRead(source.c_str()));
   if (!archive.IsOpen()) {
     ErrorBox("Ouverture du Fichier temporaire impossible");
     return;
   }
   const int64_t total = kv::FileLength(archive.Get());
+  if (answer == kv::kIdNo) {
+    switch (FindPrecedingPiece(pattern, archive.Get(), total, pieceNumber, offset, previousSlice)) {
+      case Preceding::kFound:
+        break;
+      case Preceding::kNone:
+        ErrorBox("Fichier non trouvé");
+        return;
+      case Preceding::kUnopenable:
+        ErrorBox("Ouverture du Fichier impossible");
+        return;
+      case Preceding::kUnreadable:
+        ErrorBox("Lecture du Fichier impossible");
+        return;
+      case Preceding::kOtherBytes:
+        // Never a piece written after one of another version: the set
+        // would not read, whatever the console said.
+        ErrorBox(
+            "Aucun morceau de cette disquette ne vient de ce fichier : c'est la disquette d'une autre série, ou le "
+            "fichier a changé depuis l'écriture de la série");
+        return;
+    }
+  }
   if (offset >= total) {
     ErrorBox("Pas de disquette suivante");
     return;

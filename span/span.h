@@ -16,3 +16,9 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
 // The read button: lists drive A: into `files` (cleared first) and hands the
 // list to FilesDropped, or shows "Aucun fichier trouvé".
 void LireKelvaneClick(TStrings& files, bool replacementMode, const char* destination, const char* workArchive);
+
+// Whether the writer reads each piece back from the floppy after writing it
+// (the "Disquettes" menu's "Relire chaque disquette après l'écriture"); on
+// until it is set otherwise.
+void SetReadBackAfterWrite(bool on);
+bool ReadBackAfterWrite();

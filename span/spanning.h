@@ -46,15 +46,22 @@ bool SpanPieceNumber(const std::string& name, int& pieceNumber);
 
 // Writes one piece of the open archive onto the floppy in drive A:, from
 // `offset` on, retrying through AskForDisk(diskNumber, reason) until it is
-// written or the user cancels. The room on the floppy is its free space plus
-// the length of a file that bears exactly the piece's name (the piece is
-// written over it); nothing else on the floppy is touched. Every piece of a
-// set carries `setLength` as its total length (-1: the archive's length on
-// entry). Returns kPieceWritten with `offset` advanced by the slice written;
-// kPieceGivenUp (cancelled, archive unreadable, or a piece name too long for
-// its buffer) with `offset` unchanged; kPieceSourceChanged, without a prompt,
-// when the archive's length is found to differ from `setLength` before or
-// after a piece is written (a piece written meanwhile stays on the floppy).
+// written or the user cancels. Other files of the set's name on the floppy
+// (the target name, or it with "." and a number, in any letter case) belong
+// to an older set: they are removed (a note on the console names each one)
+// and their room counts as free, unless one is a piece of this very set
+// (header and bytes equal to the archive's). The file of exactly the
+// piece's name is written over; nothing else on the floppy is touched. The
+// piece is flushed onto the floppy and, while ReadBackAfterWrite holds,
+// read back from it and compared before the call returns; a piece that
+// could not be written whole, or that reads back otherwise, is removed and
+// the floppy asked for again. Every piece of a set carries `setLength` as
+// its total length (-1: the archive's length on entry). Returns
+// kPieceWritten with `offset` advanced by the slice written; kPieceGivenUp
+// (cancelled, archive unreadable, or a piece name too long for its buffer)
+// with `offset` unchanged; kPieceSourceChanged, without a prompt, when the
+// archive's length is found to differ from `setLength` before or after a
+// piece is written (a piece written meanwhile stays on the floppy).
 PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset,
                            int64_t setLength = -1);
 
@@ -65,8 +72,9 @@ void ReportSourceChanged(const std::string& source);
 // in chunks of at most kCopyChunk bytes through one buffer obtained for the
 // call. kCopyDone when all were copied; kCopyReadFailed when a read failed,
 // the source ended early, or the buffer could not be obtained (after
-// "erreur reservation buffer\n"); kCopyWriteFailed when a write stored fewer
-// bytes than were read. When the destination's current position is given,
+// "erreur reservation buffer\n"); kCopyWriteFailed when a write stored
+// nothing (a write that stores part of its bytes is followed by one for the
+// rest; errno then tells why, for instance a full disk). When the destination's current position is given,
 // the first chunk is cut short so that every later write starts at a
 // multiple of kCopyChunk in the destination (a piece's slice starts 8 bytes
 // in, behind its header; unaligned writes cost the file system dearly).
@@ -75,6 +83,11 @@ CopyResult CopyBlock(int source, int destination, int64_t count, int64_t destina
 // Reads the 8-byte span header at the file's current position: the total
 // length, then the slice offset. False when either read is short.
 bool ReadSpanHeader(int fd, int64_t& total, int64_t& offset);
+
+// True when the `length` bytes at the current position of the open piece
+// are the bytes of the open archive (of `total` bytes) from `offset` on,
+// all of them inside it. Both files' positions move.
+bool SliceMatches(int piece, int archive, int64_t offset, int64_t length, int64_t total);
 
 // How a piece's header stands to the pieces read before it. `setTotal` is
 // the total length that the first piece gave (-1 for the first piece
@@ -113,6 +126,10 @@ int64_t GzipStreamBound(int64_t inputLength);
 // true when `text` ends with `tail` (given in lower case) without regard to case.
 bool EndsWithNoCase(const std::string& text, const char* tail);
 
+// The text with its letters A to Z in lower case (names on a floppy are the
+// same file whatever their case).
+std::string LowerCase(std::string text);
+
 // The part of a path after its last "\", else after its last "/", else the
 // whole path.
 std::string FileNameOf(const std::string& path);
@@ -132,7 +149,13 @@ bool WriteSpannedArchive(const std::string& source, const std::string& targetNam
 
 // Reads the series whose first piece is `firstPiece` (a name ending in
 // ".gz.1") into the work archive and decompresses it into `destination`.
-void ReadSpannedArchive(const std::string& firstPiece, const char* destination, const char* workArchive);
+// True when the file was restored (its line ended in "ok"). Whatever ends a
+// reading otherwise says so on the console, naming the floppy at fault.
+bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, const char* workArchive);
+
+// The file that the series whose first piece is `firstPiece` restores into
+// `destination`: the folder, "\", the base name without its "a:\" and its ".gz".
+std::string SeriesDestination(const std::string& firstPiece, const char* destination);
 
 // Rewrites the piece of one defective floppy from the dropped file.
 void ReplaceDefectiveDisk(const std::string& droppedPath, const char* workArchive);

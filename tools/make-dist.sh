@@ -4,7 +4,8 @@
 # the help file with its HTML pages beside it (for a system whose help window
 # cannot render them, the program opens them in the browser), and the same
 # files packed as dist/kelvane-<version>.zip, inside its one folder
-# kelvane-<version>/.
+# kelvane-<version>/. The program's import table is checked against Windows XP SP3's
+# exports first (tools/winxp/check-imports.sh).
 #   KELVANE_BUILD  win32 build folder (default build/win32)
 #   KELVANE_DIST   output folder (default dist)
 #   KELVANE_HOST_BUILD  native build folder that makes the install.ini maker (default build/native)
@@ -45,6 +46,11 @@ cp "$exe" "$dist/$product.exe"
 strip=$(command -v i686-w64-mingw32-strip || true)
 [ -n "$strip" ] || fail "i686-w64-mingw32-strip not found (package binutils-mingw-w64-i686)"
 "$strip" --strip-all "$dist/$product.exe" || fail "could not strip $dist/$product.exe"
+# The program must start on Windows XP SP3: every import on XP, subsystem version 5.01 at most.
+bash "$root/tools/winxp/check-imports.sh" "$dist/$product.exe" >/dev/null || {
+  bash "$root/tools/winxp/check-imports.sh" "$dist/$product.exe" >&2 || true
+  fail "$dist/$product.exe would not start on Windows XP"
+}
 files=$(mktemp)
 trap 'rm -f "$files"' EXIT
 printf '%s\n' "$product.exe" install.ini >"$files"

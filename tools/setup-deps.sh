@@ -7,6 +7,7 @@ set -euo pipefail
 PACKAGES=(
   cmake make g++ zlib1g-dev googletest gzip
   g++-mingw-w64-i686 libz-mingw-w64-dev binutils-mingw-w64-i686
+  g++-mingw-w64-i686-win32  # the run-time of the win32 thread model, which the shipped executable links (Windows XP)
   wine wine32:i386 xvfb xauth xdotool x11-utils imagemagick
   fp-utils zip unzip fonts-wine clang-format
   clang libclang-rt-dev llvm  # the fuzz build: clang with libFuzzer and the sanitizers, llvm-symbolizer

@@ -2,19 +2,14 @@
 #include "util/synchronize.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
+
+#include "platform/thread.h"
 
 namespace {
-std::mutex& QueueLock() {
-  static std::mutex m;
+kv::Monitor& QueueMonitor() {
+  static kv::Monitor m;
   return m;
-}
-std::condition_variable& QueueSignal() {
-  static std::condition_variable c;
-  return c;
 }
 std::deque<std::function<void()>>& Queue() {
   static std::deque<std::function<void()>> q;
@@ -27,23 +22,26 @@ void SetMainThreadWakeup(MainThreadWakeup wake) { g_wakeup.store(wake); }
 
 void QueueForMainThread(std::function<void()> call) {
   {
-    std::lock_guard<std::mutex> lock(QueueLock());
+    kv::MonitorLock lock(QueueMonitor());
     Queue().push_back(std::move(call));
   }
-  QueueSignal().notify_one();
+  QueueMonitor().Notify();
   if (MainThreadWakeup wake = g_wakeup.load()) wake();
 }
 
 bool CheckSynchronize(int timeoutMs) {
   // The console calls this before every message: an empty queue costs no
   // allocation (a deque allocates as soon as it is made).
-  std::unique_lock<std::mutex> lock(QueueLock());
-  if (Queue().empty() && timeoutMs > 0)
-    QueueSignal().wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !Queue().empty(); });
-  if (Queue().empty()) return false;
+  kv::Monitor& monitor = QueueMonitor();
+  monitor.Lock();
+  if (Queue().empty() && timeoutMs > 0) monitor.WaitFor(timeoutMs, [] { return !Queue().empty(); });
+  if (Queue().empty()) {
+    monitor.Unlock();
+    return false;
+  }
   std::deque<std::function<void()>> calls;
   calls.swap(Queue());
-  lock.unlock();
+  monitor.Unlock();
   for (auto& call : calls) call();
   return !calls.empty();
 }

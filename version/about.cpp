@@ -16,6 +16,7 @@ TAboutBox::TAboutBox(TComponent* Owner) : TForm(Owner) {
   SetColor(clBtnFace);
   SetFont("MS Sans Serif", -11);
   SetClientSize(287, 194);
+  SetScaled(true);  // laid out for 96 pixels per inch
 
   Panel1 = new TPanel(this);
   Panel1->SetBounds(8, 8, 265, 153);
@@ -48,6 +49,7 @@ TAboutBox::TAboutBox(TComponent* Owner) : TForm(Owner) {
   OKButton->SetBounds(103, 164, 75, 25);
   OKButton->SetCaption("OK");
   OKButton->SetDefault(true);
+  OKButton->SetCancel(true);  // Escape closes the box as OK does
   OKButton->SetModalResult(mrOk);
   OKButton->OnClick = [this](TObject* Sender) { OKButtonClick(Sender); };
 

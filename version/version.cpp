@@ -7,22 +7,24 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text.h"
 #include "vcl/win32/stdctrls.h"
 
 namespace {
 
-// Full path of the running module as the system reports it; grows the buffer
-// for paths longer than MAX_PATH.
-std::string OwnModulePath() {
-  std::string path(MAX_PATH, '\0');
+// Full path of the running module as the system reports it, in the program's
+// strings (platform/text.h: a folder named in any script comes whole); grows
+// the buffer for paths longer than MAX_PATH.
+std::wstring OwnModulePath() {
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    DWORD n = GetModuleFileNameA(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    if (n == 0) return std::string();
+    DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (n == 0) return std::wstring();
     if (n < path.size()) {
       path.resize(n);
       return path;
     }
-    if (path.size() >= 32768) return std::string();
+    if (path.size() >= 32768) return std::wstring();
     path.resize(path.size() * 2);
   }
 }
@@ -31,8 +33,8 @@ std::string OwnModulePath() {
 bool QueryText(std::vector<char>& block, const char* key, std::string& field) {
   void* value = nullptr;
   UINT length = 0;
-  if (!VerQueryValueA(block.data(), key, &value, &length) || !value) return false;
-  field = static_cast<const char*>(value);
+  if (!VerQueryValueW(block.data(), kv::WideFromText(key).c_str(), &value, &length) || !value) return false;
+  field = kv::TextFromWide(static_cast<const wchar_t*>(value));
   return true;
 }
 
@@ -55,11 +57,12 @@ void VersionBaseName(const char* path, char* out, unsigned outSize) {
 }
 
 TVersion::TVersion() {
-  std::string path = OwnModulePath();
+  const std::wstring wide = OwnModulePath();
+  const std::string path = kv::TextFromWide(wide);
   DWORD handle = 0;
-  DWORD size = path.empty() ? 0 : GetFileVersionInfoSizeA(path.c_str(), &handle);
+  DWORD size = wide.empty() ? 0 : GetFileVersionInfoSizeW(wide.c_str(), &handle);
   if (size) Data.resize(size);
-  if (!Data.empty() && GetFileVersionInfoA(path.c_str(), 0, size, Data.data())) {
+  if (!Data.empty() && GetFileVersionInfoW(wide.c_str(), 0, size, Data.data())) {
     QueryText(Data, "\\StringFileInfo\\040C04E4\\ProductVersion", ProductVersion);
     if (!QueryText(Data, "\\StringFileInfo\\040C04E4\\FileVersion", FileVersion)) FileVersion = ProductVersion;
     QueryText(Data, "\\StringFileInfo\\040C04E4\\ProductName", ProductName);

@@ -5,6 +5,7 @@
 
 #include "pathmap.h"
 #include "platform/drivea.h"
+#include "platform/driveproblem.h"
 #include "platform/hooks_internal.h"
 
 namespace kv {
@@ -12,13 +13,31 @@ namespace kv {
 int64_t DriveFreeSpace(char drive) {
   drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
   if (drive == 'A' && CurrentDriveAProvider()) return CurrentDriveAProvider()->FreeSpace();
-  if (drive == 'A' && detail::CurrentFreeSpaceHook()) return detail::CurrentFreeSpaceHook()();
-  if (!DriveMapped(drive)) return -1;
+  if (drive == 'A') {
+    if (unsigned fault = detail::DriveFault(nullptr)) {
+      detail::NoteFailure(fault);
+      return -1;
+    }
+    if (detail::CurrentFreeSpaceHook()) {
+      int64_t free = detail::CurrentFreeSpaceHook()();
+      if (free < 0) detail::NoteFailure(0);
+      return free;
+    }
+  }
+  if (!DriveMapped(drive)) {
+    detail::NoteFailure(0);
+    return -1;
+  }
   char root[] = "X:\\";
   root[0] = drive;
   struct statvfs st;
-  if (::statvfs(MapPath(root).c_str(), &st) != 0) return -1;
+  if (::statvfs(MapPath(root).c_str(), &st) != 0) {
+    detail::NoteFailure(0);
+    return -1;
+  }
   return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
 }
+
+unsigned FailDriveErrorsQuietly() { return 0; }
 
 }  // namespace kv

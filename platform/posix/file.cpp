@@ -13,51 +13,75 @@
 
 #include "pathmap.h"
 #include "platform/drivea.h"
+#include "platform/driveproblem.h"
 #include "platform/hooks_internal.h"
 
 namespace kv {
 
-int FileOpenRead(const char* path) {
-  std::string onA;
-  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return detail::DriveADescriptor(a->OpenRead(onA));
-  return ::open(MapPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// The system error number (Windows' numbering, platform/driveproblem.h) of a
+// failure whose errno names the medium: a floppy mounted read-only, none in
+// the drive, one the system cannot read. 0 for any other cause.
+unsigned SystemErrorOfErrno(int e) {
+  switch (e) {
+    case EROFS:
+      return kSystemErrorWriteProtect;
+    case ENOMEDIUM:
+      return kSystemErrorNotReady;
+    case EMEDIUMTYPE:
+      return kSystemErrorUnrecognizedMedia;
+    default:
+      return 0;
+  }
 }
-int FileOpenReadWrite(const char* path) {
+
+// Opens through the path map; while the floppy fault hook sets an error for
+// drive A:, a path there fails with it. Every open is noted for the file
+// fault hook (platform/filefault.h), which every creation, read, write,
+// close and removal asks first.
+int Open(const char* path, int flags) {
   std::string onA;
-  // A floppy's file is read or written, not both.
-  if (detail::DriveAProviderFor(path, onA)) return -1;
-  return ::open(MapPath(path).c_str(), O_RDWR | O_CLOEXEC);
-}
-// A creation for writing, as the file fault hook lets it be (platform/hooks.*).
-static int Created(const char* path, int flags) {
-  std::string onA;
-  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return detail::DriveADescriptor(a->Create(onA));
-  if (detail::FilePathFault(FileOp::kCreate, path)) {
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) {
+    // A floppy's file is read or written, not both.
+    if (flags & O_CREAT) return detail::DriveADescriptor(a->Create(onA));
+    return (flags & O_RDWR) ? -1 : detail::DriveADescriptor(a->OpenRead(onA));
+  }
+  if (unsigned fault = detail::DriveFault(path)) {
+    detail::NoteFailure(fault);
     errno = EACCES;
     return -1;
   }
-  int fd = ::open(MapPath(path).c_str(), flags | O_CREAT | O_CLOEXEC, 0666);
-  detail::FileCreated(fd, path);
-  return fd;
+  if ((flags & O_CREAT) && detail::PathFault(FileCallKind::kCreate, path) != kFileGoOn) return -1;
+  int fd = ::open(MapPath(path).c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) detail::NoteFailure(SystemErrorOfErrno(errno));
+  return detail::FileOpened(fd, path);
 }
-int FileCreate(const char* path) { return Created(path, O_WRONLY | O_TRUNC); }
-int FileCreateReadWrite(const char* path) { return Created(path, O_RDWR | O_TRUNC); }
-int FileCreateNew(const char* path) { return Created(path, O_WRONLY | O_EXCL); }
+
+}  // namespace
+
+int FileOpenRead(const char* path) { return Open(path, O_RDONLY); }
+int FileOpenReadWrite(const char* path) { return Open(path, O_RDWR); }
+int FileCreate(const char* path) { return Open(path, O_WRONLY | O_CREAT | O_TRUNC); }
+int FileCreateReadWrite(const char* path) { return Open(path, O_RDWR | O_CREAT | O_TRUNC); }
+int FileCreateNew(const char* path) { return Open(path, O_WRONLY | O_CREAT | O_EXCL); }
 int FileRead(int fd, void* buffer, unsigned count) {
   int h = 0;
   if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Read(h, buffer, count);
-  return static_cast<int>(::read(fd, buffer, count));
+  int fault = detail::FileFault(FileCallKind::kRead, fd, count);
+  if (fault != kFileGoOn) return fault;
+  int n = static_cast<int>(::read(fd, buffer, count));
+  if (n < 0) detail::NoteFailure(SystemErrorOfErrno(errno));
+  return n;
 }
 int FileWrite(int fd, const void* buffer, unsigned count) {
   int h = 0;
   if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Write(h, buffer, count);
-  if (detail::FileDescriptorFault(FileOp::kWrite, fd)) {
-    errno = EIO;
-    return -1;
-  }
-  int hooked = 0;
-  if (detail::WriteHooked(fd, count, hooked)) return hooked;
-  return static_cast<int>(::write(fd, buffer, count));
+  int fault = detail::FileFault(FileCallKind::kWrite, fd, count);
+  if (fault != kFileGoOn) return fault;
+  int n = static_cast<int>(::write(fd, buffer, count));
+  if (n < 0) detail::NoteFailure(SystemErrorOfErrno(errno));
+  return n;
 }
 int64_t FileSeek(int fd, int64_t offset) {
   int h = 0;
@@ -74,11 +98,10 @@ int64_t FileLength(int fd) {
 int FileClose(int fd) {
   int h = 0;
   if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Close(h);
-  bool fault = detail::FileDescriptorFault(FileOp::kClose, fd);
-  int r = ::close(fd);
-  if (!fault) return r;
-  errno = EIO;
-  return -1;
+  int fault = detail::FileFault(FileCallKind::kClose, fd, 0);
+  detail::FileClosed(fd);
+  int closed = ::close(fd);
+  return fault != kFileGoOn ? fault : closed;
 }
 bool PathExists(const char* path) {
   std::string onA;
@@ -95,7 +118,7 @@ bool IsDirectory(const char* path) {
 bool RemoveFile(const char* path) {
   std::string onA;
   if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return a->Remove(onA);
-  if (detail::FilePathFault(FileOp::kRemove, path)) return false;
+  if (detail::PathFault(FileCallKind::kRemove, path) != kFileGoOn) return false;
   return ::unlink(MapPath(path).c_str()) == 0;
 }
 bool RenameReplacing(const char* from, const char* to) {

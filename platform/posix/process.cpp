@@ -81,5 +81,6 @@ bool StartDetached(const char* commandLine) {
 }
 
 bool NamedMarkExists(const char*) { return false; }
+std::vector<std::string> ProgramArguments() { return {}; }
 
 }  // namespace kv

@@ -3,15 +3,17 @@
 
 #include <windows.h>
 
-#include <cstring>
+#include <cwchar>
 
 #include "platform/dirsearch_internal.h"
 #include "platform/hooks_internal.h"
+#include "platform/text.h"
+#include "platform/win32/widepath.h"
 
 namespace kv {
 
-static bool Wanted(const WIN32_FIND_DATAA& fd, unsigned mask) {
-  if (std::strcmp(fd.cFileName, ".") == 0 || std::strcmp(fd.cFileName, "..") == 0) return false;
+static bool Wanted(const WIN32_FIND_DATAW& fd, unsigned mask) {
+  if (std::wcscmp(fd.cFileName, L".") == 0 || std::wcscmp(fd.cFileName, L"..") == 0) return false;
   // A plain file always matches; a hidden, system or folder entry only when
   // its kind is asked for.
   DWORD special = fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY);
@@ -21,15 +23,15 @@ static bool Wanted(const WIN32_FIND_DATAA& fd, unsigned mask) {
 bool detail::SearchDirectory(const char* pattern, unsigned mask, std::vector<std::string>& names, bool firstOnly) {
   names.clear();
   UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(detail::MapDriveA(pattern, '\\').c_str(), &fd);
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(detail::WidePath(pattern).c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
     do {
       if (Wanted(fd, mask)) {
-        names.push_back(fd.cFileName);
+        names.push_back(TextFromWide(fd.cFileName));
         if (firstOnly) break;
       }
-    } while (FindNextFileA(h, &fd));
+    } while (FindNextFileW(h, &fd));
     FindClose(h);
   }
   SetErrorMode(oldMode);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/drivea.h"
+#include "platform/driveproblem.h"
 #include "platform/hooks_internal.h"
 
 namespace kv {
@@ -11,16 +12,38 @@ namespace kv {
 int64_t DriveFreeSpace(char drive) {
   drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
   if (drive == 'A' && CurrentDriveAProvider()) return CurrentDriveAProvider()->FreeSpace();
-  if (drive == 'A' && detail::CurrentFreeSpaceHook()) return detail::CurrentFreeSpaceHook()();
+  if (drive == 'A') {
+    if (unsigned fault = detail::DriveFault(nullptr)) {
+      detail::NoteFailure(fault);
+      return -1;
+    }
+    if (detail::CurrentFreeSpaceHook()) {
+      int64_t free = detail::CurrentFreeSpaceHook()();
+      if (free < 0) detail::NoteFailure(0);
+      return free;
+    }
+  }
   char root[] = "X:\\";
   root[0] = drive;
   ULARGE_INTEGER available, total, free;
-  // No "insert a disk" system box: an empty drive is a plain failure.
+  // No "insert a disk" system box: an empty drive is a plain failure, its
+  // cause recorded (the program sets this mode for good at start-up,
+  // FailDriveErrorsQuietly; callers without it get it here).
   UINT old = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   BOOL ok = GetDiskFreeSpaceExA(root, &available, &total, &free);
+  DWORD error = ok ? 0 : GetLastError();
   SetErrorMode(old);
-  if (!ok) return -1;
+  if (!ok) {
+    detail::NoteFailure(error);
+    return -1;
+  }
   return static_cast<int64_t>(available.QuadPart);
+}
+
+unsigned FailDriveErrorsQuietly() {
+  UINT old = SetErrorMode(0);
+  SetErrorMode(old | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  return old;
 }
 
 }  // namespace kv

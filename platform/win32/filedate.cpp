@@ -5,6 +5,8 @@
 
 #include <io.h>
 
+#include "platform/text.h"
+
 namespace kv {
 
 bool SetFileDosDateTime(int fd, uint32_t dos) {
@@ -18,7 +20,7 @@ bool SetFileDosDateTime(int fd, uint32_t dos) {
 
 bool GetFileDosDateTime(const char* path, uint32_t& dos) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+  if (!GetFileAttributesExW(WideFromText(path ? path : "").c_str(), GetFileExInfoStandard, &data)) return false;
   FILETIME local;
   WORD date, time;
   if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToDosDateTime(&local, &date, &time))

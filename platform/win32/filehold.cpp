@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "platform/hooks_internal.h"
+#include "platform/win32/widepath.h"
 
 namespace kv {
 
@@ -16,13 +16,13 @@ constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
 FileHold::Result FileHold::Take(const char* path) {
   Release();
-  HANDLE h = CreateFileA(detail::MapDriveA(path, '\\').c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring wide = detail::WidePath(path);
+  HANDLE h =
+      CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE)
-    h = CreateFileA(detail::MapDriveA(path, '\\').c_str(), GENERIC_READ,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return kUnavailable;
   OVERLAPPED at{};
   at.Offset = 0;

@@ -5,15 +5,21 @@
 
 #include <lzexpand.h>
 
+#include <string>
+
+#include "platform/text.h"
+
 namespace kv {
 
 int LzOpenRead(const char* path) {
   OFSTRUCT of = {};
-  return LZOpenFileA(const_cast<char*>(path), &of, OF_READ);
+  std::wstring wide = WideFromText(path ? path : "");
+  return LZOpenFileW(&wide[0], &of, OF_READ);
 }
 int LzOpenCreate(const char* path) {
   OFSTRUCT of = {};
-  return LZOpenFileA(const_cast<char*>(path), &of, OF_CREATE);
+  std::wstring wide = WideFromText(path ? path : "");
+  return LZOpenFileW(&wide[0], &of, OF_CREATE);
 }
 long LzCopy(int source, int destination) { return LZCopy(source, destination); }
 void LzClose(int handle) { LZClose(handle); }

@@ -1,4 +1,4 @@
-// Registry keys on Windows, over the advapi32 "A" functions.
+// Registry keys on Windows, over the advapi32 Unicode ("W") functions: key names and strings as platform/text.h says.
 #include "platform/registry.h"
 
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/hooks_internal.h"
+#include "platform/text.h"
 
 namespace kv {
 namespace {
@@ -29,15 +30,25 @@ HKEY RootHandle(RegRoot root) {
 HKEY H(void* handle) { return static_cast<HKEY>(handle); }
 
 // Removes every sub-key of an open key, depth first, then the key itself from its parent.
-bool DeleteSubTree(HKEY parent, const char* name) {
+std::wstring W(const char* text) { return WideFromText(text ? text : ""); }
+
+// A value's name: null stays null (the key's default value).
+struct ValueName {
+  explicit ValueName(const char* name) : given(name != nullptr), wide(W(name)) {}
+  const wchar_t* Get() const { return given ? wide.c_str() : nullptr; }
+  bool given;
+  std::wstring wide;
+};
+
+bool DeleteSubTree(HKEY parent, const wchar_t* name) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(parent, name, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(parent, name, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) return false;
   bool ok = true;
-  char child[256];
+  wchar_t child[256];
   for (;;) {
-    DWORD length = sizeof child;
+    DWORD length = 256;
     // Always take index 0: each pass removes it, so the next one moves up.
-    LONG r = RegEnumKeyExA(key, 0, child, &length, nullptr, nullptr, nullptr, nullptr);
+    LONG r = RegEnumKeyExW(key, 0, child, &length, nullptr, nullptr, nullptr, nullptr);
     if (r == ERROR_NO_MORE_ITEMS) break;
     if (r != ERROR_SUCCESS || !DeleteSubTree(key, child)) {
       ok = false;
@@ -46,7 +57,7 @@ bool DeleteSubTree(HKEY parent, const char* name) {
   }
   RegCloseKey(key);
   if (!ok) return false;
-  return RegDeleteKeyA(parent, name) == ERROR_SUCCESS;
+  return RegDeleteKeyW(parent, name) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -60,16 +71,16 @@ bool RegKey::Open(RegRoot root, const char* path, bool create) {
   if (create) {
     if (detail::RegistryFault(RegOp::kCreate, root, name, nullptr)) return false;
     DWORD disposition = 0;
-    r = RegCreateKeyExA(RootHandle(root), path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
-                        &key, &disposition);
+    r = RegCreateKeyExW(RootHandle(root), W(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
+                        nullptr, &key, &disposition);
   } else {
     r = detail::RegistryFault(RegOp::kOpenWrite, root, name, nullptr)
             ? ERROR_ACCESS_DENIED
-            : RegOpenKeyExA(RootHandle(root), path, 0, KEY_READ | KEY_WRITE, &key);
+            : RegOpenKeyExW(RootHandle(root), W(path).c_str(), 0, KEY_READ | KEY_WRITE, &key);
     if (r != ERROR_SUCCESS) {
       writable = false;
       if (detail::RegistryFault(RegOp::kOpenRead, root, name, nullptr)) return false;
-      r = RegOpenKeyExA(RootHandle(root), path, 0, KEY_READ, &key);
+      r = RegOpenKeyExW(RootHandle(root), W(path).c_str(), 0, KEY_READ, &key);
     }
   }
   if (r != ERROR_SUCCESS) return false;
@@ -90,7 +101,8 @@ void RegKey::Close() {
 RegType RegKey::ValueType(const char* name) const {
   if (!handle_) return RegType::kNone;
   DWORD type = 0;
-  if (RegQueryValueExA(H(handle_), name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS) return RegType::kNone;
+  if (RegQueryValueExW(H(handle_), ValueName(name).Get(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+    return RegType::kNone;
   switch (type) {
     case REG_SZ:
     case REG_EXPAND_SZ:
@@ -105,7 +117,8 @@ RegType RegKey::ValueType(const char* name) const {
 bool RegKey::ReadInteger(const char* name, int32_t& value) const {
   if (!handle_) return false;
   DWORD type = 0, data = 0, size = sizeof data;
-  if (RegQueryValueExA(H(handle_), name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
+  if (RegQueryValueExW(H(handle_), ValueName(name).Get(), nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) !=
+          ERROR_SUCCESS ||
       type != REG_DWORD || size != sizeof data)
     return false;
   value = static_cast<int32_t>(data);
@@ -114,57 +127,63 @@ bool RegKey::ReadInteger(const char* name, int32_t& value) const {
 
 bool RegKey::ReadString(const char* name, std::string& value) const {
   if (!handle_) return false;
+  // A string written by an earlier build through the "A" functions reads back
+  // the same: the system keeps every string in UTF-16.
+  const ValueName wideName(name);
   DWORD type = 0, size = 0;
-  if (RegQueryValueExA(H(handle_), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+  if (RegQueryValueExW(H(handle_), wideName.Get(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
   if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
-  std::string data(size + 1, '\0');
-  DWORD got = size + 1;
-  if (RegQueryValueExA(H(handle_), name, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &got) != ERROR_SUCCESS)
+  std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
+  DWORD got = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+  if (RegQueryValueExW(H(handle_), wideName.Get(), nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &got) !=
+      ERROR_SUCCESS)
     return false;
-  if (got > data.size()) got = static_cast<DWORD>(data.size());
-  data.resize(got);
+  size_t chars = got / sizeof(wchar_t);
+  if (chars < data.size()) data.resize(chars);
   // The stored size counts the terminator when there is one; cut at the first zero.
-  size_t zero = data.find('\0');
-  if (zero != std::string::npos) data.resize(zero);
-  value = data;
+  size_t zero = data.find(L'\0');
+  if (zero != std::wstring::npos) data.resize(zero);
+  value = TextFromWide(data);
   return true;
 }
 
 bool RegKey::WriteInteger(const char* name, int32_t value) {
   if (!handle_ || detail::RegistryFault(RegOp::kWriteValue, root_, path_, name)) return false;
   DWORD data = static_cast<DWORD>(value);
-  return RegSetValueExA(H(handle_), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
-         ERROR_SUCCESS;
+  return RegSetValueExW(H(handle_), ValueName(name).Get(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                        sizeof data) == ERROR_SUCCESS;
 }
 
 bool RegKey::WriteString(const char* name, const char* value) {
   if (!handle_ || detail::RegistryFault(RegOp::kWriteValue, root_, path_, name)) return false;
-  DWORD size = static_cast<DWORD>(lstrlenA(value) + 1);
-  return RegSetValueExA(H(handle_), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), size) == ERROR_SUCCESS;
+  const std::wstring wide = W(value);
+  DWORD size = static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t));
+  return RegSetValueExW(H(handle_), ValueName(name).Get(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                        size) == ERROR_SUCCESS;
 }
 
 bool RegKey::DeleteValue(const char* name) {
   if (!handle_ || detail::RegistryFault(RegOp::kDeleteValue, root_, path_, name)) return false;
-  return RegDeleteValueA(H(handle_), name) == ERROR_SUCCESS;
+  return RegDeleteValueW(H(handle_), ValueName(name).Get()) == ERROR_SUCCESS;
 }
 
 bool RegKey::SubKeyNames(std::vector<std::string>& names) const {
   names.clear();
   if (!handle_) return false;
-  char name[256];
+  wchar_t name[256];
   for (DWORD index = 0;; ++index) {
-    DWORD length = sizeof name;
-    LONG r = RegEnumKeyExA(H(handle_), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    DWORD length = 256;
+    LONG r = RegEnumKeyExW(H(handle_), index, name, &length, nullptr, nullptr, nullptr, nullptr);
     if (r == ERROR_NO_MORE_ITEMS) return true;
     if (r != ERROR_SUCCESS) return false;
-    names.emplace_back(name, length);
+    names.push_back(TextFromWide(std::wstring(name, length)));
   }
 }
 
 bool RegKey::IsEmpty() const {
   if (!handle_) return false;
   DWORD keys = 0, values = 0;
-  if (RegQueryInfoKeyA(H(handle_), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values, nullptr, nullptr,
+  if (RegQueryInfoKeyW(H(handle_), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values, nullptr, nullptr,
                        nullptr, nullptr) != ERROR_SUCCESS)
     return false;
   return keys == 0 && values == 0;
@@ -173,7 +192,7 @@ bool RegKey::IsEmpty() const {
 bool RegDeleteTree(RegRoot root, const char* path) {
   if (!path || !*path) return false;  // never the whole root
   if (detail::RegistryFault(RegOp::kDeleteKey, root, path, nullptr)) return false;
-  return DeleteSubTree(RootHandle(root), path);
+  return DeleteSubTree(RootHandle(root), W(path).c_str());
 }
 
 bool RegDeleteEmptyKey(RegRoot root, const char* path) {
@@ -184,12 +203,12 @@ bool RegDeleteEmptyKey(RegRoot root, const char* path) {
     if (!key.Open(root, path, false) || !key.IsEmpty()) return false;
   }
   // The system refuses to delete a key that has sub-keys.
-  return RegDeleteKeyA(RootHandle(root), path) == ERROR_SUCCESS;
+  return RegDeleteKeyW(RootHandle(root), W(path).c_str()) == ERROR_SUCCESS;
 }
 
 bool RegKeyExists(RegRoot root, const char* path) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(RootHandle(root), path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(RootHandle(root), W(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <objidl.h>
 #include <shlobj.h>
 
+#include "platform/text.h"
 #include "platform/win32/com.h"
 
 namespace kv {
@@ -14,7 +15,7 @@ namespace {
 
 // The class and interfaces by their identifiers, as the shell registers them.
 const CLSID kClsidShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const IID kIidShellLinkA = {0x000214EE, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID kIidShellLinkW = {0x000214F9, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID kIidPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 }  // namespace
@@ -24,18 +25,16 @@ bool SaveShellLink(const char* workingFolder, const char* targetPath, const char
   HRESULT init = CoInitialize(nullptr);
   bool saved = false;
   {
-    ComPtr<IShellLinkA> link;
-    if (SUCCEEDED(CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkA, link.PutVoid())) &&
+    ComPtr<IShellLinkW> link;
+    if (SUCCEEDED(CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkW, link.PutVoid())) &&
         link) {
-      link->SetPath(targetPath);
-      link->SetWorkingDirectory(workingFolder);
-      if (arguments) link->SetArguments(arguments);
-      link->SetDescription(description);
+      link->SetPath(WideFromText(targetPath ? targetPath : "").c_str());
+      link->SetWorkingDirectory(WideFromText(workingFolder ? workingFolder : "").c_str());
+      if (arguments) link->SetArguments(WideFromText(arguments).c_str());
+      link->SetDescription(WideFromText(description ? description : "").c_str());
       ComPtr<IPersistFile> file;
-      if (SUCCEEDED(link->QueryInterface(kIidPersistFile, file.PutVoid())) && file) {
-        WCHAR wide[MAX_PATH];
-        if (MultiByteToWideChar(CP_ACP, 0, linkPath, -1, wide, MAX_PATH) > 0) saved = SUCCEEDED(file->Save(wide, TRUE));
-      }
+      if (SUCCEEDED(link->QueryInterface(kIidPersistFile, file.PutVoid())) && file)
+        saved = SUCCEEDED(file->Save(WideFromText(linkPath ? linkPath : "").c_str(), TRUE));
     }
   }  // the objects go before COM is left
   if (SUCCEEDED(init)) CoUninitialize();

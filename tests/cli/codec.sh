@@ -66,7 +66,7 @@ out=$("$kvtool" expand notgzip.bin kept.txt); rc=$?
 printf '%s\n' "$out" | tail -n 1 | grep -q "^rien n'a .t. restaur. : kept.txt est rest. tel quel$" || fail "closing line: $out"
 out=$("$kvtool" expand notgzip.bin fresh.out); rc=$?
 [ $rc -eq 1 ] && [ ! -e fresh.out ] || fail "a failed expansion left fresh.out behind (exit $rc)"
-leftovers=$(find . -maxdepth 1 -name '*~kv*' -printf '%f ')
+leftovers=$(find . -maxdepth 1 \( -name '*~kv*' -o -name '*kelvane-restauration*' \) -printf '%f ')
 [ -z "$leftovers" ] || fail "temporary files left: $leftovers"
 
 # Empty input: the 20-byte stream.

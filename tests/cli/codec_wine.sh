@@ -35,7 +35,7 @@ bash "$run" kvtool.exe expand notgzip.bin kept.txt >out.txt; rc=$?
 grep -q "^rien n'a .t. restaur. : kept.txt est rest. tel quel" out.txt || fail "no closing line: $(cat out.txt)"
 bash "$run" kvtool.exe expand input.gz kept.txt || fail "expand over an existing file: exit $?"
 cmp -s kept.txt input.bin || fail "the existing file was not replaced by the result"
-leftovers=$(find . -maxdepth 1 -name '*~kv*' -printf '%f ')
+leftovers=$(find . -maxdepth 1 \( -name '*~kv*' -o -name '*kelvane-restauration*' \) -printf '%f ')
 [ -z "$leftovers" ] || fail "temporary files left: $leftovers"
 bash "$run" kvtool.exe compress missing.bin x.gz >out.txt; rc=$?
 [ $rc -eq 1 ] || fail "missing source: exit $rc"

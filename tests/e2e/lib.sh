@@ -35,7 +35,7 @@ e2e_find_exe() {
 e2e_clicker() { timeout 30 wine "$E2E_CLICKER" "$@"; }
 
 # Texts of every child window of the window <caption>, in UTF-8.
-e2e_texts() { e2e_clicker texts "$1" 2>/dev/null | iconv -f CP1252 -t UTF-8 | tr -d '\r'; }
+e2e_texts() { e2e_clicker texts "$1" 2>/dev/null | iconv -c -f CP1252 -t UTF-8 | tr -d '\r'; }
 
 e2e_fail() {
   echo "E2E FAILURE ($E2E_NAME): $*" >&2

@@ -144,16 +144,31 @@ done
 # "A propos..." has been handled too.
 e2e_clicker menu Kelvane "&Aide" "&A propos..." || e2e_fail "\"A propos...\" could not be chosen again"
 
-# ---- the help file, at the main window's topic (context 105 of kelvane.chm)
+# ---- help that no viewer can show: the HTML engine is off in this prefix (the help window would
+# be blank) and no pages lie beside this build's program for the browser: a box says so and names
+# the folder of the help pages (test_help.sh shows the pages themselves)
 e2e_clicker menu Kelvane "&Aide" "&Index" || e2e_fail "no menu item \"Index\""
-e2e_clicker wait "Aide de Kelvane" 30 || e2e_fail "the help window \"Aide de Kelvane\" did not open (kelvane.chm beside the program?)"
+help_box() {
+  [[ "$2" == "Impossible d'afficher l'aide"* ]] || return 1
+  e2e_screenshot floppy-help-box "$1" >/dev/null
+  echo 1
+}
+e2e_handle_boxes help_box "" 0 Kelvane  # the boxes already there
+for _ in $(seq 1 300); do
+  [ -f "$E2E_WORK/boxes/box-$((E2E_BOX + 1)).txt" ] && break
+  sleep 0.1
+done
+e2e_handle_boxes help_box "" 0 Kelvane
 n=$(e2e_clicker count "A propos" | tr -d '\r')
 [ "$n" = 1 ] || e2e_fail "$n About boxes are open after choosing the menu item twice"
+grep -qF "Impossible d'afficher l'aide" <(iconv -f CP1252 -t UTF-8 "$E2E_WORK"/boxes/box-*.txt) ||
+  e2e_fail "Index without any viewer showed no box"
+grep -qxF "$(e2e_winpath "$(dirname "$KELVANE")")" <(cat "$E2E_WORK"/boxes/box-*.txt) ||
+  e2e_fail "the box does not name the folder of the help pages"
+n=$(e2e_clicker count "Aide de Kelvane" | tr -d '\r')
+[ "${n:-0}" = 0 ] || e2e_fail "a blank help window opened"
 e2e_clicker click "A propos" OK || e2e_fail "no OK button in the About box"
 e2e_clicker gone "A propos" 10 || e2e_fail "the About box stayed open after OK"
-e2e_screenshot floppy-help "Aide de Kelvane"
-e2e_clicker close "Aide de Kelvane"
-e2e_clicker gone "Aide de Kelvane" 10 || e2e_fail "the help window did not close"
 
 # ---- the About box shown again after OK: the same texts
 e2e_clicker menu Kelvane "&Aide" "&A propos..." || e2e_fail "\"A propos...\" could not be chosen after OK"

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# End to end: "Index" of the Help menu in a Wine prefix without an HTML engine (the help window would show
-# blank pages) opens the help's start page, shipped beside kelvane.chm by make dist, in the system's
-# browser. The browser Wine hands it to is headless Chromium here, which keeps a screenshot of the page.
+# End to end: "Index" of the Help menu and F1, in a Wine prefix as wineboot makes it without a download
+# (its system32\gecko holds a plugin folder but no HTML engine, so the help window would show blank
+# pages), open the help's start page, shipped beside kelvane.chm by make dist, in the system's browser.
+# The program runs with Wine's HTML library enabled, as a user's prefix has it. The browser Wine hands
+# the page to is headless Chromium here, which keeps a screenshot of the page.
 set -u
 source "$(dirname "$0")/lib.sh"
 e2e_init help
+# The prefix was made with the engine's installer kept out (it would wait for a download); the program
+# itself sees Wine's HTML library as an ordinary prefix has it.
+export WINEDLLOVERRIDES="mscoree="
+[ -d "$WINEPREFIX/drive_c/windows/system32/gecko" ] || e2e_log "note: this prefix has no system32\\gecko folder"
 E2E_MAIN_CAPTION=Kelvane
 DIST=$E2E_WORK/dist
 KELVANE_DIST=$DIST bash "$E2E_ROOT/tools/make-dist.sh" >/dev/null || e2e_fail "make-dist failed"
@@ -41,6 +47,20 @@ e2e_log "the browser was asked for $url"
 n=$(e2e_clicker count "Aide de Kelvane" | tr -d '\r')
 [ "${n:-0}" = 0 ] || e2e_fail "a blank help window opened as well"
 e2e_screenshot help-main Kelvane
+
+# F1 in the main window: the same page in the browser, no blank help window.
+rm -f "$BROWSER_LOG"
+xdotool key F1
+for _ in $(seq 1 300); do
+  [ -s "$BROWSER_LOG" ] && break
+  sleep 0.2
+done
+[ -s "$BROWSER_LOG" ] || e2e_fail "F1 opened nothing in the browser"
+url=$(cat "$BROWSER_LOG")
+[[ "$url" == file://*"/dist/index.htm" ]] || e2e_fail "F1 asked the browser for $url, not the shipped index.htm"
+n=$(e2e_clicker count "Aide de Kelvane" | tr -d '\r')
+[ "${n:-0}" = 0 ] || e2e_fail "F1 opened a blank help window"
+e2e_log "F1 opened $url"
 
 e2e_clicker close Kelvane
 e2e_clicker gone Kelvane 20 || e2e_fail "the program did not end after its window was closed"

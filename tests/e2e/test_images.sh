@@ -64,8 +64,8 @@ e2e_log "read back in $(( $(date +%s) - start )) s"
 cmp "$DEST" "$SOURCE" || e2e_fail "the restored file differs from the source"
 
 # ---- back to drive A:, said on the console and kept in the registry
-# The fourth item of "Disquettes" (its items have no mnemonic letter to be chosen by).
-e2e_clicker menupos Kelvane 0 3 || e2e_fail "no menu item \"Utiliser le lecteur A:\""
+# The fifth item of "Disquettes".
+e2e_clicker menupos Kelvane 0 4 || e2e_fail "no menu item \"Utiliser le lecteur A:\""
 e2e_handle_boxes no_box 'disquettes lues et écrites sur le lecteur A:' 30 Kelvane
 timeout 60 wine reg query "$KEY" /v DossierImages >/dev/null 2>&1 && e2e_fail "the folder of images is still kept in the registry"
 e2e_screenshot images-main Kelvane

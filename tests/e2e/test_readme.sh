@@ -159,7 +159,7 @@ block_kvtool() {
   local usage listed
   [ -n "$E2E_XVFB_PID" ] || e2e_start_display
   export WINEPREFIX=$RUN_PREFIX
-  usage=$(timeout 60 wine "$KVTOOL" --help 2>/dev/null | tr -d '\r' | sed -n 's/^  \(kvtool [a-z]* .*\)$/\1/p')
+  usage=$(timeout 60 wine "$KVTOOL" --help 2>/dev/null | tr -d '\r' | sed -n 's/^  \(kvtool [a-z-]* .*\)$/\1/p')
   # The same lines, in any order (the order of registration is the linker's).
   usage=$(sort <<<"$usage")
   listed=$(sed 's/[[:space:]]*$//' "$1" | sort)

@@ -59,7 +59,8 @@ e2e_handle_boxes write_box "$written" 120 Kelvane
 touch "$E2E_WORK/shots/stop"
 e2e_screenshot verify-written Kelvane
 if [ $pieces -eq 3 ]; then
-  expected=$'2|Disquette 1 : écriture|shown position=1000/1000\n3|Disquette 2 : écriture|shown position=1000/1000'
+  # Each floppy was written and read back before the next one is asked for.
+  expected=$'2|Disquette 1 : relecture|shown position=1000/1000\n3|Disquette 2 : relecture|shown position=1000/1000'
   [ "$(cat "$STEPS")" = "$expected" ] || e2e_fail "the status bar showed at the prompts: $(cat "$STEPS")"
 fi
 [ -z "$(status_text)" ] || e2e_fail "the status bar still shows \"$(status_text)\" after the write"

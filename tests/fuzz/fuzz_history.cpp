@@ -2,7 +2,6 @@
 // stored and read again over the in-memory registry.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,19 +16,20 @@ namespace {
 
 const char* const kOwnItem = "c:\\windows\\temp";
 
-// True when `part` can be had from `whole` by leaving items out.
-bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
-  size_t j = 0;
-  for (size_t i = 0; i < whole.size() && j < part.size(); ++i)
-    if (whole[i] == part[j]) ++j;
-  return j == part.size();
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
+// `texts` as the history keeps them after `before`: each non-blank one
+// normalized, and only when no folder before it is the same.
+std::vector<std::string> Distinct(const std::vector<std::string>& before, const std::vector<std::string>& texts,
+                                  size_t most) {
+  TStringList kept;
+  for (const std::string& b : before) kept.Add(b);
+  std::vector<std::string> out;
+  for (const std::string& t : texts) {
+    if (out.size() >= most) break;
+    if (history::IsBlank(t) || history::Find(kept, t) >= 0) continue;
+    kept.Add(history::Normalized(t));
+    out.push_back(history::Normalized(t));
+  }
+  return out;
 }
 
 // The list after the form's own item.
@@ -78,20 +78,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> loaded = Loaded(items);
   kvfuzz::Check(loaded.size() <= static_cast<size_t>(history::kMaxEntries), "more than 9 entries were read");
   if (countKind != 1 || count <= 0) kvfuzz::Check(loaded.empty(), "entries were read without a count");
-  // Only string entries below the count, in their order.
+  // Only string entries below the count, in their order, each folder once
+  // (the form's own among them) and normalized.
   std::vector<std::string> readable;
   for (int i = 0; i < history::kMaxEntries && i < count; ++i)
     if (isString[i]) readable.push_back(stored[i]);
-  kvfuzz::Check(IsSubsequence(loaded, readable), "an entry was read that is not a stored string below the count");
+  kvfuzz::Check(loaded == Distinct({kOwnItem}, readable, history::kMaxEntries),
+                "the entries read are not the stored strings below the count, each folder once");
 
   // A folder typed into the box goes to the head, once.
   std::string typed = in.ConsumeRandomLengthString(300).c_str();
   if (!typed.empty()) {
     int before = items.Count();
     bool known = false;
-    for (const std::string& item : items.Items()) known = known || SameText(item, typed);
+    for (const std::string& item : items.Items()) known = known || history::SameFolder(item, typed);
     history::MoveToHead(items, typed);
-    kvfuzz::Check(SameText(items.Get(0), typed), "the typed folder is not at the head");
+    kvfuzz::Check(history::SameFolder(items.Get(0), typed), "the typed folder is not at the head");
     kvfuzz::Check(items.Count() == before + (known ? 0 : 1), "the typed folder was added twice or lost an item");
   }
 
@@ -108,12 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TStringList next;
   next.Add(kOwnItem);
   history::Load(registry, next);
-  // Each folder once (letter case aside) and no blank one: the first 9 such items, exactly.
-  TStringList first;
-  for (const std::string& item : all)
-    if (first.Count() < history::kMaxEntries && !history::IsBlank(item) && first.IndexOf(item) < 0) first.Add(item);
-  kvfuzz::Check(storedCount == first.Count(), "the stored count is not the number of distinct folders");
-  kvfuzz::Check(Loaded(next) == first.Items(), "the next start reads other entries than were stored");
+  // Each folder once (spelling aside) and no blank one: the first 9 such items, exactly, normalized.
+  std::vector<std::string> first = Distinct({}, all, history::kMaxEntries);
+  kvfuzz::Check(storedCount == static_cast<int32_t>(first.size()),
+                "the stored count is not the number of distinct folders");
+  kvfuzz::Check(Loaded(next) == Distinct({kOwnItem}, first, history::kMaxEntries),
+                "the next start reads other entries than were stored");
   // The key goes with the run, so that libFuzzer sees no memory held from one run to the next.
   kv::RegDeleteTree(kv::RegRoot::kCurrentUser, history::kKey);
   return 0;

@@ -85,4 +85,30 @@ check "the first one is on the floppy" 'gzip -dc <"$work/shelf2/disk-1/note.txt.
 check "bad usage exits 2" '[ $rc -eq 2 ]'
 "${kv[@]}" replace --shelf "$work/shelf" --capacity x --disk 1 "$work/plan.bin" >/dev/null 2>&1; rc=$?
 check "bad number exits 2" '[ $rc -eq 2 ]'
+# --keep: the floppies of the shelf are used as they are. Floppy 1 holds a file of the user's and an older
+# piece 3 of the same name: the older piece goes (and is named), the user's file stays, the set reads back.
+mkdir -p "$work/shelf3/disk-1" "$work/out3"
+printf 'mes notes %.0s' $(seq 1 100) >"$work/shelf3/disk-1/notes.txt"
+cp "$work/shelf3/disk-1/notes.txt" "$work/notes.txt"
+head -c 5000 /dev/urandom >"$work/shelf3/disk-1/plan.bin.gz.3"
+out=$("${kv[@]}" write --shelf "$work/shelf3" --capacity 1474560 --keep "$work/plan.bin" | tr -d '\r'); rc=$?
+check "write --keep exits 0" '[ $rc -eq 0 ]'
+check "write --keep names the older piece it removes" 'grep -q "(ancien a:.plan.bin.gz.3 effac.) " <<<"$out"'
+check "write --keep leaves the user's file" 'cmp -s "$work/shelf3/disk-1/notes.txt" "$work/notes.txt"'
+check "write --keep: the older piece is gone" '[ ! -e "$work/shelf3/disk-1/plan.bin.gz.3" ]'
+out=$("${kv[@]}" read --shelf "$work/shelf3" --dest "$work/out3" | tr -d '\r'); rc=$?
+check "read after --keep exits 0" '[ $rc -eq 0 ] && cmp -s "$work/out3/plan.bin" "$work/plan.bin"'
+out=$("${kv[@]}" write --shelf "$work/shelf4" --capacity 1474560 --no-readback "$work/lettre.txt" | tr -d '\r'); rc=$?
+check "write --no-readback exits 0" '[ $rc -eq 0 ] && [ -f "$work/shelf4/disk-1/lettre.txt.gz" ]'
+"${kv[@]}" read --shelf "$work/shelf4" --dest "$work/out3" --keep >/dev/null 2>&1; rc=$?
+check "read --keep is a wrong call" '[ $rc -eq 2 ]'
+# read exits 0 only when every file of the read ended "ok": a damaged whole archive beside a good one.
+printf 'pas du gzip' >"$work/shelf4/disk-1/abime.txt.gz"
+out=$("${kv[@]}" read --shelf "$work/shelf4" --dest "$work/out3" | tr -d '\r'); rc=$?
+check "read with one failed file exits 1" '[ $rc -eq 1 ]'
+check "the good file is still restored" 'cmp -s "$work/out3/lettre.txt" "$work/lettre.txt"'
+# A 0-byte .gz is no archive: refused in red, never "Ecriture ok" with nothing on the floppy.
+: >"$work/vide.gz"
+out=$("${kv[@]}" write --shelf "$work/shelf5" --capacity 1474560 "$work/vide.gz" | tr -d '\r'); rc=$?
+check "writing a 0-byte .gz exits 1" '[ $rc -eq 1 ] && grep -q "vide.gz est vide (0 octet)" <<<"$out"'
 exit $fail

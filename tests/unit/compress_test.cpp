@@ -326,7 +326,10 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("in.gz");
                 codectest::WriteBytes(src, SoundStream(d, codectest::ToBytes("data")));
                 dst = d.File("nofolder") + "/out.txt";
-                return Lines{"impossible d'ouvrir " + dst + " en ecriture", WriteError(dst), NothingRestored(dst)};
+                // The cause is named: the folder cannot take the temporary file.
+                return Lines{"impossible d'ouvrir " + dst + " en ecriture (fichier temporaire " + dst +
+                                 ".kelvane-restauration : le dossier " + d.File("nofolder") + " n'existe pas)",
+                             WriteError(dst), NothingRestored(dst)};
               },
               false},
       Failure{"expand_crc_error",
@@ -619,7 +622,9 @@ TEST(GzipRoute, SoundExpansionReplacesTheOldFileAndLeavesNothingBeside) {
   std::string gz = dir.File("in.gz"), out = dir.File("lettre.txt");
   codectest::WriteBytes(gz, SoundStream(scratch, data));
   codectest::WriteBytes(out, codectest::RandomBytes(900000, 26));  // longer than the result
-  // A name the temporary file would take first is already used: another one is found.
+  // What a killed expansion left under the one temporary name of the
+  // destination is removed; a file of any other name is someone else's.
+  codectest::WriteBytes(out + ".kelvane-restauration", codectest::RandomBytes(70000, 27));
   codectest::WriteBytes(out + ".~kv0", codectest::ToBytes("someone else's"));
   ConsoleLines console;
   ASSERT_TRUE(DecompressFile("gzip", gz.c_str(), out.c_str(), nullptr));

@@ -14,6 +14,7 @@
 #include "compress/gzcheck.h"
 #include "compress/gzreport.h"
 #include "platform/file.h"
+#include "platform/filefault.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -629,12 +630,11 @@ TEST(GzipFileLayer, WriteThatTakesNothingFailsEveryCall) {
     ASSERT_TRUE(in.IsOpen() && dst.IsOpen());
     const int fd = dst.Get();
     int writes = 0;
-    kv::SetFileWriteHook([fd, &writes](int target, unsigned, int& result) {
-      if (target != fd) return false;
+    kv::SetFileFaultHook([fd, &writes](const kv::FileCall& fileCall) {
+      if (fileCall.kind != kv::FileCallKind::kWrite || fileCall.fd != fd) return kv::kFileGoOn;
       // Nothing taken; a second try fails, so that a writer that would
       // loop ends and shows here.
-      result = ++writes == 1 ? 0 : -1;
-      return true;
+      return ++writes == 1 ? 0 : -1;
     });
     GzipState.CompressionLevel = 6;
     GzipState.InputCount = GzipState.OutputCount = 0;
@@ -642,7 +642,7 @@ TEST(GzipFileLayer, WriteThatTakesNothingFailsEveryCall) {
     TGzipResult r = call == 0   ? GzipCompress(in.Get(), fd)
                     : call == 1 ? GzipExpandStream(in.Get(), fd)
                                 : (kv::FileSeek(in.Get(), 10), GzipExpand(in.Get(), fd));
-    kv::SetFileWriteHook(nullptr);
+    kv::SetFileFaultHook(nullptr);
     EXPECT_EQ(r.status, GzipStatus::kWriteError);
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(writes, 1) << "a write that took nothing was tried again";

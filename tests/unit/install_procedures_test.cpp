@@ -13,6 +13,7 @@
 #include "install_fixture.h"
 #include "platform/environment.h"
 #include "platform/file.h"
+#include "platform/filefault.h"
 #include "platform/registry.h"
 #include "platform/specialfolder.h"
 #include "sim/files.h"
@@ -632,8 +633,12 @@ TEST_F(Procedures, AFileThatCannotBeDeletedKeepsTheEntryMenusAndKeys) {
   InstallForUninstall();
   fs::create_directories(w_.menu);
   const std::string exe = w_.install + "\\" + Exe();
-  kv::SetFileFaultHook([&](kv::FileOp op, const std::string& path) {
-    return op == kv::FileOp::kRemove && path.find(Exe()) != std::string::npos && path.find("temp") == std::string::npos;
+  kv::SetFileFaultHook([&](const kv::FileCall& call) {
+    const std::string& path = call.path;
+    return call.kind == kv::FileCallKind::kRemove && path.find(Exe()) != std::string::npos &&
+                   path.find("temp") == std::string::npos
+               ? -1
+               : kv::kFileGoOn;
   });
   UninstallationProcedure(w_);
   const std::vector<std::string>& e = english_.Items();
@@ -772,10 +777,11 @@ TEST_F(Procedures, AnInstallFolderThatCannotBeMadeIsAFailedInstallation) {
 }
 
 TEST_F(Procedures, AFailedWriteOrCloseOfAnInstalledFileIsAFailedCopy) {
-  for (kv::FileOp fault : {kv::FileOp::kWrite, kv::FileOp::kClose}) {
+  for (kv::FileCallKind fault : {kv::FileCallKind::kWrite, kv::FileCallKind::kClose}) {
     SCOPED_TRACE(static_cast<int>(fault));
     const std::string destination = w_.install + "\\install.ini";
-    kv::SetFileFaultHook([&](kv::FileOp op, const std::string& path) { return op == fault && path == destination; });
+    kv::SetFileFaultHook(
+        [&](const kv::FileCall& call) { return call.kind == fault && call.path == destination ? -1 : kv::kFileGoOn; });
     w_.ini.Close();
     StandardDist();
     english_.Clear();
@@ -804,8 +810,8 @@ TEST_F(Procedures, WithoutTheRightsNothingIsWrittenAndTheReportSaysSo) {
         return root == RegRoot::kLocalMachine && op != kv::RegOp::kOpenRead;
       });
     else
-      kv::SetFileFaultHook([&](kv::FileOp op, const std::string& path) {
-        return op == kv::FileOp::kCreate && path.rfind(programs, 0) == 0;
+      kv::SetFileFaultHook([&](const kv::FileCall& call) {
+        return call.kind == kv::FileCallKind::kCreate && call.path.rfind(programs, 0) == 0 ? -1 : kv::kFileGoOn;
       });
     w_.ini.Close();
     StandardDist();
@@ -836,8 +842,8 @@ TEST_F(Procedures, WithoutTheRightsNothingIsWrittenAndTheReportSaysSo) {
         return root == RegRoot::kLocalMachine && op != kv::RegOp::kOpenRead;
       });
     else
-      kv::SetFileFaultHook([&](kv::FileOp op, const std::string& path) {
-        return op == kv::FileOp::kCreate && path.rfind(programs, 0) == 0;
+      kv::SetFileFaultHook([&](const kv::FileCall& call) {
+        return call.kind == kv::FileCallKind::kCreate && call.path.rfind(programs, 0) == 0 ? -1 : kv::kFileGoOn;
       });
     english_.Clear();
     w_.colors.clear();

@@ -84,8 +84,11 @@ TEST(Progress, WriteReadAndVerifyReportTheirSteps) {
   {
     Bound b;
     rig.Drop({path});
-    EXPECT_EQ(b.view.Steps(), (std::vector<std::string>{"Compression", "Disquette 1 : écriture",
-                                                        "Disquette 2 : écriture", "Disquette 3 : écriture"}));
+    // Each piece is read back from its floppy before the next one is asked for.
+    EXPECT_EQ(b.view.Steps(),
+              (std::vector<std::string>{"Compression", "Disquette 1 : écriture", "Disquette 1 : relecture",
+                                        "Disquette 2 : écriture", "Disquette 2 : relecture", "Disquette 3 : écriture",
+                                        "Disquette 3 : relecture"}));
     EXPECT_EQ(b.view.reports.back().step, "");  // cleared when the drop ends
     ExpectSteady(b.view.reports);
   }

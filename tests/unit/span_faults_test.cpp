@@ -3,6 +3,7 @@
 // reach the user whole, names in capitals, two dropped files of one name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #ifndef _WIN32
@@ -12,6 +13,7 @@
 
 #include "console/progress.h"
 #include "platform/file.h"
+#include "platform/filefault.h"
 #include "span/spanning.h"
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
@@ -171,13 +173,12 @@ TEST(FileLayer, CopyToAFileThatTakesNothingFails) {
   ASSERT_TRUE(in.IsOpen() && out.IsOpen());
   const int fd = out.Get();
   int writes = 0;
-  kv::SetFileWriteHook([fd, &writes](int target, unsigned, int& result) {
-    if (target != fd) return false;
-    result = ++writes == 1 ? 0 : -1;  // a second try fails: a loop ends and shows
-    return true;
+  kv::SetFileFaultHook([fd, &writes](const kv::FileCall& call) {
+    if (call.kind != kv::FileCallKind::kWrite || call.fd != fd) return kv::kFileGoOn;
+    return ++writes == 1 ? 0 : -1;  // a second try fails: a loop ends and shows
   });
   CopyResult copied = CopyBlock(in.Get(), fd, 100000, 8);
-  kv::SetFileWriteHook(nullptr);
+  kv::SetFileFaultHook(nullptr);
   EXPECT_EQ(copied, kCopyWriteFailed);
   EXPECT_EQ(writes, 1);
 }
@@ -280,10 +281,19 @@ TEST_P(ReusedFloppy, IsFilledAsABlankOneWouldBe) {
   } else {
     EXPECT_EQ(piece, Header(static_cast<int32_t>(c.archive), 0) + bytes.substr(0, piece.size() - 8));
   }
-  // Nothing but the file of exactly the piece's name was touched.
+  // Nothing but the files of the set's name was touched; each one removed is named.
+  auto after = rig.Snapshot();
+  std::vector<std::string> expected = c.kept;
+  expected.push_back(c.written);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rig.shelf.Files(f), expected);
   for (const std::string& kept : c.kept) {
     std::string key = rig.shelf.Name(f) + "/" + kept;
-    EXPECT_EQ(rig.Snapshot()[key], before[key]) << kept;
+    EXPECT_EQ(after[key], before[key]) << kept;
+  }
+  for (const auto& old : c.old) {
+    bool removed = old.first != c.written && std::find(c.kept.begin(), c.kept.end(), old.first) == c.kept.end();
+    EXPECT_EQ(rig.AllText().find("(ancien a:\\" + old.first + " effacé)") != std::string::npos, removed) << old.first;
   }
   EXPECT_LE(rig.shelf.Used(f), rig.shelf.Capacity(f));
 }
@@ -293,15 +303,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReusedCase{"older_piece_of_1000000", {{"x.gz.1", 1000000}}, 3000000, "x.gz.1", 1474560, {}},
         ReusedCase{"full_floppy_of_an_older_piece", {{"x.gz.1", 1474560}}, 3000000, "x.gz.1", 1474560, {}},
-        ReusedCase{"older_piece_and_other_files",
-                   {{"x.gz.1", 1000000}, {"garder.txt", 4000}, {"x.gz.2", 3000}, {"X.GZ.10", 2000}},
+        // Older pieces of the same name, in any case, are an older set's: they go and give their room; the
+        // user's files and a name that is no piece stay.
+        ReusedCase{"older_pieces_and_other_files",
+                   {{"x.gz.1", 1000000},
+                    {"garder.txt", 4000},
+                    {"x.gz.2", 3000},
+                    {"X.GZ.10", 2000},
+                    {"x.gz.bak", 1000},
+                    {"x.gz.02", 500},
+                    {"y.gz.1", 700}},
                    3000000,
                    "x.gz.1",
-                   1474560 - 4000 - 3000 - 2000,
-                   {"garder.txt", "x.gz.2", "X.GZ.10"}},
-        // A whole archive of the same name is room for a whole archive only.
+                   1474560 - 4000 - 1000 - 500 - 700,
+                   {"garder.txt", "x.gz.bak", "x.gz.02", "y.gz.1"}},
         ReusedCase{"older_whole_archive_then_a_whole_one", {{"x.gz", 1000000}}, 1200000, "x.gz", 1200000, {}},
-        ReusedCase{"older_whole_archive_kept_by_a_series", {{"x.gz", 1000000}}, 3000000, "x.gz.1", 474560, {"x.gz"}}),
+        // An older whole archive of the name would be read beside the series: it goes too.
+        ReusedCase{"older_whole_archive_then_a_series", {{"x.gz", 1000000}}, 3000000, "x.gz.1", 1474560, {}},
+        ReusedCase{"older_series_then_a_whole_archive",
+                   {{"x.gz.1", 500000}, {"x.gz.2", 200000}, {"keep.txt", 100}},
+                   1200000,
+                   "x.gz",
+                   1200000,
+                   {"keep.txt"}}),
     [](const ::testing::TestParamInfo<ReusedCase>& i) { return std::string(i.param.what); });
 
 #ifndef _WIN32
@@ -419,7 +443,9 @@ TEST(Prompts, ALongPieceNameReachesTheUserWhole) {
   SpanRig rig;
   std::string base = "a:\\" + std::string(240, 'p') + ".gz";
   rig.InsertBlank();
-  rig.Drop({base + ".1"});
+  TStringList files;
+  files.Add(base + ".1");
+  FilesDropped(files, false, "", rig.work.c_str());
   ASSERT_EQ(rig.user.Boxes().size(), 1u);
   std::string text = rig.user.Boxes()[0].text;
   EXPECT_EQ(text, "Fichier non trouvé ,insérer la disquette contenant " + base + ".1");

@@ -201,7 +201,9 @@ TEST(ReadButton, WholeArchiveAtOnceThenTheSeriesFromPieceOne) {
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "autre.doc")), autre);
 }
 
-TEST(DropFromFloppy, OnlyTheLastSeriesIsReadAfterTheWholeArchives) {
+// Every series found is read, in the order of the list, after the whole
+// archives: none is left aside without a word.
+TEST(DropFromFloppy, EverySeriesIsReadAfterTheWholeArchives) {
   SpanRig rig;
   std::string a = kvtest::MakeBytes(2000, 41, true), b = kvtest::MakeBytes(2000, 42, true);
   std::string c = kvtest::MakeBytes(2000, 43, true);
@@ -211,9 +213,63 @@ TEST(DropFromFloppy, OnlyTheLastSeriesIsReadAfterTheWholeArchives) {
   kvtest::WriteBytes(rig.shelf.PathOn(f, "c.gz"), Gzip(rig, c));
   rig.Drop({"a:\\a.gz.1", "a:\\b.gz.1", "a:\\b.gz.2", "A:\\c.gz"});
   EXPECT_EQ(rig.Lines(),
-            (std::vector<std::string>{"A:\\c.gz Lecture+décompression ok", "a:\\b.gz Lecture .1 Décompression ok"}));
-  EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "a")));
+            (std::vector<std::string>{"A:\\c.gz Lecture+décompression ok", "a:\\a.gz Lecture .1 Décompression ok",
+                                      "a:\\b.gz Lecture .1 Décompression ok"}));
+  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "a")), a);
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "b")), b);
+  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "c")), c);
+  EXPECT_TRUE(rig.user.Boxes().empty());
+}
+
+// A whole archive and a series of the same name on one floppy: the file
+// restored first is never overwritten by the other in the same reading.
+TEST(DropFromFloppy, AFileJustRestoredIsNeverOverwrittenInTheSameReading) {
+  SpanRig rig;
+  std::string newer = kvtest::MakeBytes(3000, 44, true), older = kvtest::MakeBytes(9000, 45, true);
+  int f = rig.InsertBlank();
+  kvtest::WriteBytes(rig.shelf.PathOn(f, "rapport.doc.gz"), Gzip(rig, newer));
+  PutSeries(rig, "rapport.doc.gz", Gzip(rig, older), {f}, {});
+  rig.ReadButton();
+  std::string target = kvtest::JoinPath(rig.dest, "rapport.doc");
+  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{
+                             "a:\\rapport.doc.gz Lecture+décompression ok",
+                             "a:\\rapport.doc.gz Lecture " + std::string(rig.dest) +
+                                 "\\rapport.doc vient d'être "
+                                 "restauré depuis a:\\rapport.doc.gz dans cette même lecture : a:\\rapport.doc.gz.1 "
+                                 "ne le remplace pas, rien n'en a été restauré"}));
+  EXPECT_EQ(kvtest::ReadBytes(target), newer);
+}
+
+// Two series whose first pieces are on floppy 1: after the first, floppy 1
+// is asked for again by the next series' first piece; a Cancel there names
+// each series left aside.
+TEST(DropFromFloppy, EachSeriesAsksForItsOwnFloppies) {
+  for (int answer : {kv::kIdOk, kv::kIdCancel}) {
+    SCOPED_TRACE(answer);
+    SpanRig rig;
+    std::string a = kvtest::MakeBytes(20000, 46, false), b = kvtest::MakeBytes(20000, 47, false);
+    int one = rig.shelf.AddBlank(kvtest::kFloppy), two = rig.shelf.AddBlank(kvtest::kFloppy);
+    std::string gzA = Gzip(rig, a), gzB = Gzip(rig, b);
+    PutSeries(rig, "a.gz", gzA, {one, two}, {10000});
+    PutSeries(rig, "b.gz", gzB, {one, two}, {10000});
+    rig.shelf.Insert(one);
+    rig.user.At(2, answer, [&] { rig.shelf.Insert(one); });
+    TStringList files;
+    files.Add("a:\\a.gz.1");
+    files.Add("a:\\b.gz.1");
+    FilesDropped(files, false, rig.dest.c_str(), rig.work.c_str());
+    ASSERT_GE(rig.user.Texts().size(), 2u);
+    EXPECT_EQ(rig.user.Texts()[1], "Série suivante ,insérer la disquette contenant a:\\b.gz.1");
+    EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "a")), a);
+    if (answer == kv::kIdOk) {
+      EXPECT_EQ(rig.Lines(), (std::vector<std::string>{"a:\\a.gz Lecture .1 .2 Décompression ok",
+                                                       "a:\\b.gz Lecture .1 .2 Décompression ok"}));
+      EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "b")), b);
+    } else {
+      EXPECT_EQ(rig.Lines(), (std::vector<std::string>{"a:\\a.gz Lecture .1 .2 Décompression ok",
+                                                       "a:\\b.gz Lecture annulée : rien n'a été restauré"}));
+    }
+  }
 }
 
 // The destination is used as typed; a series in a folder of the floppy
@@ -252,7 +308,11 @@ TEST(DropFromFloppy, DestinationNames) {
       EXPECT_NE(text.find("Décompression ok\n"), std::string::npos) << text;
     } else {
       EXPECT_EQ(text.find("ok\n"), std::string::npos) << text;
-      EXPECT_NE(text.find("impossible d'ouvrir " + dest + "\\"), std::string::npos) << text;
+      // A destination folder that does not exist is found before the floppy is read.
+      std::string said = std::string(c.what) == "missing_destination"
+                             ? "le dossier " + dest + " n'existe pas : rien n'est lu"
+                             : "impossible d'ouvrir " + dest + "\\";
+      EXPECT_NE(text.find(said), std::string::npos) << text;
     }
   }
 }
@@ -261,12 +321,43 @@ TEST(DropFromFloppy, TrailingBackslashGivesTwoBackslashesInTheName) {
   SpanRig rig;
   int f = rig.InsertBlank();
   kvtest::WriteBytes(rig.shelf.PathOn(f, "l.txt.gz"), "broken");
-  std::string dest = rig.dest + "-absent\\";
+  std::string dest = rig.dest + "\\";
   TStringList files;
   files.Add("a:\\l.txt.gz");
   FilesDropped(files, false, dest.c_str(), rig.work.c_str());
-  EXPECT_NE(rig.AllText().find("impossible d'ouvrir " + rig.dest + "-absent\\\\l.txt en ecriture"), std::string::npos)
-      << rig.AllText();
+  // The name comes out with its two backslashes in the line that says nothing was restored.
+  EXPECT_NE(rig.AllText().find(" : " + rig.dest + "\\\\l.txt est resté tel quel"), std::string::npos) << rig.AllText();
+}
+
+// A read into a folder that does not exist asks first, before any floppy is
+// read: OK makes it (with the folders above it), Cancel reads nothing.
+TEST(DropFromFloppy, MissingDestinationIsOfferedBeforeAnyFloppyIsRead) {
+  for (int answer : {kv::kIdOk, kv::kIdCancel}) {
+    SCOPED_TRACE(answer);
+    SpanRig rig;
+    std::string data = kvtest::MakeBytes(30000, 52, true);
+    std::string gz = Gzip(rig, data);
+    int one = rig.shelf.AddBlank(kvtest::kFloppy), two = rig.shelf.AddBlank(kvtest::kFloppy);
+    PutSeries(rig, "l.txt.gz", gz, {one, two}, {gz.size() / 2});
+    rig.shelf.Insert(one);
+    std::string dest = kvtest::JoinPath(kvtest::JoinPath(rig.dest, "neuf"), "sous");
+    rig.user.At(1, answer);
+    TStringList files;
+    files.Add("a:\\l.txt.gz.1");
+    FilesDropped(files, false, dest.c_str(), rig.work.c_str());
+    ASSERT_GE(rig.user.Boxes().size(), 1u);
+    EXPECT_EQ(rig.user.Boxes()[0].text, "Le dossier " + dest + " n'existe pas. Voulez-vous le créer ?");
+    EXPECT_EQ(rig.user.Boxes()[0].buttons, kv::kMbOkCancel);
+    if (answer == kv::kIdOk) {
+      EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(dest, "l.txt")), data);
+      EXPECT_EQ(rig.Lines(), std::vector<std::string>{"a:\\l.txt.gz Lecture .1 .2 Décompression ok"});
+    } else {
+      EXPECT_EQ(rig.user.Boxes().size(), 1u);  // no floppy asked for
+      EXPECT_FALSE(kvtest::FileExists(dest));
+      EXPECT_EQ(rig.Lines(), std::vector<std::string>{"le dossier " + dest + " n'existe pas : rien n'est lu"});
+      EXPECT_LE(kvtest::FileSize(rig.work), 0);  // nothing copied from a floppy
+    }
+  }
 }
 
 TEST(ReadSeries, NamesTooLongForTheBuffersAreRefused) {
@@ -299,10 +390,13 @@ TEST(ReadSeries, HoleBetweenPiecesIsRefusedAtThatPiece) {
   rig.shelf.Insert(one);
   auto before = rig.Snapshot();
   rig.Drop({"a:\\x.gz.1"});
+  // The short piece is named: floppy 2's, not floppy 3's.
   EXPECT_EQ(rig.AllText(),
-            "a:\\x.gz Lecture .1 .2 .3 il manque une partie de l'archive : a:\\x.gz.3 (disquette 3 de la série) "
-            "commence à l'octet 20000, les morceaux précédents s'arrêtent à l'octet 18000 ; rien n'a été restauré\n");
-  EXPECT_EQ(rig.user.Texts().back(), "Prochain fichier ,insérer la disquette contenant a:\\x.gz.3");
+            "a:\\x.gz Lecture .1 .2 .3 il manque une partie de l'archive : a:\\x.gz.2 (disquette 2 de la série) est "
+            "incomplet, il s'arrête à l'octet 18000 et a:\\x.gz.3 (disquette 3) commence à l'octet 20000 ; rien n'a "
+            "été restauré\n");
+  EXPECT_EQ(rig.user.Texts().back(),
+            "a:\\x.gz.2 (disquette 2) semble incomplet ,insérer la disquette contenant a:\\x.gz.3");
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), old);
   EXPECT_EQ(rig.Snapshot(), before);
   EXPECT_LE(kvtest::FileSize(rig.work), 18000);
@@ -317,22 +411,25 @@ TEST(ReadSeries, PiecesThatDoNotJoinAreRefused) {
       // One crafted piece 1 whose slice lies near 2 GiB: nothing is copied, no huge work archive.
       {"first_piece_not_at_zero",
        {Piece(2147483647, 2147483000, std::string(647, 'z'))},
-       "a:\\x.gz Lecture .1 il manque une partie de l'archive : a:\\x.gz.1 (disquette 1 de la série) commence à "
-       "l'octet 2147483000, les morceaux précédents s'arrêtent à l'octet 0 ; rien n'a été restauré\n"},
+       "a:\\x.gz Lecture .1 il manque une partie de l'archive : a:\\x.gz.1 (disquette 1 de la série) ne commence "
+       "pas au début de l'archive mais à l'octet 2147483000 ; rien n'a été restauré\n"},
       {"hole_after_piece_one",
        {Piece(3000, 0, std::string(1000, 'a')), Piece(3000, 1001, std::string(1999, 'b'))},
-       "a:\\x.gz Lecture .1 .2 il manque une partie de l'archive : a:\\x.gz.2 (disquette 2 de la série) commence à "
-       "l'octet 1001, les morceaux précédents s'arrêtent à l'octet 1000 ; rien n'a été restauré\n"},
+       "a:\\x.gz Lecture .1 .2 il manque une partie de l'archive : a:\\x.gz.1 (disquette 1 de la série) est "
+       "incomplet, il s'arrête à l'octet 1000 et a:\\x.gz.2 (disquette 2) commence à l'octet 1001 ; rien n'a été "
+       "restauré\n"},
       {"empty_piece_then_hole",
        {Piece(3000, 0, ""), Piece(3000, 5, std::string(2995, 'b'))},
-       "a:\\x.gz Lecture .1 .2 il manque une partie de l'archive : a:\\x.gz.2 (disquette 2 de la série) commence à "
-       "l'octet 5, les morceaux précédents s'arrêtent à l'octet 0 ; rien n'a été restauré\n"},
+       "a:\\x.gz Lecture .1 .2 il manque une partie de l'archive : a:\\x.gz.1 (disquette 1 de la série) est "
+       "incomplet, il s'arrête à l'octet 0 et a:\\x.gz.2 (disquette 2) commence à l'octet 5 ; rien n'a été "
+       "restauré\n"},
       // Found by fuzzing a real three-piece set: its middle piece cut short.
       {"middle_piece_cut_short",
        {Piece(3000, 0, std::string(1000, 'a')), Piece(3000, 1000, std::string(500, 'b')),
         Piece(3000, 2000, std::string(1000, 'c'))},
-       "a:\\x.gz Lecture .1 .2 .3 il manque une partie de l'archive : a:\\x.gz.3 (disquette 3 de la série) commence "
-       "à l'octet 2000, les morceaux précédents s'arrêtent à l'octet 1500 ; rien n'a été restauré\n"},
+       "a:\\x.gz Lecture .1 .2 .3 il manque une partie de l'archive : a:\\x.gz.2 (disquette 2 de la série) est "
+       "incomplet, il s'arrête à l'octet 1500 et a:\\x.gz.3 (disquette 3) commence à l'octet 2000 ; rien n'a été "
+       "restauré\n"},
       {"piece_of_another_archive",
        {Piece(3000, 0, std::string(1000, 'a')), Piece(4000, 1000, std::string(2000, 'b'))},
        "a:\\x.gz Lecture .1 .2 a:\\x.gz.2 (disquette 2 de la série) n'est pas de la même archive : longueur totale "

@@ -142,8 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"piece_zero", {{"lettre.txt.gz.0", Header(5000, 0) + "abc"}}, "Fichier non trouvé"},
         RefusedCase{"whole_archive_only", {{"lettre.txt.gz", "whole"}}, "Fichier non trouvé"},
         RefusedCase{"last_piece",
-                    {{"lettre.txt.gz.2", Header(5000, 3000) + std::string(2000, 'z')}},
+                    {{"lettre.txt.gz.2", Header(5000, 3000) + kvtest::MakeBytes(5000, 71, false).substr(3000)}},
                     "Pas de disquette suivante"},
+        // Pieces of the name whose bytes are not the file's: another set, or another version of the file.
+        RefusedCase{"other_version",
+                    {{"lettre.txt.gz.1", Header(5000, 0) + std::string(3000, 'z')}},
+                    "Aucun morceau de cette disquette ne vient de ce fichier : c'est la disquette d'une autre série, "
+                    "ou le fichier a changé depuis l'écriture de la série"},
+        RefusedCase{"other_length",
+                    {{"lettre.txt.gz.1", Header(6000, 0) + kvtest::MakeBytes(5000, 71, false).substr(0, 3000)}},
+                    "Aucun morceau de cette disquette ne vient de ce fichier : c'est la disquette d'une autre série, "
+                    "ou le fichier a changé depuis l'écriture de la série"},
         RefusedCase{"short_header", {{"lettre.txt.gz.1", "12345"}}, "Lecture du Fichier impossible"},
         RefusedCase{
             "negative_offset", {{"lettre.txt.gz.1", Header(5000, -4000) + "abc"}}, "Lecture du Fichier impossible"}),

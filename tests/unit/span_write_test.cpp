@@ -132,7 +132,10 @@ TEST(WriteArchive, DroppedGzFilesAreWrittenUnchanged) {
   rig.Drop({upper, empty});
   EXPECT_EQ(rig.shelf.Files(f), std::vector<std::string>{"rapport.GZ"});
   EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(f, "rapport.GZ")), gz);
-  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{upper + " Ecriture ok", empty + " Ecriture ok"}));
+  // A 0-byte file is no archive: it is refused in red, never "ok" for nothing on the floppy.
+  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{upper + " Ecriture ok", empty + " Ecriture " + empty +
+                                                                               " est vide (0 octet), ce n'est pas une "
+                                                                               "archive : rien n'est écrit"}));
   EXPECT_TRUE(rig.user.Boxes().empty());
 }
 

@@ -193,17 +193,20 @@ TEST_F(AboutBoxTest, ShownTwiceIsStillOneBoxAndOkHidesItWithTheSameTexts) {
 // there when the box is active. They are posted to that button itself rather than
 // to GetFocus(): the active window of the display belongs to whichever program
 // had it last, and other test programs share the display.
-TEST_F(AboutBoxTest, EnterClosesTheBox) {
-  box_->Show();
-  box_->OKButton->SetFocus();
-  RunPendingMessages();
-  ASSERT_TRUE(IsWindowVisible(box_->Handle()));
-  HWND button = box_->OKButton->Handle();
-  PostMessageA(button, WM_KEYDOWN, VK_RETURN, 1);
-  PostMessageA(button, WM_KEYUP, VK_RETURN, 0xC0000001);
-  RunPendingMessages();
-  EXPECT_FALSE(IsWindowVisible(box_->Handle()));
-  EXPECT_TRUE(IsWindow(box_->Handle()));
+TEST_F(AboutBoxTest, EnterAndEscapeCloseTheBox) {
+  for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
+    SCOPED_TRACE(key == VK_RETURN ? "Enter" : "Escape");
+    box_->Show();
+    box_->OKButton->SetFocus();
+    RunPendingMessages();
+    ASSERT_TRUE(IsWindowVisible(box_->Handle()));
+    HWND button = box_->OKButton->Handle();
+    PostMessageA(button, WM_KEYDOWN, key, 1);
+    PostMessageA(button, WM_KEYUP, key, 0xC0000001);
+    RunPendingMessages();
+    EXPECT_FALSE(IsWindowVisible(box_->Handle()));
+    EXPECT_TRUE(IsWindow(box_->Handle()));
+  }
 }
 
 // Another key on the button leaves the box as it is: the box reacts to Enter, not

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,13 +18,16 @@
 #include "app/helppages.h"
 #include "app/history.h"
 #include "app/imagechoice.h"
+#include "app/instance.h"
 #include "app/kelvanedial.h"
 #include "app/startup.h"
+#include "app/statusprogress.h"
 #include "console/console.h"
 #include "platform/drivea.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "span/verify.h"
+#include "test_paths.h"
 #include "tests/support/span_rig.h"
 #include "window_helpers.h"
 
@@ -165,10 +169,10 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
       {form_->MemoKelvane, form_->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
       {form_->MemoRemplacement, form_->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
       {form_->EmplacementBox, form_->VoletSup, 152, 8, 209, 81, "Dossier où ranger les fichiers lus", 11},
-      {form_->ButtonParcourir, form_->EmplacementBox, 8, 48, 57, 25, "Parcourir", 11},
+      {form_->ButtonParcourir, form_->EmplacementBox, 8, 48, 57, 25, "&Parcourir", 11},
       {form_->Emplacement, form_->EmplacementBox, 8, 16, 193, -1, "c:\\windows\\temp", 11},
-      {form_->LireKelvane, form_->EmplacementBox, 72, 48, 105, 25, "Lire la disquette A:", 11},
-      {form_->ModeRemplacement, form_->VoletSup, 152, 104, 209, 17, "Remplacer une disquette", 11},
+      {form_->LireKelvane, form_->EmplacementBox, 72, 48, 105, 25, "&Lire la disquette A:", 11},
+      {form_->ModeRemplacement, form_->VoletSup, 152, 104, 209, 17, "&Remplacer une disquette", 11},
   };
   for (const Place& p : places) {
     SCOPED_TRACE(p.text ? p.text : "");
@@ -200,9 +204,7 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
   struct Colour {
     TMemo* memo;
     COLORREF text;
-  } colours[] = {{form_->MemoRemplacement, RGB(255, 0, 0)},
-                 {form_->MemoKelvane, GetSysColor(COLOR_WINDOWTEXT)},
-                 {form_->Sortie, GetSysColor(COLOR_WINDOWTEXT)}};
+  } colours[] = {{form_->MemoRemplacement, RGB(255, 0, 0)}, {form_->MemoKelvane, GetSysColor(COLOR_WINDOWTEXT)}};
   for (const Colour& c : colours) {
     HDC dc = CreateCompatibleDC(nullptr);
     LRESULT brush = SendMessageA(GetParent(c.memo->Handle()), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
@@ -225,9 +227,46 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
   EXPECT_EQ(form_->Help1->Caption(), "&Aide");
   EXPECT_EQ(form_->AideIndex->Caption(), "&Index");
   EXPECT_EQ(form_->AideAPropos->Caption(), "&A propos...");
-  // The console sink writes into Sortie.
+  // The console sink writes into Sortie, plain text in the window's text colour.
   ConsoleOut.Print("bonjour\n");
   EXPECT_EQ(ListOf(*form_->Sortie->Lines()), (std::vector<std::string>{"bonjour"}));
+  EXPECT_EQ(form_->Sortie->ColorAt(0), TRichEditStrings::kPlain);
+}
+
+// Failures show in red and an intact set's verdict in green, with the same
+// text as before colours; the screen of both is kept as an artefact.
+TEST_F(KelvaneFormTest, AFailureLineIsRedAndAnIntactSetsVerdictGreen) {
+  kvtest::SpanRig rig;
+  ThreeFloppies set;
+  ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 24, set));
+  BackToTheFirstFloppy(rig, set);
+  const std::string absent = "C:\\absent\\lettre.txt";
+  form_->OpenFiles({absent});
+  form_->VerifyWithOriginal(set.source);
+  PumpMessages();
+  // (line, character, colour) of a few characters of each kind of line.
+  const std::string failure = absent + " impossible d'ouvrir " + absent + " en lecture";
+  EXPECT_EQ(LineStarting(form_, absent), failure);
+  const std::string verdict = LineStarting(form_, "S\xE9rie intacte : 3 disquettes");
+  EXPECT_FALSE(verdict.empty());
+  const std::string good = LineStarting(form_, "disquette 1 : ");
+  EXPECT_EQ(good, "disquette 1 : a:\\plan.dwg.gz.1 bonne");
+  HWND h = form_->Sortie->Handle();
+  auto colourOf = [&](const std::string& line, size_t at) {
+    for (int i = 0; i < form_->Sortie->Lines()->Count(); ++i)
+      if (form_->Sortie->Lines()->Get(i) == line)
+        return form_->Sortie->ColorAt(static_cast<int>(SendMessageA(h, EM_LINEINDEX, static_cast<WPARAM>(i), 0)) +
+                                      static_cast<int>(at));
+    return 0x12345678u;
+  };
+  EXPECT_EQ(colourOf(failure, 0), TRichEditStrings::kPlain);  // the name, printed plain
+  EXPECT_EQ(colourOf(failure, absent.size() + 1), 255u);      // the cause, in red
+  EXPECT_EQ(colourOf(failure, failure.size() - 1), 255u);
+  EXPECT_EQ(colourOf(verdict, 0), 32768u);
+  EXPECT_EQ(colourOf(verdict, verdict.size() - 1), 32768u);
+  EXPECT_EQ(colourOf(good, 0), TRichEditStrings::kPlain);
+  SetForegroundWindow(form_->Handle());
+  EXPECT_TRUE(SaveWindowShot(form_->Handle(), "console-colours"));
 }
 
 TEST_F(KelvaneFormTest, FirstStartWithoutAKey) {
@@ -243,15 +282,161 @@ TEST_F(KelvaneFormTest, FirstStartWithoutAKey) {
   EXPECT_EQ(s.entries, (std::vector<std::string>{"c:\\windows\\temp"}));
 }
 
-TEST_F(KelvaneFormTest, TheFormsOwnItemComesFirstAtEveryStart) {
+// The folder used last comes first and is shown at the next start; the
+// form's own folder is offered once, after the stored ones.
+TEST_F(KelvaneFormTest, TheLastUsedFolderIsShownAtStartAndEachFolderIsOnce) {
   Make();
   form_->Emplacement->SetText("d:\\docs");
   form_->UpdateHistory();
   Close();
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    Make();
+    EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{"d:\\docs", "c:\\windows\\temp"}));
+    EXPECT_EQ(form_->Emplacement->Text(), "d:\\docs");
+    Close();
+  }
+  EXPECT_EQ(ReadStored().entries, (std::vector<std::string>{"d:\\docs", "c:\\windows\\temp"}));
+  // A read names the folder it used: it is the one shown next time.
+  kvtest::SpanRig rig;
+  rig.InsertBlank(200000);
   Make();
-  EXPECT_EQ(ListOf(*form_->Emplacement->Items()),
-            (std::vector<std::string>{"c:\\windows\\temp", "d:\\docs", "c:\\windows\\temp"}));
+  form_->Show();
+  PumpMessages();
+  form_->Emplacement->SetText("C:\\windows\\temp\\");
+  form_->LireKelvaneClick(form_->LireKelvane);
+  Close();
+  Make();
+  EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{"c:\\windows\\temp", "d:\\docs"}));
   EXPECT_EQ(form_->Emplacement->Text(), "c:\\windows\\temp");
+}
+
+// A console line far longer than the window is kept whole and scrolls
+// sideways; a wider window gives the console its width.
+TEST_F(KelvaneFormTest, LongConsoleLinesAreWholeAndTheWindowsWidthGrowsTheConsole) {
+  Make();
+  form_->Show();
+  PumpMessages();
+  std::string path = "C:";
+  while (path.size() < 600) path += "\\un dossier au nom long";
+  ConsoleOut.Print("%s ", path.c_str());
+  ConsoleOut.PrintColor(255, "impossible d'ouvrir %s en lecture\n", path.c_str());
+  const std::string line = path + " impossible d'ouvrir " + path + " en lecture";
+  EXPECT_EQ(ListOf(*form_->Sortie->Lines()), (std::vector<std::string>{line}));
+  HWND h = form_->Sortie->Handle();
+  EXPECT_EQ(SendMessageA(h, EM_GETLINECOUNT, 0, 0), 2);  // one line and the empty one after it: not wrapped
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(h, SB_HORZ, &si));
+  EXPECT_GT(si.nMax - si.nMin + 1, static_cast<int>(si.nPage));
+  int width = form_->Sortie->Width();
+  form_->SetClientSize(527 + 300, 307);
+  PumpMessages();
+  EXPECT_EQ(form_->Sortie->Width(), width + 300);
+  EXPECT_EQ(form_->BarreEtat->Width(), 527 + 300);
+}
+
+// Scaled from 96 to 120 and 144 pixels per inch (as it is when first shown
+// on such a screen), the window grows with its fonts and nothing is cut:
+// every control inside its parent, every caption inside its control.
+TEST_F(KelvaneFormTest, ScaledToTheScreenNothingIsCut) {
+  for (int dpi : {96, 120, 144}) {
+    SCOPED_TRACE(dpi);
+    Make();
+    form_->ScaleBy(dpi, 96);
+    form_->Show();
+    PumpMessages();
+    EXPECT_EQ(form_->ClientWidth(), MulDiv(527, dpi, 96));
+    EXPECT_EQ(form_->ClientHeight(), MulDiv(307, dpi, 96));
+    EXPECT_EQ(form_->Font().Height, MulDiv(13, dpi, 96));
+    EXPECT_EQ(form_->ModeRemplacement->Font().Height, MulDiv(11, dpi, 96));
+    EXPECT_EQ(form_->EmplacementBox->Left(), MulDiv(152, dpi, 96));
+    std::vector<TWinControl*> all{form_->VoletSup,        form_->Sortie,      form_->BarreEtat,
+                                  form_->VoletKelvane,    form_->MemoKelvane, form_->EmplacementBox,
+                                  form_->ButtonParcourir, form_->Emplacement, form_->LireKelvane,
+                                  form_->ModeRemplacement};
+    for (TWinControl* c : all) {
+      RECT inside;
+      GetClientRect(GetParent(c->Handle()), &inside);
+      RECT r;
+      GetWindowRect(c->Handle(), &r);
+      MapWindowPoints(HWND_DESKTOP, GetParent(c->Handle()), reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_GE(r.left, 0) << c->Caption();
+      EXPECT_GE(r.top, 0) << c->Caption();
+      EXPECT_LE(r.right, inside.right) << c->Caption();
+      EXPECT_LE(r.bottom, inside.bottom) << c->Caption();
+    }
+    // Captions in their font fit their controls (a check box also holds its square).
+    struct Fit {
+      TWinControl* control;
+      int extra;  // what the control takes besides its text
+    } fits[] = {{form_->ButtonParcourir, 6},
+                {form_->LireKelvane, 6},
+                {form_->ModeRemplacement, GetSystemMetrics(SM_CXMENUCHECK) * dpi / 96 + 4}};
+    for (const Fit& f : fits) {
+      HDC dc = GetDC(f.control->Handle());
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(f.control->Handle(), WM_GETFONT, 0, 0)));
+      RECT t{0, 0, 0, 0};
+      std::string text = f.control->Caption();
+      DrawTextA(dc, text.c_str(), -1, &t, DT_CALCRECT | DT_SINGLELINE);
+      SelectObject(dc, old);
+      ReleaseDC(f.control->Handle(), dc);
+      EXPECT_LE(t.right + f.extra, f.control->Width()) << text;
+      EXPECT_LE(t.bottom, f.control->Height()) << text;
+    }
+    EXPECT_GE(form_->ModeRemplacement->Height(), GetSystemMetrics(SM_CYMENUCHECK) * dpi / 96);
+    Close();
+  }
+}
+
+// The spellings of one folder (trailing separator, blanks, letter case) are one entry.
+TEST_F(KelvaneFormTest, OneEntryPerFolderWhateverItsSpelling) {
+  struct Case {
+    const char* text;
+    const char* normalized;
+  } cases[] = {
+      {"C:\\x", "C:\\x"},
+      {"C:\\x\\", "C:\\x"},
+      {"C:\\x ", "C:\\x"},
+      {" c:\\X\\ ", "c:\\X"},
+      {"C:\\x\\\\", "C:\\x"},
+      {"C:\\x/", "C:\\x"},
+      {"C:\\x \\ ", "C:\\x"},
+      {"C:\\", "C:\\"},
+      {"C:\\ ", "C:\\"},
+      {"\\\\srv\\p\\", "\\\\srv\\p"},
+      {"d:\\\xC9t\xE9", "d:\\\xC9t\xE9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(history::Normalized(c.text), c.normalized) << c.text;
+  EXPECT_TRUE(history::SameFolder("d:\\\xC9T\xC9\\", "D:\\\xE9t\xE9"));
+  EXPECT_FALSE(history::SameFolder("C:\\x", "C:\\xy"));
+  EXPECT_FALSE(history::SameFolder("C:\\", "C:"));
+  Make();
+  form_->Show();
+  PumpMessages();
+  for (const char* typed : {"C:\\x", "C:\\x\\", "C:\\x ", "c:\\X\\ "}) {
+    form_->Emplacement->SetText(typed);
+    form_->UpdateHistory();
+  }
+  EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{"C:\\x", "c:\\windows\\temp"}));
+  Close();
+  // Stored by an earlier version in three spellings: one entry after a restart.
+  {
+    kv::RegKey key;
+    ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kKey, true));
+    key.WriteInteger("TailleHistorique", 4);
+    key.WriteString("Emplacement0", "C:\\x ");
+    key.WriteString("Emplacement1", "c:\\windows\\temp");
+    key.WriteString("Emplacement2", "C:\\x\\");
+    key.WriteString("Emplacement3", "c:\\windows\\temp\\");
+  }
+  Make();
+  EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{"C:\\x", "c:\\windows\\temp"}));
+  EXPECT_EQ(form_->Emplacement->Text(), "C:\\x");
+  Close();
+  Stored s = ReadStored();
+  EXPECT_EQ(s.count, 2);
+  EXPECT_EQ(std::vector<std::string>(s.entries.begin(), s.entries.begin() + 2),
+            (std::vector<std::string>{"C:\\x", "c:\\windows\\temp"}));
 }
 
 TEST_F(KelvaneFormTest, AtMostNineEntriesAreStoredAndOlderOnesStay) {
@@ -294,7 +479,7 @@ TEST_F(KelvaneFormTest, StoredValuesThisProgramNeverWrites) {
          k.WriteInteger("TailleHistorique", 12);
          for (int i = 0; i < 9; ++i) k.WriteString(history::EntryName(i).c_str(), ("h" + std::to_string(i)).c_str());
        },
-       {"c:\\windows\\temp", "h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8"}},
+       {"h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "c:\\windows\\temp"}},
       {"missing and non-string entries are skipped",
        [](kv::RegKey& k) {
          k.WriteInteger("TailleHistorique", 4);
@@ -302,7 +487,7 @@ TEST_F(KelvaneFormTest, StoredValuesThisProgramNeverWrites) {
          k.WriteInteger("Emplacement2", 5);
          k.WriteString("Emplacement3", "d:\\");
        },
-       {"c:\\windows\\temp", "a:\\", "d:\\"}},
+       {"a:\\", "d:\\", "c:\\windows\\temp"}},
       {"a count that is a string reads nothing",
        [](kv::RegKey& k) {
          k.WriteString("TailleHistorique", "2");
@@ -456,6 +641,78 @@ TEST_F(KelvaneFormTest, FilesGivenToTheProgramAreHandledAsADrop) {
   fs::remove_all(dir, ec);
 }
 
+// What another run hands over: paths, each ended by NUL, and one more NUL.
+LRESULT HandOver(HWND window, const std::string& data, unsigned long tag = kHandOverTag) {
+  COPYDATASTRUCT message{tag, static_cast<DWORD>(data.size()), const_cast<char*>(data.data())};
+  return SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message));
+}
+
+// Files sent to the running window are queued and run as a drop once its
+// flow is over, never inside it; what is not a list of paths is refused.
+TEST_F(KelvaneFormTest, FilesHandedOverRunAfterTheCurrentFlow) {
+  kvtest::SpanRig rig;
+  std::string lettre = rig.Source("lettre.txt", kvtest::MakeBytes(3000, 5, true));
+  std::string autre = rig.Source("autre.txt", kvtest::MakeBytes(2000, 6, true));
+  ThreeFloppies set;
+  bool sent = false;
+  ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 25, set, [&](const kvtest::BoxRecord&) {
+    if (sent) return;
+    sent = true;
+    // At the first prompt, while the write of plan.dwg waits: taken, not run.
+    EXPECT_TRUE(form_->Busy());
+    EXPECT_EQ(HandOver(form_->Handle(), lettre + '\0' + autre + '\0' + '\0'), TRUE);
+    PumpMessages();  // the prompt's own loop hands the messages on
+    EXPECT_EQ(form_->HandedOverWaiting(), 1u);
+    EXPECT_TRUE(LineStarting(form_, lettre).empty());
+  }));
+  ASSERT_TRUE(sent);
+  EXPECT_FALSE(form_->Busy());
+  EXPECT_TRUE(LineStarting(form_, lettre).empty());
+  PumpMessages();
+  EXPECT_EQ(form_->HandedOverWaiting(), 0u);
+  // After plan.dwg's line, both files of the hand-over, as one drop.
+  const std::string plan = LineStarting(form_, set.source);
+  const std::string first = LineStarting(form_, lettre), second = LineStarting(form_, autre);
+  EXPECT_EQ(plan.substr(plan.size() - 2), "ok");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(first.substr(first.size() - 2), "ok");
+  EXPECT_EQ(second.substr(second.size() - 2), "ok");
+  int planLine = -1, firstLine = -1;
+  for (int i = 0; i < form_->Sortie->Lines()->Count(); ++i) {
+    if (form_->Sortie->Lines()->Get(i) == plan) planLine = i;
+    if (form_->Sortie->Lines()->Get(i) == first) firstLine = i;
+  }
+  EXPECT_LT(planLine, firstLine);
+  // Idle: run at once, once the answer has gone back.
+  form_->Sortie->Lines()->Clear();
+  EXPECT_EQ(HandOver(form_->Handle(), autre + '\0' + '\0'), TRUE);
+  EXPECT_TRUE(LineStarting(form_, autre).empty());
+  PumpMessages();
+  EXPECT_FALSE(LineStarting(form_, autre).empty());
+  // Refused: another tag, no final NUL, an empty list or an empty name inside it.
+  struct Refused {
+    const char* what;
+    std::string data;
+    unsigned long tag;
+  } refused[] = {
+      {"another tag", autre + '\0' + '\0', 0x1234},
+      {"no final NUL", autre + '\0', kHandOverTag},
+      {"no NUL at all", autre, kHandOverTag},
+      {"an empty list", std::string(2, '\0'), kHandOverTag},
+      {"an empty name", autre + '\0' + '\0' + autre + '\0' + '\0', kHandOverTag},
+      {"nothing", std::string(), kHandOverTag},
+  };
+  form_->Sortie->Lines()->Clear();
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(HandOver(form_->Handle(), r.data, r.tag), FALSE);
+    PumpMessages();
+    EXPECT_EQ(form_->HandedOverWaiting(), 0u);
+  }
+  EXPECT_EQ(form_->Sortie->Lines()->Count(), 0);
+}
+
 TEST(CommandLine, ArgumentsBecomeFullPaths) {
   char saved[MAX_PATH] = "";
   GetCurrentDirectoryA(sizeof saved, saved);
@@ -485,14 +742,14 @@ TEST_F(KelvaneFormTest, BlankTextsAndOtherLetterCasesAreNeverStored) {
   form_->Show();
   PumpMessages();
   TStrings& items = *form_->Emplacement->Items();
-  EXPECT_EQ(ListOf(items),
-            (std::vector<std::string>{"c:\\windows\\temp", "D:\\Docs", "d:\\docs", "C:\\Windows\\Temp"}));
+  // Each folder once, where it came first; the form's own folder is among them.
+  EXPECT_EQ(ListOf(items), (std::vector<std::string>{"D:\\Docs", "C:\\Windows\\Temp"}));
   // Leaving the box empty, or blank, adds nothing.
   for (const char* typed : {"", "   "}) {
     SCOPED_TRACE(std::string("[") + typed + "]");
     form_->Emplacement->SetText(typed);
     form_->UpdateHistory();
-    EXPECT_EQ(ListOf(items).size(), 4u);
+    EXPECT_EQ(ListOf(items).size(), 2u);
     EXPECT_EQ(form_->Emplacement->Text(), typed);
   }
   form_->Emplacement->SetText("E:\\Neuf");
@@ -505,7 +762,7 @@ TEST_F(KelvaneFormTest, BlankTextsAndOtherLetterCasesAreNeverStored) {
   EXPECT_EQ(s.count, 3);
   ASSERT_GE(s.entries.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(s.entries.begin(), s.entries.begin() + 3),
-            (std::vector<std::string>{"E:\\Neuf", "c:\\windows\\temp", "D:\\Docs"}));
+            (std::vector<std::string>{"E:\\Neuf", "D:\\Docs", "C:\\Windows\\Temp"}));
 }
 
 // Presses Tab (Shift+Tab with `shift`) in the control that has the focus, as
@@ -630,14 +887,17 @@ TEST_F(KelvaneFormTest, DisquettesMenuComesBeforeAide) {
   PumpMessages();
   HMENU bar = GetMenu(form_->Handle());
   ASSERT_EQ(GetMenuItemCount(bar), 2);
-  EXPECT_EQ(MenuText(bar, 0), "Disquettes");
+  EXPECT_EQ(MenuText(bar, 0), "&Disquettes");
   EXPECT_EQ(MenuText(bar, 1), "&Aide");
   HMENU disks = GetSubMenu(bar, 0);
-  ASSERT_EQ(GetMenuItemCount(disks), 4);
-  EXPECT_EQ(MenuText(disks, 0), "V\xE9rifier la s\xE9rie de A:");
-  EXPECT_EQ(MenuText(disks, 1), "V\xE9rifier avec le fichier d'origine\x85");
-  EXPECT_EQ(MenuText(disks, 2), "Utiliser des images de disquette\x85");
-  EXPECT_EQ(MenuText(disks, 3), "Utiliser le lecteur A:");
+  ASSERT_EQ(GetMenuItemCount(disks), 5);
+  EXPECT_EQ(MenuText(disks, 0), "&V\xE9rifier la s\xE9rie de A:");
+  EXPECT_EQ(MenuText(disks, 1), "V\xE9rifier avec le fichier d'&origine\x85");
+  EXPECT_EQ(MenuText(disks, 2),
+            "&Relire chaque disquette apr\xE8s l'\xE9"
+            "criture");
+  EXPECT_EQ(MenuText(disks, 3), "Utiliser des &images de disquette\x85");
+  EXPECT_EQ(MenuText(disks, 4), "Utiliser le &lecteur A:");
   EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), "&Index");
 }
 
@@ -657,7 +917,7 @@ TEST_F(KelvaneFormTest, FolderOfImagesKeptInTheRegistryIsTakenUpAtStartAndDriveA
   EXPECT_EQ(imagechoice::Folder(), images.Path());
   // "Utiliser le lecteur A:": the console says so, the registry forgets the folder.
   HMENU disks = GetSubMenu(GetMenu(form_->Handle()), 0);
-  SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(GetMenuItemID(disks, 3), 0), 0);
+  SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(GetMenuItemID(disks, 4), 0), 0);
   EXPECT_EQ(kv::CurrentDriveAProvider(), nullptr);
   EXPECT_EQ(form_->Sortie->Lines()->Get(form_->Sortie->Lines()->Count() - 1),
             "disquettes lues et \xE9"
@@ -677,174 +937,404 @@ TEST_F(KelvaneFormTest, FolderOfImagesKeptInTheRegistryIsTakenUpAtStartAndDriveA
   EXPECT_EQ(kv::CurrentDriveAProvider(), nullptr);
   EXPECT_EQ(LineStarting(form_, "dossier d'images"),
             "dossier d'images de disquette introuvable : " + images.Path() + "\\absent, le lecteur A: est utilis\xE9");
-}
 
-TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
-  kvtest::SpanRig rig;  // simulated floppies and a careful user
-  struct Seen {
-    std::string text;
-    std::string step;
-    bool barVisible;
-    int position;
-  };
-  std::vector<Seen> seen;
-  ThreeFloppies set;
-  ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 21, set, [&](const kvtest::BoxRecord& b) {
-    seen.push_back(
-        {b.text, form_->BarreEtat->PartText(0), form_->Progression->Visible(), form_->Progression->Position()});
-  }));
-  ASSERT_EQ(seen.size(), 2u);
-  // Each prompt for the next floppy comes once the floppy before is full.
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(seen[i].text);
-    EXPECT_EQ(seen[i].text, "Prochaine disquette ,ins\xE9rer la disquette " + std::to_string(i + 2));
-    EXPECT_EQ(seen[i].step, "Disquette " + std::to_string(i + 1) +
-                                " : \xE9"
-                                "criture");
-    EXPECT_TRUE(seen[i].barVisible);
-    EXPECT_EQ(seen[i].position, TStatusProgress::kSteps);
+  // Every mnemonic of the window is one letter of its own, and Alt with the
+  // check box's letter ticks it as a click does.
+  TEST_F(KelvaneFormTest, MnemonicsAreDistinctAndWork) {
+    Make();
+    form_->Show();
+    PumpMessages();
+    std::string letters;
+    auto letterOf = [](const std::string& text) {
+      size_t at = text.find('&');
+      return at != std::string::npos && at + 1 < text.size() ? static_cast<char>(std::tolower(text[at + 1])) : '\0';
+    };
+    HMENU bar = GetMenu(form_->Handle());
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) letters += letterOf(MenuText(bar, i));
+    for (TWinControl* c :
+         {static_cast<TWinControl*>(form_->ButtonParcourir), static_cast<TWinControl*>(form_->LireKelvane),
+          static_cast<TWinControl*>(form_->ModeRemplacement)})
+      letters += letterOf(c->Caption());
+    EXPECT_EQ(letters, "daplr");
+    HMENU disks = GetSubMenu(bar, 0);
+    std::string items;
+    for (int i = 0; i < GetMenuItemCount(disks); ++i) items += letterOf(MenuText(disks, i));
+    EXPECT_EQ(items, "voril");
+    // Alt+R, as the message loop hands it to the form.
+    form_->LireKelvane->SetFocus();
+    MSG alt{form_->LireKelvane->Handle(), WM_SYSCHAR, 'r', 0x20000000, 0, {0, 0}};
+    TApplication::Dispatch(alt);
+    PumpMessages();
+    EXPECT_TRUE(form_->ModeRemplacement->Checked());
+    EXPECT_TRUE(form_->MemoRemplacement->Visible());
+    EXPECT_FALSE(form_->LireKelvane->Enabled());
   }
-  EXPECT_EQ(form_->BarreEtat->PartText(0), "");
-  EXPECT_FALSE(form_->Progression->Visible());
-  // The progress bar lies on the bar's second part, inside the window.
-  RECT part = form_->BarreEtat->PartRect(1);
-  EXPECT_GE(form_->Progression->Left(), part.left);
-  EXPECT_LE(form_->Progression->Left() + form_->Progression->Width(), part.right);
-  EXPECT_LE(form_->BarreEtat->Top() + form_->BarreEtat->Height(), form_->ClientHeight());
-}
 
-TEST_F(KelvaneFormTest, VerifyingThroughTheMenuNamesTheDamagedFloppy) {
-  kvtest::SpanRig rig;
-  ThreeFloppies set;
-  ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 22, set));
-  // 4 KB of the second floppy's slice overwritten.
-  std::string bytes = kvtest::ReadBytes(set.piece2);
-  for (size_t i = 0; i < 4096; ++i) bytes[100000 + i] = static_cast<char>(i);
-  kvtest::WriteBytes(set.piece2, bytes);
-  auto before = rig.Snapshot();
-
-  BackToTheFirstFloppy(rig, set);
-  form_->VerifyWithOriginal(set.source);
-  ExpectTheSecondFloppyDamaged();
-
-  // The menu's own check of drive A:, with the second floppy gone.
-  std::remove(set.piece2.c_str());
-  BackToTheFirstFloppy(rig, set);
-  SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(form_->VerifierSerie->Command(), 0), 0);
-  PumpMessages();
-  EXPECT_EQ(LineStarting(form_, "disquette 2 : "),
-            "disquette 2 : a:\\plan.dwg.gz.2 pi\xE8"
-            "ce absente");
-  ExpectTheSecondFloppyToBeReplaced();
-  before.erase(rig.shelf.Name(set.second) + "/plan.dwg.gz.2");
-  EXPECT_EQ(rig.Snapshot(), before);  // nothing written on any floppy
-  EXPECT_EQ(form_->BarreEtat->PartText(0), "");
-}
-
-// Answers the file-open dialog of this thread when it comes up: the file
-// name typed into its name field, then Open. A CBT hook sees the dialog
-// being activated, inside the dialog's own message loop.
-struct OpenDialogAnswer {
-  static OpenDialogAnswer* current;
-  std::string path;
-  std::string title;  // the caption the dialog had
-  HHOOK hook = nullptr;
-  explicit OpenDialogAnswer(std::string file) : path(std::move(file)) {
-    current = this;
-    hook = SetWindowsHookExA(WH_CBT, Proc, nullptr, GetCurrentThreadId());
+  // The read-back is ticked at the first start; a click unticks it, the
+  // writer follows, and the choice is found again at the next start.
+  TEST_F(KelvaneFormTest, ReadBackItemIsTickedByDefaultAndKeptInTheRegistry) {
+    auto ticked = [this] {
+      return (GetMenuState(form_->MainMenu1->Handle(), static_cast<UINT>(form_->RelireDisquettes->Command()),
+                           MF_BYCOMMAND) &
+              MF_CHECKED) != 0;
+    };
+    Make();
+    form_->Show();
+    PumpMessages();
+    EXPECT_TRUE(ticked());
+    EXPECT_TRUE(ReadBackAfterWrite());
+    SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(form_->RelireDisquettes->Command(), 0), 0);
+    EXPECT_FALSE(ticked());
+    EXPECT_FALSE(ReadBackAfterWrite());
+    Close();
+    Make();
+    EXPECT_FALSE(ticked());
+    EXPECT_FALSE(ReadBackAfterWrite());
+    SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(form_->RelireDisquettes->Command(), 0), 0);
+    EXPECT_TRUE(ticked());
+    Close();
+    Make();
+    EXPECT_TRUE(ticked());
+    EXPECT_TRUE(ReadBackAfterWrite());
   }
-  ~OpenDialogAnswer() {
-    if (hook) UnhookWindowsHookEx(hook);
-    current = nullptr;
-  }
-  static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && current && current->title.empty()) {
-      HWND dlg = reinterpret_cast<HWND>(wParam);
-      char cls[64] = "";
-      GetClassNameA(dlg, cls, sizeof cls);
-      if (std::string(cls) == "#32770") {
-        current->title = WindowTextOf(dlg);
-        HWND name = GetDlgItem(dlg, 0x47C);  // the name field (cmb13), or the old dialog's edt1
-        if (!name) name = GetDlgItem(dlg, 0x480);
-        if (name) SetWindowTextA(name, current->path.c_str());
-        PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-      }
+
+  TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
+    kvtest::SpanRig rig;  // simulated floppies and a careful user
+    struct Seen {
+      std::string text;
+      std::string step;
+      bool barVisible;
+      int position;
+    };
+    std::vector<Seen> seen;
+    ThreeFloppies set;
+    ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 21, set, [&](const kvtest::BoxRecord& b) {
+      seen.push_back(
+          {b.text, form_->BarreEtat->PartText(0), form_->Progression->Visible(), form_->Progression->Position()});
+    }));
+    ASSERT_EQ(seen.size(), 2u);
+    // Each prompt for the next floppy comes once the floppy before is full
+    // and has been read back.
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(seen[i].text);
+      EXPECT_EQ(seen[i].text, "Prochaine disquette ,ins\xE9rer la disquette " + std::to_string(i + 2));
+      EXPECT_EQ(seen[i].step, "Disquette " + std::to_string(i + 1) + " : relecture");
+      EXPECT_TRUE(seen[i].barVisible);
+      EXPECT_EQ(seen[i].position, TStatusProgress::kSteps);
     }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
+    EXPECT_EQ(form_->BarreEtat->PartText(0), "");
+    EXPECT_FALSE(form_->Progression->Visible());
+    // The progress bar lies on the bar's second part, inside the window.
+    RECT part = form_->BarreEtat->PartRect(1);
+    EXPECT_GE(form_->Progression->Left(), part.left);
+    EXPECT_LE(form_->Progression->Left() + form_->Progression->Width(), part.right);
+    EXPECT_LE(form_->BarreEtat->Top() + form_->BarreEtat->Height(), form_->ClientHeight());
   }
-};
-OpenDialogAnswer* OpenDialogAnswer::current = nullptr;
 
-TEST_F(KelvaneFormTest, VerifyingWithTheOriginalGoesThroughTheFileOpenDialog) {
-  kvtest::SpanRig rig;
-  ThreeFloppies set;
-  ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 23, set));
-  // One byte of the second floppy's slice flipped: only the original finds it.
-  std::string bytes = kvtest::ReadBytes(set.piece2);
-  bytes[5000] = static_cast<char>(bytes[5000] ^ 0x04);
-  kvtest::WriteBytes(set.piece2, bytes);
-  BackToTheFirstFloppy(rig, set);
-  {
-    OpenDialogAnswer answer(set.source);
-    SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(form_->VerifierOrigine->Command(), 0), 0);
-    EXPECT_EQ(answer.title, "Fichier d'origine de la s\xE9rie");
+  TEST_F(KelvaneFormTest, VerifyingThroughTheMenuNamesTheDamagedFloppy) {
+    kvtest::SpanRig rig;
+    ThreeFloppies set;
+    ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 22, set));
+    // 4 KB of the second floppy's slice overwritten.
+    std::string bytes = kvtest::ReadBytes(set.piece2);
+    for (size_t i = 0; i < 4096; ++i) bytes[100000 + i] = static_cast<char>(i);
+    kvtest::WriteBytes(set.piece2, bytes);
+    auto before = rig.Snapshot();
+
+    BackToTheFirstFloppy(rig, set);
+    form_->VerifyWithOriginal(set.source);
+    ExpectTheSecondFloppyDamaged();
+
+    // The menu's own check of drive A:, with the second floppy gone.
+    std::remove(set.piece2.c_str());
+    BackToTheFirstFloppy(rig, set);
+    SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(form_->VerifierSerie->Command(), 0), 0);
+    PumpMessages();
+    EXPECT_EQ(LineStarting(form_, "disquette 2 : "),
+              "disquette 2 : a:\\plan.dwg.gz.2 pi\xE8"
+              "ce absente");
+    ExpectTheSecondFloppyToBeReplaced();
+    before.erase(rig.shelf.Name(set.second) + "/plan.dwg.gz.2");
+    EXPECT_EQ(rig.Snapshot(), before);  // nothing written on any floppy
+    EXPECT_EQ(form_->BarreEtat->PartText(0), "");
   }
-  PumpMessages();
-  ExpectTheSecondFloppyDamaged();
-}
 
-TEST_F(KelvaneFormTest, TheWindowCannotBeMadeSmallerThanItsBand) {
-  Make();
-  form_->Show();
-  PumpMessages();
-  MINMAXINFO info{};
-  SendMessageA(form_->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-  RECT w, c;
-  GetWindowRect(form_->Handle(), &w);
-  GetClientRect(form_->Handle(), &c);
-  int minClientWidth = info.ptMinTrackSize.x - ((w.right - w.left) - c.right);
-  int minClientHeight = info.ptMinTrackSize.y - ((w.bottom - w.top) - c.bottom);
-  // Every control of the band is whole, and Sortie keeps some lines.
-  for (TWinControl* band :
-       {static_cast<TWinControl*>(form_->EmplacementBox), static_cast<TWinControl*>(form_->ModeRemplacement)}) {
-    EXPECT_GE(minClientWidth, band->Left() + band->Width());
+  // Answers the file-open dialog of this thread when it comes up: the file
+  // name typed into its name field, then Open. A CBT hook sees the dialog
+  // being activated, inside the dialog's own message loop.
+  struct OpenDialogAnswer {
+    static OpenDialogAnswer* current;
+    std::string path;
+    std::string title;  // the caption the dialog had
+    HHOOK hook = nullptr;
+    explicit OpenDialogAnswer(std::string file) : path(std::move(file)) {
+      current = this;
+      hook = SetWindowsHookExA(WH_CBT, Proc, nullptr, GetCurrentThreadId());
+    }
+    ~OpenDialogAnswer() {
+      if (hook) UnhookWindowsHookEx(hook);
+      current = nullptr;
+    }
+    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
+      if (code == HCBT_ACTIVATE && current && current->title.empty()) {
+        HWND dlg = reinterpret_cast<HWND>(wParam);
+        char cls[64] = "";
+        GetClassNameA(dlg, cls, sizeof cls);
+        if (std::string(cls) == "#32770") {
+          current->title = WindowTextOf(dlg);
+          HWND name = GetDlgItem(dlg, 0x47C);  // the name field (cmb13), or the old dialog's edt1
+          if (!name) name = GetDlgItem(dlg, 0x480);
+          if (name) SetWindowTextA(name, current->path.c_str());
+          PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+      }
+      return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+  };
+  OpenDialogAnswer* OpenDialogAnswer::current = nullptr;
+
+  TEST_F(KelvaneFormTest, VerifyingWithTheOriginalGoesThroughTheFileOpenDialog) {
+    kvtest::SpanRig rig;
+    ThreeFloppies set;
+    ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 23, set));
+    // One byte of the second floppy's slice flipped: only the original finds it.
+    std::string bytes = kvtest::ReadBytes(set.piece2);
+    bytes[5000] = static_cast<char>(bytes[5000] ^ 0x04);
+    kvtest::WriteBytes(set.piece2, bytes);
+    BackToTheFirstFloppy(rig, set);
+    {
+      OpenDialogAnswer answer(set.source);
+      SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(form_->VerifierOrigine->Command(), 0), 0);
+      EXPECT_EQ(answer.title, "Fichier d'origine de la s\xE9rie");
+    }
+    PumpMessages();
+    ExpectTheSecondFloppyDamaged();
   }
-  EXPECT_GE(minClientWidth, form_->VoletKelvane->Width());
-  EXPECT_GT(minClientHeight, form_->VoletSup->Height() + 40);
-  // The designed size is above it.
-  EXPECT_LE(minClientWidth, 527);
-  EXPECT_LE(minClientHeight, 307);
-  // Sized by the user to the smallest: the band as designed.
-  SetWindowPos(form_->Handle(), nullptr, 0, 0, info.ptMinTrackSize.x, info.ptMinTrackSize.y,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  PumpMessages();
-  EXPECT_EQ(form_->VoletSup->Height(), 153);
-  EXPECT_GE(form_->VoletSup->Width(), form_->EmplacementBox->Left() + form_->EmplacementBox->Width());
-  EXPECT_GT(form_->Sortie->Height(), 40);
-  // The status bar stays whole below Sortie.
-  EXPECT_EQ(form_->BarreEtat->Height(), 20);
-  EXPECT_EQ(form_->BarreEtat->Top(), form_->Sortie->Top() + form_->Sortie->Height());
-  EXPECT_EQ(form_->BarreEtat->Top() + form_->BarreEtat->Height(), form_->ClientHeight());
-}
 
-// "Index" without an HTML engine: the start page is looked for beside the program.
-TEST(HelpPages, TheStartPageIsTheOneBesideTheProgram) {
-  char own[MAX_PATH] = "";
-  GetModuleFileNameA(nullptr, own, sizeof own);
-  std::string page(own);
-  page = page.substr(0, page.find_last_of('\\') + 1) + "index.htm";
-  DeleteFileA(page.c_str());
-  EXPECT_EQ(HelpStartPage(), "");
-  EXPECT_FALSE(OpenHelpInBrowser(nullptr));  // no page: the help window is used
-  std::ofstream(page) << "<html><title>Aide</title></html>";
-  EXPECT_EQ(HelpStartPage(), page);
-  DeleteFileA(page.c_str());
-  // An engine that cannot be loaded cannot render.
-  HMODULE engine = LoadLibraryA("mshtml.dll");
-  if (!engine)
-    EXPECT_FALSE(HelpWindowCanRender());
-  else
-    FreeLibrary(engine);
-}
+  TEST_F(KelvaneFormTest, TheWindowCannotBeMadeSmallerThanItsBand) {
+    Make();
+    form_->Show();
+    PumpMessages();
+    MINMAXINFO info{};
+    SendMessageA(form_->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    RECT w, c;
+    GetWindowRect(form_->Handle(), &w);
+    GetClientRect(form_->Handle(), &c);
+    int minClientWidth = info.ptMinTrackSize.x - ((w.right - w.left) - c.right);
+    int minClientHeight = info.ptMinTrackSize.y - ((w.bottom - w.top) - c.bottom);
+    // Every control of the band is whole, and Sortie keeps some lines.
+    for (TWinControl* band :
+         {static_cast<TWinControl*>(form_->EmplacementBox), static_cast<TWinControl*>(form_->ModeRemplacement)}) {
+      EXPECT_GE(minClientWidth, band->Left() + band->Width());
+    }
+    EXPECT_GE(minClientWidth, form_->VoletKelvane->Width());
+    EXPECT_GT(minClientHeight, form_->VoletSup->Height() + 40);
+    // The designed size is above it.
+    EXPECT_LE(minClientWidth, 527);
+    EXPECT_LE(minClientHeight, 307);
+    // Sized by the user to the smallest: the band as designed.
+    SetWindowPos(form_->Handle(), nullptr, 0, 0, info.ptMinTrackSize.x, info.ptMinTrackSize.y,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessages();
+    EXPECT_EQ(form_->VoletSup->Height(), 153);
+    EXPECT_GE(form_->VoletSup->Width(), form_->EmplacementBox->Left() + form_->EmplacementBox->Width());
+    EXPECT_GT(form_->Sortie->Height(), 40);
+    // The status bar stays whole below Sortie.
+    EXPECT_EQ(form_->BarreEtat->Height(), 20);
+    EXPECT_EQ(form_->BarreEtat->Top(), form_->Sortie->Top() + form_->Sortie->Height());
+    EXPECT_EQ(form_->BarreEtat->Top() + form_->BarreEtat->Height(), form_->ClientHeight());
+  }
+
+  // "Index" without an HTML engine: the start page is looked for beside the program.
+  TEST(HelpPages, TheStartPageIsTheOneBesideTheProgram) {
+    char own[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, own, sizeof own);
+    std::string page(own);
+    page = page.substr(0, page.find_last_of('\\') + 1) + "index.htm";
+    DeleteFileA(page.c_str());
+    EXPECT_EQ(HelpStartPage(), "");
+    EXPECT_FALSE(OpenHelpInBrowser(nullptr));  // no page: the help window is used
+    std::ofstream(page) << "<html><title>Aide</title></html>";
+    EXPECT_EQ(HelpStartPage(), page);
+    DeleteFileA(page.c_str());
+    // An engine that cannot be loaded cannot render.
+    HMODULE engine = LoadLibraryA("mshtml.dll");
+    if (!engine)
+      EXPECT_FALSE(HelpWindowCanRender());
+    else
+      FreeLibrary(engine);
+  }
+
+  // Under Wine the help window renders only with the Gecko package's library:
+  // a prefix as wineboot makes it has a gecko\plugin folder and no engine.
+  // The library must be there and load; GeckoPath names where it is.
+  TEST(HelpPages, TheEngineIsALibraryThatLoadsNotAFolder) {
+    const char kMshtml[] = "Software\\Wine\\MSHTML";
+    EXPECT_FALSE(WineGeckoLoads());  // this prefix: wineboot's gecko\plugin only
+    std::string folder = TempFolder("gecko");
+    std::string library = folder + "\\xul.dll";
+    struct Case {
+      const char* what;
+      std::function<void()> make;
+      bool loads;
+    } cases[] = {
+        {"an empty folder", [] {}, false},
+        {"a file that is no library", [&] { std::ofstream(library) << "MZ pas une biblioth\xE8que"; }, false},
+        {"a library of this processor",
+         [&] {
+           char system[MAX_PATH] = "";
+           GetSystemDirectoryA(system, sizeof system);
+           CopyFileA((std::string(system) + "\\version.dll").c_str(), library.c_str(), FALSE);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      DeleteFileA(library.c_str());
+      c.make();
+      kv::RegKey key;
+      ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kMshtml, true));
+      ASSERT_TRUE(key.WriteString("GeckoPath", folder.c_str()));
+      EXPECT_EQ(WineGeckoLoads(), c.loads);
+    }
+    kv::RegDeleteTree(kv::RegRoot::kCurrentUser, kMshtml);
+    DeleteFileA(library.c_str());
+    RemoveDirectoryA(folder.c_str());
+    EXPECT_FALSE(WineGeckoLoads());
+  }
+
+  // Help that no viewer can show (no engine, no page for the browser) says so
+  // in a box that names the folder of the help pages, for the menu and for F1.
+  TEST_F(KelvaneFormTest, HelpThatCannotBeShownSaysWhereThePagesAre) {
+    std::string page = HelpFolder() + "\\index.htm";
+    DeleteFileA(page.c_str());
+    ASSERT_FALSE(HelpWindowCanRender());  // the test prefix has no engine
+    Make();
+    form_->Show();
+    PumpMessages();
+    const std::string expected = HelpUnavailableText(HelpFolder());
+    EXPECT_NE(expected.find(HelpFolder()), std::string::npos);
+    struct Case {
+      const char* what;
+      std::function<void()> ask;
+    } cases[] = {
+        {"Aide > Index", [&] { form_->AideIndex->Click(); }},
+        {"F1",
+         [&] {
+           HELPINFO info{sizeof info, HELPINFO_WINDOW, 0, form_->Sortie->Handle(), 0, {0, 0}};
+           SendMessageA(form_->Handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+         }},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      boxes_.clear();
+      c.ask();
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_EQ(boxes_[0], expected);
+    }
+  }
+
+  // The status bar paints at the pace of the eye: a step's text and a full
+  // bar at once, else a pixel gained once 100 ms of work went by, and what is
+  // left before any window of the thread opens. The clock is the test's own.
+  TEST(StatusProgress, PaintsOnlyWhatTheEyeSeesAndAllOfItBeforeAPrompt) {
+    TForm form(nullptr);
+    form.SetClientSize(527, 60);
+    auto* bar = new TStatusBar(&form);
+    bar->SetBounds(0, 40, 527, 20);
+    bar->SetAlign(alBottom);
+    auto* progress = new TProgressBar(bar);
+    uint32_t now = 5000;
+    TStatusProgress view(bar, progress, [&] { return now; });
+    form.Show();
+    PumpMessages();
+    const int64_t total = 20 * 1024 * 1024;
+    const int width = progress->Width();
+    ASSERT_GT(width, 100);
+    view.ShowProgress(
+        "Disquette 1 : \xE9"
+        "criture",
+        0, total);
+    EXPECT_EQ(view.Paintings(), 1);
+    EXPECT_EQ(bar->PartText(0),
+              "Disquette 1 : \xE9"
+              "criture");
+    EXPECT_TRUE(progress->Visible());
+    // Every 32 KB of 20 MB without the clock moving: nothing more is painted.
+    int64_t done = 0;
+    for (int i = 0; i < 300; ++i)
+      view.ShowProgress(
+          "Disquette 1 : \xE9"
+          "criture",
+          done += 32768, total);
+    EXPECT_EQ(view.Paintings(), 1);
+    EXPECT_EQ(progress->Position(), 0);
+    // 99 ms later still nothing; at 100 ms the bar's next pixel is painted, once.
+    now += 99;
+    view.ShowProgress(
+        "Disquette 1 : \xE9"
+        "criture",
+        done += 32768, total);
+    EXPECT_EQ(view.Paintings(), 1);
+    now += 1;
+    int paintings = view.Paintings();
+    for (int i = 0; i < 50; ++i)
+      view.ShowProgress(
+          "Disquette 1 : \xE9"
+          "criture",
+          done += 32768, total);
+    EXPECT_EQ(view.Paintings(), paintings + 1);
+    // The pixels gained meanwhile are painted 100 ms later; within a pixel
+    // nothing more is painted, however long it takes.
+    now += 100;
+    view.ShowProgress(
+        "Disquette 1 : \xE9"
+        "criture",
+        done, total);
+    EXPECT_EQ(view.Paintings(), paintings + 2);
+    now += 10000;
+    view.ShowProgress(
+        "Disquette 1 : \xE9"
+        "criture",
+        done + 1, total);
+    EXPECT_EQ(view.Paintings(), paintings + 2);
+    // A new step's text is shown at once, and so is a full bar.
+    view.ShowProgress(
+        "Disquette 2 : \xE9"
+        "criture",
+        0, total);
+    EXPECT_EQ(view.Paintings(), paintings + 3);
+    EXPECT_EQ(bar->PartText(0),
+              "Disquette 2 : \xE9"
+              "criture");
+    view.ShowProgress(
+        "Disquette 2 : \xE9"
+        "criture",
+        total / 3, total);
+    EXPECT_EQ(view.Paintings(), paintings + 3);  // the clock did not move
+    EXPECT_NE(progress->Position(), TStatusProgress::kSteps / 3);
+    // A window that opens (a floppy prompt) sees the bar where the work is.
+    HWND prompt =
+        CreateWindowExA(0, "STATIC", "prompt", WS_POPUP, 0, 0, 10, 10, form.Handle(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(progress->Position(), TStatusProgress::kSteps / 3);
+    DestroyWindow(prompt);
+    view.ShowProgress(
+        "Disquette 2 : \xE9"
+        "criture",
+        total, total);
+    EXPECT_EQ(progress->Position(), TStatusProgress::kSteps);
+    EXPECT_EQ(view.Paintings(), paintings + 5);
+    // A whole 20 MB step reported every 32 KB while 10 ms go by between reports:
+    // one painting a 100 ms at most, the start and the full bar besides.
+    view.ClearProgress();
+    EXPECT_FALSE(progress->Visible());
+    paintings = view.Paintings();
+    int reports = 0;
+    for (done = 0; done <= total; done += 32768, now += 10, ++reports) view.ShowProgress("Lecture", done, total);
+    int elapsedTenths = reports / 10;
+    EXPECT_LE(view.Paintings() - paintings, elapsedTenths + 2);
+    EXPECT_GE(view.Paintings() - paintings, elapsedTenths / 2);  // the bar still moves
+    EXPECT_LE(view.Paintings() - paintings, width + 2);
+  }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "shell/filesdrop.h"
 #include "vcl/win32/vcl.h"
@@ -293,6 +295,13 @@ TEST_F(ControlsTest, SpeedButtonShowsItsGlyphAndClicks) {
   button->OnClick = [&](TObject*) { ++clicks; };
   SendMessageA(button->Handle(), BM_CLICK, 0, 0);
   EXPECT_EQ(clicks, 1);
+  // Tab reaches it, and it takes the focus, as any button does.
+  EXPECT_TRUE(GetWindowLongA(button->Handle(), GWL_STYLE) & WS_TABSTOP);
+  auto* before = new TEdit(form_);
+  before->SetFocus();
+  EXPECT_EQ(GetNextDlgTabItem(form_->Handle(), before->Handle(), FALSE), button->Handle());
+  button->SetFocus();
+  EXPECT_TRUE(button->Focused());
   button->Hide();
   EXPECT_FALSE(button->Visible());
 }
@@ -403,6 +412,79 @@ TEST_F(ControlsTest, AWindowDestroyedBehindItsControlsBackIsLetGo) {
     delete c.control;  // no window left to destroy
   }
   EXPECT_TRUE(seen.empty());
+}
+
+// What a handler throws stops at the window procedure: the error box of
+// start-up shows its text, and the window goes on taking messages.
+TEST_F(ControlsTest, AnExceptionInAHandlerShowsTheErrorBoxAndTheWindowGoesOn) {
+  std::vector<kv::MessageBoxCall> boxes;
+  kv::SetMessageBoxHook([&](const kv::MessageBoxCall& c) {
+    boxes.push_back(c);
+    return kv::kIdOk;
+  });
+  Application->Initialize();
+  Application->SetTitle("Compression sur disquette");
+  auto* button = new TButton(form_);
+  button->SetBounds(8, 8, 80, 25);
+  auto* menu = new TMainMenu(form_);
+  TMenuItem* item = menu->Add("&Fichier")->Add("&Lire");
+  form_->SetMenu(menu);
+  auto* panel = new TPanel(form_);
+  panel->SetBounds(100, 8, 80, 80);
+  auto* drop = new TFilesDrop(form_);
+  drop->SetParentControl(panel);
+  int calls = 0;
+  std::string thrown;
+  auto handler = [&](TObject*) {
+    ++calls;
+    if (thrown == "std") throw std::runtime_error("disquette introuvable");
+    if (thrown == "other") throw 42;
+  };
+  button->OnClick = handler;
+  item->OnClick = handler;
+  drop->OnDrop = handler;
+  struct Case {
+    const char* what;
+    std::function<void()> send;  // posts the message that runs the handler
+  } cases[] = {
+      {"button click", [&] { PostMessageA(button->Handle(), BM_CLICK, 0, 0); }},
+      {"menu item", [&] { PostMessageA(form_->Handle(), WM_COMMAND, static_cast<WPARAM>(item->Command()), 0); }},
+      {"drop",
+       [&] {
+         PostMessageA(panel->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({"C:\\a.txt"}, POINT{5, 5})), 0);
+       }},
+      {"queued call", [&] { QueueForMainThread([&] { handler(nullptr); }); }},
+  };
+  struct Throw {
+    const char* kind;
+    const char* box;
+  } throws[] = {{"std", "disquette introuvable"}, {"other", "Erreur inattendue"}};
+  for (const Case& c : cases) {
+    for (const Throw& t : throws) {
+      SCOPED_TRACE(std::string(c.what) + ", " + t.kind);
+      boxes.clear();
+      calls = 0;
+      thrown = t.kind;
+      c.send();
+      // Through the loop: the message goes by DispatchMessage, as a user's does.
+      Application->ProcessMessages();
+      EXPECT_EQ(calls, 1);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, t.box);
+      EXPECT_EQ(boxes[0].caption, "Compression sur disquette");
+      EXPECT_EQ(boxes[0].icon, static_cast<unsigned>(kv::kMbIconError));
+      EXPECT_EQ(boxes[0].buttons, static_cast<unsigned>(kv::kMbOk));
+      // The same way again, without a throw: the handler runs and no box comes.
+      thrown.clear();
+      c.send();
+      Application->ProcessMessages();
+      EXPECT_EQ(calls, 2);
+      EXPECT_EQ(boxes.size(), 1u);
+      EXPECT_TRUE(IsWindow(form_->Handle()));
+      EXPECT_FALSE(Application->Terminated());
+    }
+  }
+  kv::SetMessageBoxHook(nullptr);
 }
 
 TEST_F(ControlsTest, ARebuiltMemoLeavesItsOldWindowAlone) {

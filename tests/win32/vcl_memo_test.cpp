@@ -1,11 +1,12 @@
-// The memo's line list over a real edit control (with and without word wrap), and the console sink writing into a real
-// memo.
+// The memo's line list over a real edit control (with and without word wrap) and over a rich edit, the console sink
+// writing into each, and the rich edit's colours.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "vcl/win32/comctrls.h"
 #include "vcl/win32/forms.h"
 #include "vcl/win32/stdctrls.h"
 #include "window_helpers.h"
@@ -18,19 +19,28 @@ std::vector<std::string> LinesOf(TStrings& l) {
   return v;
 }
 
+enum MemoKind { kEditUnwrapped, kEditWrapped, kRichEdit };
+
 // A visible form holding one memo, as wide as a real output memo.
-class MemoTest : public ::testing::TestWithParam<bool> {
+class MemoTest : public ::testing::TestWithParam<MemoKind> {
  protected:
   void SetUp() override {
     form_ = new TForm(nullptr);
     form_->SetClientSize(400, 200);
-    memo_ = new TMemo(form_);
+    memo_ = GetParam() == kRichEdit ? new TRichEdit(form_) : new TMemo(form_);
     memo_->SetBounds(0, 0, 120, 200);  // narrow: long lines wrap when wrapping is on
     memo_->SetReadOnly(true);
-    memo_->SetWordWrap(GetParam());
-    memo_->SetScrollBars(GetParam() ? ssVertical : ssBoth);
+    bool wrap = GetParam() == kEditWrapped;
+    memo_->SetWordWrap(wrap);
+    memo_->SetScrollBars(wrap ? ssVertical : ssBoth);
     form_->Show();
     PumpMessages();
+  }
+  // The memo's text, each line ended by CR LF whatever mark the control keeps.
+  std::string TextOf() {
+    std::string t;
+    for (int i = 0; i < memo_->Lines()->Count(); ++i) t += memo_->Lines()->Get(i) + "\r\n";
+    return t;
   }
   void TearDown() override { delete form_; }
   TForm* form_ = nullptr;
@@ -67,7 +77,7 @@ TEST_P(MemoTest, AddInsertPutDeleteKeepTheTextsLines) {
   l.Delete(7);  // out of range: nothing
   l.Put(-1, "x");
   EXPECT_EQ(l.Count(), 3);
-  EXPECT_EQ(memo_->Text(), "premier\r\nmilieu\r\nplus vide\r\n");
+  EXPECT_EQ(TextOf(), "premier\r\nmilieu\r\nplus vide\r\n");
   l.Clear();
   EXPECT_EQ(l.Count(), 0);
   EXPECT_EQ(memo_->Text(), "");
@@ -99,11 +109,11 @@ TEST_P(MemoTest, ATextWithoutFinalLineEndIsReadAndAppendedTo) {
 TEST_P(MemoTest, AFullMemoTakesNothingRatherThanACutLine) {
   memo_->SetMaxLength(20);
   TStrings& l = *memo_->Lines();
-  l.Add("0123456789");  // 12 characters with CR LF
+  l.Add("0123456789");  // 12 characters with CR LF (11 with a rich edit's mark)
   int before = l.Count();
-  l.Add("abcdefghij");  // would make 24
+  l.Add("abcdefghij");  // would make 24 (22)
   EXPECT_EQ(l.Count(), before);
-  EXPECT_EQ(memo_->Text(), "0123456789\r\n");
+  EXPECT_EQ(TextOf(), "0123456789\r\n");
   l.Put(0, "0123456789abcdefghijk");
   EXPECT_EQ(l.Get(0), "0123456789");
 }
@@ -128,12 +138,13 @@ TEST_P(MemoTest, AFullMemoWithTheConsoleDropsItsOldestLines) {
   memo_->SetMaxLength(40);
   TConsole console;
   console.Bind(memo_->Lines());
-  for (int i = 0; i < 10; ++i) console.Print("ligne %d\n", i);  // 9 characters a line with CR LF
+  // 9 characters a line with CR LF, 8 with a rich edit's mark: 40 characters hold 4 or 5 lines.
+  for (int i = 0; i < 10; ++i) console.Print("ligne %d\n", i);
   std::vector<std::string> lines = LinesOf(*memo_->Lines());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "ligne 9");
-  EXPECT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines.front(), "ligne 6");
+  EXPECT_EQ(lines.size(), GetParam() == kRichEdit ? 5u : 4u);
+  EXPECT_EQ(lines.front(), GetParam() == kRichEdit ? "ligne 5" : "ligne 6");
   // A line longer than the whole memo can take leaves the memo empty and stops.
   console.Print("%s\n", std::string(60, 'z').c_str());
   EXPECT_EQ(memo_->Lines()->Count(), 0);
@@ -141,8 +152,117 @@ TEST_P(MemoTest, AFullMemoWithTheConsoleDropsItsOldestLines) {
   EXPECT_EQ(LinesOf(*memo_->Lines()), (std::vector<std::string>{"après"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(WrapOrNot, MemoTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Wrapped" : "Unwrapped"; });
+// Many lines: the last one is in view, as the memo scrolls to the text it adds.
+TEST_P(MemoTest, TheLastLineAddedIsInView) {
+  for (int i = 0; i < 60; ++i) memo_->Lines()->Add("ligne " + std::to_string(i));
+  PumpMessages();
+  HWND h = memo_->Handle();
+  int first = static_cast<int>(SendMessageA(h, EM_GETFIRSTVISIBLELINE, 0, 0));
+  EXPECT_GT(first, 40);
+  // The caret (after the last line) lies inside the client area.
+  int count = static_cast<int>(SendMessageA(h, EM_GETLINECOUNT, 0, 0));
+  LRESULT at = SendMessageA(h, EM_POSFROMCHAR, static_cast<WPARAM>(SendMessageA(h, EM_LINEINDEX, count - 2, 0)), 0);
+  RECT client;
+  GetClientRect(h, &client);
+  int y = static_cast<short>(HIWORD(at));
+  if (GetParam() == kRichEdit) {
+    POINTL p{};
+    SendMessageA(h, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), SendMessageA(h, EM_LINEINDEX, count - 2, 0));
+    y = static_cast<int>(p.y);
+  }
+  EXPECT_GE(y, 0);
+  EXPECT_LT(y, client.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MemoTest, ::testing::Values(kEditUnwrapped, kEditWrapped, kRichEdit),
+                         [](const ::testing::TestParamInfo<MemoKind>& i) {
+                           return i.param == kRichEdit ? "RichEdit" : i.param == kEditWrapped ? "Wrapped" : "Unwrapped";
+                         });
+
+// The rich edit shows each text the console writes in the colour it was
+// printed with; the text is the same as without colours.
+TEST(RichEdit, TheConsoleColoursEachTextAndKeepsItsCharacters) {
+  TForm form(nullptr);
+  form.SetClientSize(400, 200);
+  auto* rich = new TRichEdit(&form);
+  rich->SetBounds(0, 0, 400, 200);
+  rich->SetReadOnly(true);
+  rich->SetScrollBars(ssBoth);
+  form.Show();
+  TConsole console;
+  console.Bind(rich->Lines(), [rich](uint32_t c) { rich->RichLines()->SetTextColor(c); });
+  console.Print("plan.dwg ");
+  console.PrintColor(255, "impossible d'ouvrir %s en lecture\n", "plan.dwg");
+  console.Print("Ecriture ");
+  console.Print(".%d ", 1);
+  console.PrintColor(32768, "ok\n");
+  console.PrintColor(32768, "Série intacte : %d disquettes, %d octets\n", 3, 500000);
+  console.Print("fin");
+  console.PrintColor(255, "\rremplacée\n");
+  EXPECT_EQ(LinesOf(*rich->Lines()),
+            (std::vector<std::string>{"plan.dwg impossible d'ouvrir plan.dwg en lecture", "Ecriture .1 ok",
+                                      "Série intacte : 3 disquettes, 500000 octets", "remplacée"}));
+  // Each stretch in its colour: (line, first character, colour).
+  struct Stretch {
+    int line, from, to;
+    uint32_t color;
+  } stretches[] = {
+      {0, 0, 9, TRichEditStrings::kPlain},
+      {0, 9, 48, 255},
+      {1, 0, 12, TRichEditStrings::kPlain},
+      {1, 12, 14, 32768},
+      {2, 0, 44, 32768},
+      {3, 0, 8, 255},
+  };
+  HWND h = rich->Handle();
+  for (const Stretch& s : stretches) {
+    int start = static_cast<int>(SendMessageA(h, EM_LINEINDEX, static_cast<WPARAM>(s.line), 0));
+    for (int i = s.from; i < s.to; ++i) EXPECT_EQ(rich->ColorAt(start + i), s.color) << s.line << ":" << i;
+  }
+  // The same lines printed without colours: byte for byte the same text.
+  TForm plainForm(nullptr);
+  auto* plain = new TMemo(&plainForm);
+  plain->SetWordWrap(false);
+  TConsole other;
+  other.Bind(plain->Lines());
+  other.Print("plan.dwg ");
+  other.PrintColor(255, "impossible d'ouvrir %s en lecture\n", "plan.dwg");
+  other.Print("Ecriture ");
+  other.Print(".%d ", 1);
+  other.PrintColor(32768, "ok\n");
+  other.PrintColor(32768, "Série intacte : %d disquettes, %d octets\n", 3, 500000);
+  other.Print("fin");
+  other.PrintColor(255, "\rremplacée\n");
+  EXPECT_EQ(LinesOf(*plain->Lines()), LinesOf(*rich->Lines()));
+  // Its window text, as another program reads it, has the lines ended by CR LF.
+  EXPECT_EQ(rich->Text(), plain->Text());
+}
+
+// A line far wider than the memo is kept whole and reached by the horizontal scroll bar.
+TEST(RichEdit, ALongLineIsNotCut) {
+  TForm form(nullptr);
+  form.SetClientSize(300, 150);
+  auto* rich = new TRichEdit(&form);
+  rich->SetAlign(alClient);
+  rich->SetReadOnly(true);
+  rich->SetScrollBars(ssBoth);
+  form.Show();
+  PumpMessages();
+  std::string longLine;
+  for (int i = 0; i < 40; ++i) longLine += "a:\\dossier" + std::to_string(i) + "\\";
+  rich->Lines()->Add(longLine);
+  rich->Lines()->Add("court");
+  PumpMessages();
+  EXPECT_EQ(rich->Lines()->Count(), 2);
+  EXPECT_EQ(rich->Lines()->Get(0), longLine);
+  EXPECT_EQ(static_cast<int>(SendMessageA(rich->Handle(), EM_GETLINECOUNT, 0, 0)), 3);  // not wrapped
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(rich->Handle(), SB_HORZ, &si));
+  EXPECT_GT(si.nMax - si.nMin + 1, static_cast<int>(si.nPage));
+  // A wider window gives the memo its width.
+  form.SetClientSize(500, 150);
+  EXPECT_EQ(rich->Width(), 500);
+}
 
 TEST(Memo, StyleChangesKeepTheTextAndTheState) {
   TForm form(nullptr);

@@ -130,3 +130,57 @@ inline std::string WindowTextOf(HWND h) {
 struct HistoryKeyLock : NamedTestLock {
   HistoryKeyLock() : NamedTestLock("Local\\KelvaneHistoryKeyTests") {}
 };
+
+// The folder of the build's artefacts (build/artifacts beside build/win32),
+// made if missing; the test programs lie in build/win32/tests/win32.
+inline std::string ArtifactsFolder() {
+  char exe[MAX_PATH * 2] = "";
+  DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe - 1);
+  std::string dir(exe, n);
+  for (int up = 0; up < 4 && dir.find_last_of('\\') != std::string::npos; ++up) dir.resize(dir.find_last_of('\\'));
+  dir += "\\artifacts";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir;
+}
+
+// What the screen shows of the window `h` (painted first), as a 24-bit
+// bitmap file `name`.bmp in the artefacts folder. True when written.
+inline bool SaveWindowShot(HWND h, const std::string& name) {
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpMessages();
+  RECT r;
+  GetWindowRect(h, &r);
+  int w = r.right - r.left, ht = r.bottom - r.top;
+  if (w <= 0 || ht <= 0) return false;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = ht;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, ht, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  DWORD stride = static_cast<DWORD>((w * 3 + 3) & ~3);
+  DWORD size = stride * static_cast<DWORD>(ht);
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+  fh.bfSize = fh.bfOffBits + size;
+  std::string path = ArtifactsFolder() + "\\" + name + ".bmp";
+  bool ok = false;
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
+         std::fwrite(bits, 1, size, f) == size;
+    ok = std::fclose(f) == 0 && ok;
+  }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}

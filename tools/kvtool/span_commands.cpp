@@ -26,20 +26,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kWriteUsage[] = "write --shelf DIR [--capacity BYTES] | --images DIR [--format KB] FILE...";
+const char kWriteUsage[] =
+    "write --shelf DIR [--capacity BYTES] [--keep] | --images DIR [--format KB] [--no-readback] FILE...";
 const char kReadUsage[] = "read --shelf DIR | --images DIR --dest FOLDER";
-const char kReplaceUsage[] = "replace --shelf DIR [--capacity BYTES] | --images DIR [--format KB] --disk N FILE";
+const char kReplaceUsage[] =
+    "replace --shelf DIR [--capacity BYTES] | --images DIR [--format KB] [--no-readback] --disk N FILE";
 const char kVerifyUsage[] = "verify --shelf DIR | --images DIR [--source FILE]";
 const char kWriteHelp[] =
     "    drops the files on the window: each one is compressed and written onto\n"
     "    the floppies of the shelf, a blank floppy of BYTES put in for each\n"
-    "    prompt (DIR/disk-1 first); with --images, onto floppy images\n"
-    "    DIR/NAME-1.img, DIR/NAME-2.img, ... (NAME: the first file's name), blank\n"
-    "    ones of KB kilobytes (1440, 720 or 2880) made as needed\n";
+    "    prompt (DIR/disk-1 first); with --keep, DIR/disk-N is put in as it is,\n"
+    "    with its files, when it is there (a floppy used again, of BYTES in all);\n"
+    "    with --no-readback, the pieces are not read back from the floppies\n"
+    "    after they are written (the menu's \"Relire chaque disquette après\n"
+    "    l'écriture\" unticked); with --images, onto floppy images DIR/NAME-1.img,\n"
+    "    DIR/NAME-2.img, ... (NAME: the first file's name), blank ones of KB\n"
+    "    kilobytes (1440, 720 or 2880) made as needed\n";
 const char kReadHelp[] =
     "    presses \"Lire la disquette A:\" with DIR/disk-1 in the drive: the series\n"
     "    whose first piece is there is read from DIR/disk-1, DIR/disk-2, ... and\n"
-    "    restored into FOLDER; with --images, from DIR/NAME-1.img, NAME-2.img...\n";
+    "    restored into FOLDER; exit status 0 only when every file read ended\n"
+    "    in \"ok\"; with --images, from DIR/NAME-1.img, NAME-2.img...\n";
 const char kReplaceHelp[] =
     "    replacement mode: FILE is dropped to write DIR/disk-N again on a blank\n"
     "    floppy of BYTES; the new floppy takes the old one's place when the\n"
@@ -60,6 +67,7 @@ struct Options {
   floppyimg::Format format = floppyimg::Format::k1440;
   long long capacity = -1;  // -1: not given
   int disk = -1;
+  bool keep = false, noReadBack = false;
   std::vector<std::string> files;
   std::vector<std::string> given;  // the options named, in their order
   std::string problem;             // what Parse found wrong
@@ -127,6 +135,12 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
     } else if (a == "--disk" && hasValue) {
       if (!ParseNumber(args[++i], n) || n < 1 || n > 1000000) return Wrong(o, a + " needs " + ValueOf(a));
       o.disk = static_cast<int>(n);
+    } else if (a == "--keep") {
+      o.given.push_back(a);
+      o.keep = true;
+    } else if (a == "--no-readback") {
+      o.given.push_back(a);
+      o.noReadBack = true;
     } else if (a.rfind("--", 0) == 0) {
       return Wrong(o, "unknown option " + a);
     } else {
@@ -154,7 +168,8 @@ std::string Misuse(const Options& o, const char* command, std::initializer_list<
   if (!o.images.empty() && std::count(o.given.begin(), o.given.end(), "--shelf") > 1)
     return name + " takes --shelf DIR or --images DIR, not both";
   if (o.images.empty() && given("--format")) return name + " takes --format with --images only";
-  if (!o.images.empty() && given("--capacity")) return name + " takes no --capacity with --images";
+  if (!o.images.empty() && (given("--capacity") || given("--keep")))
+    return name + " takes no --capacity or --keep with --images";
   if (files < 0 && o.files.empty()) return name + " needs at least one FILE";
   if (files == 0 && !o.files.empty()) return name + " takes no FILE";
   if (files > 0 && o.files.size() != static_cast<size_t>(files)) return name + " takes one FILE";
@@ -188,6 +203,8 @@ class TeeLines : public TStrings {
       if (line.size() < 2 || line.compare(line.size() - 2, 2, "ok") != 0) return false;
     return true;
   }
+  // True when at least one line was printed and every one ended in "ok".
+  bool AllEndedWithOk() const { return !lines_.empty() && EachEndedWithOk(lines_.size()); }
   bool EndedWithOk() const {
     if (lines_.empty() || ConsoleOut.LineOpen()) return false;
     const std::string& last = lines_.back();
@@ -201,6 +218,8 @@ class TeeLines : public TStrings {
 
 // Runs one flow with the console teed; true when it ended with "ok", or,
 // with `files` above 0, when each of that many lines (one per file) did.
+// With `files` at kEveryLine, when every line printed did.
+constexpr size_t kEveryLine = static_cast<size_t>(-1);
 template <typename Flow>
 bool RunFlow(Flow flow, size_t files = 0) {
   TStrings* out = ConsoleOut.Memo();
@@ -208,6 +227,7 @@ bool RunFlow(Flow flow, size_t files = 0) {
   ConsoleOut.Bind(&tee);
   flow();
   ConsoleOut.Bind(out);
+  if (files == kEveryLine) return tee.AllEndedWithOk();
   return files > 0 ? tee.EachEndedWithOk(files) : tee.EndedWithOk();
 }
 
@@ -315,6 +335,7 @@ int Write(const std::vector<std::string>& args) {
   if (!misuse.empty()) return kvtool::Usage(kWriteUsage, misuse);
   if (!CapacityOf(o)) return kvtool::Usage(kWriteUsage);
   std::string work = WorkArchive();
+  SetReadBackAfterWrite(!o.noReadBack);
   auto flow = [&] {
     return RunFlow(
         [&] {
@@ -328,8 +349,12 @@ int Write(const std::vector<std::string>& args) {
   kvtest::FloppyShelf shelf(o.shelf);
   kvtest::ScriptedUser user(shelf, o.capacity);
   PrintBoxes(user);
+  // Each prompt puts in the next floppy of the shelf: blank, or with --keep
+  // as it is, with the files it holds.
+  int nextDisk = 1;
   user.makeBlank = [&](int64_t capacity) {
-    return BlankFloppy(shelf, "disk-" + std::to_string(shelf.Count() + 1), capacity);
+    std::string name = "disk-" + std::to_string(nextDisk++);
+    return o.keep ? shelf.Add(name, capacity) : BlankFloppy(shelf, name, capacity);
   };
   shelf.Insert(user.makeBlank(o.capacity));
   bool ok = flow();
@@ -339,14 +364,22 @@ int Write(const std::vector<std::string>& args) {
 int Read(const std::vector<std::string>& args) {
   Options o;
   if (!Parse(args, o)) return kvtool::Usage(kReadUsage, o.problem);
-  std::string misuse = Misuse(o, "read", {"--shelf", "--dest"}, {"--capacity", "--disk", "--source"}, 0);
+  std::string misuse =
+      Misuse(o, "read", {"--shelf", "--dest"}, {"--capacity", "--disk", "--source", "--keep", "--no-readback"}, 0);
   if (!misuse.empty()) return kvtool::Usage(kReadUsage, misuse);
+  // A destination that does not exist is made, as a user answering OK to
+  // the window's offer would.
+  std::error_code made;
+  fs::create_directories(o.dest, made);
   std::string work = WorkArchive();
+  // Every file of the read must end in "ok", not only the last one.
   auto flow = [&] {
-    return RunFlow([&] {
-      TStringList files;
-      LireKelvaneClick(files, false, o.dest.c_str(), work.c_str());
-    });
+    return RunFlow(
+        [&] {
+          TStringList files;
+          LireKelvaneClick(files, false, o.dest.c_str(), work.c_str());
+        },
+        kEveryLine);
   };
   bool ok = o.images.empty() ? OnSetInDrive(o.shelf, flow) : OnImages(o, flow);
   return ok ? 0 : 1;
@@ -355,12 +388,13 @@ int Read(const std::vector<std::string>& args) {
 int Replace(const std::vector<std::string>& args) {
   Options o;
   if (!Parse(args, o)) return kvtool::Usage(kReplaceUsage, o.problem);
-  std::string misuse = Misuse(o, "replace", {"--shelf", "--disk"}, {"--dest", "--source"}, 1);
+  std::string misuse = Misuse(o, "replace", {"--shelf", "--disk"}, {"--dest", "--source", "--keep"}, 1);
   if (!misuse.empty()) return kvtool::Usage(kReplaceUsage, misuse);
   if (!CapacityOf(o)) return kvtool::Usage(kReplaceUsage);
+  SetReadBackAfterWrite(!o.noReadBack);
   std::string work = WorkArchive();
   if (!o.images.empty()) {
-    // The floppy's image is replaced only when the new piece is written whole.
+    // The floppy's image is replaced only when its new piece is written.
     bool ok = OnImages(o, [&] {
       return RunFlow([&] {
         TStringList files;
@@ -408,7 +442,8 @@ int Replace(const std::vector<std::string>& args) {
 int Verify(const std::vector<std::string>& args) {
   Options o;
   if (!Parse(args, o)) return kvtool::Usage(kVerifyUsage, o.problem);
-  std::string misuse = Misuse(o, "verify", {"--shelf"}, {"--dest", "--capacity", "--disk"}, 0);
+  std::string misuse =
+      Misuse(o, "verify", {"--shelf"}, {"--dest", "--capacity", "--disk", "--keep", "--no-readback"}, 0);
   if (!misuse.empty()) return kvtool::Usage(kVerifyUsage, misuse);
   std::string work = WorkArchive();
   auto flow = [&] { return VerifyDriveA(o.source.empty() ? nullptr : o.source.c_str(), work.c_str()); };

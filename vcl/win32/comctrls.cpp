@@ -1,7 +1,8 @@
-// Status bar and progress bar: each method one message to the common control.
+// Status bar, progress bar and rich edit: each method one message (or a few) to the common control.
 #include "vcl/win32/comctrls.h"
 
 #include <commctrl.h>
+#include <richedit.h>
 
 TStatusBar::TStatusBar(TWinControl* parent) : TWinControl(parent, parent) {
   // The widget layer places it (its alignment): the bar neither moves nor
@@ -58,3 +59,151 @@ void TProgressBar::SetPosition(int position) { SendMessageA(Handle(), PBM_SETPOS
 int TProgressBar::Position() const { return static_cast<int>(SendMessageA(Handle(), PBM_GETPOS, 0, 0)); }
 
 void TProgressBar::Repaint() { UpdateWindow(Handle()); }
+
+// ---- TRichEdit ----
+
+namespace {
+// The rich edit's window class; its library is loaded once and stays.
+const char* RichEditClass() {
+  static HMODULE library = LoadLibraryA("riched20.dll");
+  return library ? RICHEDIT_CLASSA : "EDIT";
+}
+// The most characters a rich edit holds when the memo sets no limit (its own default is 64 K).
+constexpr LPARAM kRichEditMostText = 0x7FFFFFF0;
+}  // namespace
+
+// Scroll bars stay as an edit control keeps them, shown even while the text fits.
+TRichEdit::TRichEdit(TWinControl* parent) : TMemo(parent, RichEditClass(), ES_DISABLENOSCROLL), richLines_(this) {
+  Rebuild();
+}
+
+void TRichEdit::HandleMade() {
+  SendMessageA(Handle(), EM_EXLIMITTEXT, 0, MaxLength() > 0 ? static_cast<LPARAM>(MaxLength()) : kRichEditMostText);
+  // Lines as long as they are: a long one scrolls sideways.
+  SendMessageA(Handle(), EM_SETTARGETDEVICE, 0, 1);
+}
+
+uint32_t TRichEdit::ColorAt(int from) const {
+  CHARRANGE keep{};
+  SendMessageA(Handle(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&keep));
+  CHARRANGE one{from, from + 1};
+  SendMessageA(Handle(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));
+  CHARFORMAT2A cf{};
+  cf.cbSize = sizeof cf;
+  SendMessageA(Handle(), EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+  SendMessageA(Handle(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&keep));
+  if (cf.dwEffects & CFE_AUTOCOLOR) return TRichEditStrings::kPlain;
+  return static_cast<uint32_t>(cf.crTextColor);
+}
+
+// ---- TRichEditStrings ----
+// Character positions count the paragraph mark as one character; the
+// control's own lines are the text's lines since it never wraps. A carriage
+// return inside a line would be a paragraph mark for the control: it is kept
+// as a control character that no text of the program holds, and read back
+// as the carriage return it was.
+
+namespace {
+constexpr char kInnerReturn = '\x01';
+
+std::string Stored(const std::string& s) {
+  std::string t(s);
+  for (char& c : t)
+    if (c == '\r') c = kInnerReturn;
+  return t;
+}
+}  // namespace
+
+int TRichEditStrings::TextLength() const {
+  GETTEXTLENGTHEX how{GTL_NUMCHARS | GTL_PRECISE, CP_ACP};
+  return static_cast<int>(SendMessageA(edit_->Handle(), EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how), 0));
+}
+
+bool TRichEditStrings::LineSpan(int index, Span& span) const {
+  HWND h = edit_->Handle();
+  if (index < 0) return false;
+  int n = static_cast<int>(SendMessageA(h, EM_GETLINECOUNT, 0, 0));
+  if (index >= n) return false;
+  span.start = static_cast<int>(SendMessageA(h, EM_LINEINDEX, static_cast<WPARAM>(index), 0));
+  if (span.start < 0) return false;
+  span.length = static_cast<int>(SendMessageA(h, EM_LINELENGTH, static_cast<WPARAM>(span.start), 0));
+  // The empty line after a final paragraph mark is no line of the list.
+  return !(index == n - 1 && span.length == 0);
+}
+
+bool TRichEditStrings::EndsOpen() const {
+  HWND h = edit_->Handle();
+  LRESULT n = SendMessageA(h, EM_GETLINECOUNT, 0, 0);
+  LRESULT start = SendMessageA(h, EM_LINEINDEX, static_cast<WPARAM>(n - 1), 0);
+  return SendMessageA(h, EM_LINELENGTH, static_cast<WPARAM>(start), 0) > 0;
+}
+
+int TRichEditStrings::Count() const {
+  int n = static_cast<int>(SendMessageA(edit_->Handle(), EM_GETLINECOUNT, 0, 0));
+  return EndsOpen() ? n : n - 1;
+}
+
+std::string TRichEditStrings::Get(int index) const {
+  Span span;
+  if (!LineSpan(index, span) || span.length <= 0) return std::string();
+  // Two bytes a character at most in the system's code page.
+  std::string s(static_cast<size_t>(span.length) * 2 + 1, '\0');
+  TEXTRANGEA range{{span.start, span.start + span.length}, &s[0]};
+  int n = static_cast<int>(SendMessageA(edit_->Handle(), EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)));
+  s.resize(static_cast<size_t>(n > 0 ? n : 0));
+  for (char& c : s)
+    if (c == kInnerReturn) c = '\r';
+  return s;
+}
+
+bool TRichEditStrings::Replace(int from, int to, const std::string& text) {
+  HWND h = edit_->Handle();
+  size_t limit = static_cast<size_t>(SendMessageA(h, EM_GETLIMITTEXT, 0, 0));
+  size_t after = static_cast<size_t>(TextLength() - (to - from)) + text.size();
+  if (after > limit) return false;  // a full memo takes nothing rather than a cut line
+  CHARRANGE range{from, to};
+  SendMessageA(h, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+  CHARFORMAT2A cf{};
+  cf.cbSize = sizeof cf;
+  cf.dwMask = CFM_COLOR;
+  if (color_ == kPlain)
+    cf.dwEffects = CFE_AUTOCOLOR;
+  else
+    cf.crTextColor = static_cast<COLORREF>(color_);
+  SendMessageA(h, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+  SendMessageA(h, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  return true;
+}
+
+void TRichEditStrings::Put(int index, const std::string& s) {
+  Span span;
+  if (!LineSpan(index, span)) return;
+  std::string old = Get(index);
+  if (s.size() >= old.size() && s.compare(0, old.size(), old) == 0)
+    Replace(span.start + span.length, span.start + span.length, Stored(s.substr(old.size())));
+  else
+    Replace(span.start, span.start + span.length, Stored(s));
+}
+
+void TRichEditStrings::Insert(int index, const std::string& s) {
+  int count = Count();
+  if (index < 0 || index > count) return;
+  if (index < count) {
+    Span span;
+    if (LineSpan(index, span)) Replace(span.start, span.start, Stored(s) + "\r");
+    return;
+  }
+  int end = TextLength();
+  Replace(end, end, (EndsOpen() ? "\r" : "") + Stored(s) + "\r");
+}
+
+void TRichEditStrings::Delete(int index) {
+  Span span;
+  if (!LineSpan(index, span)) return;
+  // The line and its paragraph mark; the last line has none when the text ends open.
+  int next = span.start + span.length + 1;
+  int length = TextLength();
+  Replace(span.start, next > length ? length : next, std::string());
+}
+
+void TRichEditStrings::Clear() { SetWindowTextA(edit_->Handle(), ""); }

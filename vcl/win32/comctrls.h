@@ -1,4 +1,4 @@
-// Status bar and progress bar: thin classes over the common controls' windows.
+// Status bar, progress bar and rich edit: thin classes over the common controls' windows.
 #pragma once
 #include <windows.h>
 
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vcl/win32/controls.h"
+#include "vcl/win32/stdctrls.h"
 
 // A status bar placed by its alignment (usually alBottom) like any control,
 // its parts holding a text each.
@@ -39,4 +40,59 @@ class TProgressBar : public TWinControl {
   void SetPosition(int position);
   int Position() const;
   void Repaint();
+};
+
+class TRichEdit;
+
+// The lines of a rich edit. The control never wraps its lines (a long line
+// scrolls sideways), so its own lines are the text's lines. Lines end with
+// the control's paragraph mark; every text added takes the colour set last.
+class TRichEditStrings : public TStrings {
+ public:
+  // The colour of text that shows in the window's own text colour.
+  static constexpr uint32_t kPlain = 0xFFFFFFFFu;
+
+  explicit TRichEditStrings(TRichEdit* edit) : edit_(edit) {}
+  int Count() const override;
+  std::string Get(int index) const override;
+  // A line that only grows keeps the colours of what it held: just the new
+  // characters are added, in the current colour.
+  void Put(int index, const std::string& s) override;
+  void Insert(int index, const std::string& s) override;
+  void Delete(int index) override;
+  void Clear() override;
+  // The colour (0x00BBGGRR, or kPlain) of the text added from now on.
+  void SetTextColor(uint32_t color) { color_ = color; }
+  uint32_t TextColor() const { return color_; }
+
+ private:
+  struct Span {
+    int start;   // first character of the line
+    int length;  // its characters, without the paragraph mark
+  };
+  bool LineSpan(int index, Span& span) const;
+  int TextLength() const;
+  bool EndsOpen() const;
+  // Replaces [from, to) by `text` unless the control's limit would be passed.
+  bool Replace(int from, int to, const std::string& text);
+  TRichEdit* edit_;
+  uint32_t color_ = kPlain;
+};
+
+// A memo that shows each text in its own colour: the same styles, font,
+// scroll bars and read-only state as a memo, over the system's rich edit.
+// Word wrap stays off.
+class TRichEdit : public TMemo {
+ public:
+  explicit TRichEdit(TWinControl* parent);
+  TStrings* Lines() override { return &richLines_; }
+  TRichEditStrings* RichLines() { return &richLines_; }
+  // The colour of characters [from, from + 1): 0x00BBGGRR, or kPlain.
+  uint32_t ColorAt(int from) const;
+
+ protected:
+  void HandleMade() override;
+
+ private:
+  TRichEditStrings richLines_;
 };

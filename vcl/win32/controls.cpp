@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vcl/win32/boundary.h"
 #include "vcl/win32/forms.h"
 
 namespace {
@@ -52,7 +53,7 @@ LRESULT TWinControl::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     return subclassed_ ? DefSubclassProc(h, msg, wParam, lParam) : DefWindowProcA(h, msg, wParam, lParam);
   }
   if (destroying_) return DefaultProc(msg, wParam, lParam);
-  return WndProc(msg, wParam, lParam);
+  return CatchAtBoundary([&] { return WndProc(msg, wParam, lParam); });
 }
 
 bool TWinControl::Hook(HWND h) {
@@ -305,6 +306,18 @@ void TWinControl::Realign() {
     }
   }
   aligning_ = false;
+}
+
+void TWinControl::ScaleBy(int m, int d) {
+  if (m == d || d <= 0) return;
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* c = dynamic_cast<TWinControl*>(Component(i)))
+      if (c->parent_ == this) c->ScaleBy(m, d);
+  TFont f = font_;
+  f.Height = MulDiv(f.Height, m, d);
+  SetFont(f);
+  if (parent_) SetBounds(MulDiv(left_, m, d), MulDiv(top_, m, d), MulDiv(width_, m, d), MulDiv(height_, m, d));
+  Realign();
 }
 
 void TWinControl::SetVisible(bool visible) {

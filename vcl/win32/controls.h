@@ -82,6 +82,11 @@ class TWinControl : public TComponent {
   // Places the aligned children in the client area.
   void Realign();
 
+  // Multiplies the place, size and font height of the control and of every
+  // control on it by m / d (the screen's pixels per inch over the 96 the
+  // forms are designed for), then places the aligned children again.
+  virtual void ScaleBy(int m, int d);
+
   TNotifyEvent OnClick;
   TNotifyEvent OnExit;
   TNotifyEvent OnChange;

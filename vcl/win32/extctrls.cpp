@@ -96,8 +96,10 @@ LRESULT TImage::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- TSpeedButton ----
 
+// Unlike the framework's own, it takes the focus with Tab, so that a keyboard
+// user can press it (Space) as a mouse user clicks it.
 TSpeedButton::TSpeedButton(TWinControl* parent) : TWinControl(parent, parent) {
-  CreateHandle("BUTTON", WS_VISIBLE | BS_PUSHBUTTON, 0, false);
+  CreateHandle("BUTTON", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, false);
 }
 
 void TSpeedButton::SetGlyph(HBITMAP glyph) {

@@ -10,6 +10,7 @@
 
 #include "platform/msgbox.h"
 #include "util/synchronize.h"
+#include "vcl/win32/boundary.h"
 
 // ---- TForm ----
 
@@ -116,10 +117,32 @@ void TForm::SetMenu(TMainMenu* menu) {
   FitClient();
 }
 
+int TForm::ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+void TForm::ScaleBy(int m, int d) {
+  if (m == d || d <= 0) return;
+  clientWidth_ = MulDiv(clientWidth_, m, d);
+  clientHeight_ = MulDiv(clientHeight_, m, d);
+  minClientWidth_ = MulDiv(minClientWidth_, m, d);
+  minClientHeight_ = MulDiv(minClientHeight_, m, d);
+  TWinControl::ScaleBy(m, d);
+  FitClient();
+  Realign();
+}
+
 void TForm::SetVisible(bool visible) {
   if (!visible) {
     ShowWindow(Handle(), SW_HIDE);
     return;
+  }
+  if (scaled_ && !scaledDone_) {
+    scaledDone_ = true;
+    ScaleBy(ScreenDpi(), 96);
   }
   if (!Visible()) {
     if (OnShow) OnShow(this);
@@ -275,6 +298,13 @@ TApplication::~TApplication() {
   if (oleStarted_) OleUninitialize();
 }
 
+void TApplication::DeclareDpiAware() {
+  using AwareFn = BOOL(WINAPI*)();
+  if (HMODULE user = GetModuleHandleA("user32.dll"))
+    if (auto aware = reinterpret_cast<AwareFn>(reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDPIAware"))))
+      aware();
+}
+
 void TApplication::Initialize() {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
@@ -313,8 +343,11 @@ void TApplication::Wake() {
 
 LRESULT CALLBACK TApplication::WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kWakeMessage) {
-    CheckSynchronize(0);
-    return 0;
+    // A queued call that throws shows the error box, and the loop goes on.
+    return CatchAtBoundary([] {
+      CheckSynchronize(0);
+      return LRESULT{0};
+    });
   }
   if (msg == WM_NCDESTROY && g_wakeWindow.load() == h) {
     SetMainThreadWakeup(nullptr);
@@ -380,9 +413,15 @@ void TApplication::DestroyForms() {
   }
   DestroyComponents();
   mainForm_ = nullptr;
+  OnHelp = nullptr;
 }
 
 bool TApplication::HelpCommand(int command, intptr_t data) {
+  if (OnHelp) return OnHelp(command, data);
+  return ShowHelpFile(command, data);
+}
+
+bool TApplication::ShowHelpFile(int command, intptr_t data) {
   using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
   if (!helpModule_) helpModule_ = LoadLibraryA("hhctrl.ocx");
   if (!helpModule_) return false;
@@ -410,6 +449,13 @@ bool TApplication::HelpCommand(int command, intptr_t data) {
   }
   if (!shown) shown = help(owner, file.c_str(), 0x0000 /* HH_DISPLAY_TOPIC */, 0);
   return shown != nullptr;
+}
+
+void ReportHandlerException(const char* message) {
+  if (Application)
+    Application->ShowException(message && *message ? message : "Erreur inattendue");
+  else
+    kv::ShowMessageBox(message && *message ? message : "Erreur inattendue", "", kv::kMbIconError | kv::kMbOk);
 }
 
 void TApplication::ShowException(const char* message) {

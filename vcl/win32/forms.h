@@ -55,6 +55,17 @@ class TForm : public TWinControl {
   // The tooltip window that shows the hints of the form's controls.
   HWND TooltipHandle();
 
+  // A scaled form is laid out for 96 pixels per inch and, when it is first
+  // shown, scaled to the screen's (ScreenDpi): its client size, smallest
+  // size, controls and fonts. A program whose forms are all scaled declares
+  // itself aware of the screen's resolution (DeclareDpiAware), so that the
+  // system does not stretch its windows once more.
+  void SetScaled(bool scaled) { scaled_ = scaled; }
+  bool Scaled() const { return scaled_; }
+  void ScaleBy(int m, int d) override;
+  // The screen's pixels per inch as this process sees it.
+  static int ScreenDpi();
+
   TNotifyEvent OnShow;
   // Raised by Close; the handler may change the action (caNone keeps the form).
   std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
@@ -70,6 +81,8 @@ class TForm : public TWinControl {
   TPosition position_ = poDesigned;
   TFormBorderStyle border_ = bsSizeable;
   bool placed_ = false;
+  bool scaled_ = false;
+  bool scaledDone_ = false;
   bool inModal_ = false;
   int helpContext_ = 0;
   int modalResult_ = 0;
@@ -92,6 +105,10 @@ class TApplication : public TComponent {
 
   // Common controls, COM and the application's hidden window.
   void Initialize();
+  // Tells the system that the program draws its own forms at the screen's
+  // resolution (its scaled forms, TForm::SetScaled): called before they are
+  // made. Nothing on a system that knows no such setting.
+  static void DeclareDpiAware();
   void SetHelpFile(const std::string& file) { helpFile_ = file; }
   const std::string& HelpFile() const { return helpFile_; }
   void SetTitle(const std::string& title);
@@ -125,9 +142,16 @@ class TApplication : public TComponent {
   // Deletes the forms, the last made first.
   void DestroyForms();
 
-  // The help file's command: kHelpContext shows the topic of `data`, or of
-  // the main form's help context when `data` is 0. True when help was shown.
+  // The help the user asks for (a form's F1, a menu): OnHelp when it is
+  // set, else ShowHelpFile. True when help was shown.
   bool HelpCommand(int command, intptr_t data);
+  // The help file's command in the help window: kHelpContext shows the topic
+  // of `data`, or of the main form's help context when `data` is 0. True
+  // when the help window opened.
+  bool ShowHelpFile(int command, intptr_t data);
+  // Takes the place of the help window for every help command (the program
+  // decides which viewer can show its pages); true when help was shown.
+  std::function<bool(int command, intptr_t data)> OnHelp;
   bool HelpContext(int context) { return HelpCommand(kHelpContext, context); }
   // The text of an exception that reached the start-up code, in an error box.
   void ShowException(const char* message);

@@ -92,8 +92,14 @@ TMemo::TMemo(TWinControl* parent) : TWinControl(parent, parent), lines_(this) {
   Rebuild();
 }
 
+TMemo::TMemo(TWinControl* parent, const char* className, DWORD classStyle)
+    : TWinControl(parent, parent), className_(className), classStyle_(classStyle), lines_(this) {
+  color_ = clWindow;
+  wordWrap_ = false;
+}
+
 DWORD TMemo::Style() const {
-  DWORD style = WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL;
+  DWORD style = WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL | classStyle_;
   if (Handle() ? Visible() : true) style |= WS_VISIBLE;
   if (!readOnly_)
     style |= ES_WANTRETURN;
@@ -110,11 +116,13 @@ DWORD TMemo::Style() const {
 void TMemo::Rebuild() {
   DWORD ex = border_ == bsSingle ? WS_EX_CLIENTEDGE : 0;
   if (!Handle())
-    CreateHandle("EDIT", Style(), ex, false);
+    CreateHandle(className_, Style(), ex, false);
   else
     ReplaceHandle(Style(), ex);
-  SendMessageA(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
+  HandleMade();
 }
+
+void TMemo::HandleMade() { SendMessageA(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(maxLength_), 0); }
 
 void TMemo::SetReadOnly(bool readOnly) {
   readOnly_ = readOnly;
@@ -151,7 +159,7 @@ void TMemo::SetBorderStyle(TBorderStyle border) {
 
 void TMemo::SetMaxLength(int length) {
   maxLength_ = length < 0 ? 0 : length;
-  SendMessageA(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
+  HandleMade();
 }
 
 void TMemo::SetSelStart(int pos) {

@@ -102,7 +102,7 @@ class TMemoStrings : public TStrings {
 class TMemo : public TWinControl {
  public:
   explicit TMemo(TWinControl* parent);
-  TStrings* Lines() { return &lines_; }
+  virtual TStrings* Lines() { return &lines_; }
   void SetReadOnly(bool readOnly);
   bool ReadOnly() const;
   void SetScrollBars(TScrollStyle bars);
@@ -117,13 +117,23 @@ class TMemo : public TWinControl {
   int SelStart() const;
 
  protected:
+  // A memo over another window class that takes the edit control's styles
+  // and messages (a rich edit). Its window is made by the caller's own
+  // constructor, with Rebuild; it starts without word wrap. `classStyle`
+  // holds styles of that class added to the memo's own.
+  TMemo(TWinControl* parent, const char* className, DWORD classStyle);
   void Command(WORD code) override;
   // A memo does not want the Tab key: Tab and Shift+Tab move the focus on.
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // Makes the window, or makes it again with the current styles.
+  void Rebuild();
+  // The window was made (again): the text limit and what else its class needs.
+  virtual void HandleMade();
 
  private:
-  void Rebuild();
   DWORD Style() const;
+  const char* className_ = "EDIT";
+  DWORD classStyle_ = 0;
   TMemoStrings lines_;
   TScrollStyle scrollBars_ = ssNone;
   TAlignment alignment_ = taLeftJustify;
