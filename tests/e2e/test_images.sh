@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end: the window uses a folder of floppy images (the choice kept in the registry, taken up at start): a dropped
 # 3 MB file becomes images donnees.bin-1.img... with no prompt, the images pass fsck.fat and give their pieces to
-# mcopy, the read button puts the file back together byte for byte, and "Utiliser le lecteur A:" goes back to drive A:.
+# mcopy, the read button puts the file back together byte for byte, and the choice is still kept when the program ends.
 set -u
 export KELVANE_E2E_FRESH=${KELVANE_E2E_FRESH-1}
 source "$(dirname "$0")/lib.sh"
@@ -63,11 +63,6 @@ e2e_handle_boxes no_box 'a:\\donnees\.bin\.gz Lecture \.1 \.2 \.3 Décompression
 e2e_log "read back in $(( $(date +%s) - start )) s"
 cmp "$DEST" "$SOURCE" || e2e_fail "the restored file differs from the source"
 
-# ---- back to drive A:, said on the console and kept in the registry
-# The fifth item of "Disquettes".
-e2e_clicker menupos Kelvane 0 4 || e2e_fail "no menu item \"Utiliser le lecteur A:\""
-e2e_handle_boxes no_box 'disquettes lues et écrites sur le lecteur A:' 30 Kelvane
-timeout 60 wine reg query "$KEY" /v DossierImages >/dev/null 2>&1 && e2e_fail "the folder of images is still kept in the registry"
 e2e_screenshot images-main Kelvane
 
 e2e_clicker close Kelvane
@@ -76,4 +71,7 @@ for _ in $(seq 1 100); do
   sleep 0.2
 done
 kill -0 "$KELVANE_PID" 2>/dev/null && e2e_fail "the program did not end after its window was closed"
+# The choice outlives the program (the menu's way back to drive A: is checked by the window's own tests).
+kept=$(timeout 60 wine reg query "$KEY" /v DossierImages 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+[ "$kept" = "$(e2e_winpath "$IMAGES")" ] || e2e_fail "the registry keeps \"$kept\" as the folder of images"
 e2e_log "passed"
