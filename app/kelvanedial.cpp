@@ -9,6 +9,7 @@
 
 #include "app/helppages.h"
 #include "app/history.h"
+#include "app/imagechoice.h"
 #include "app/instance.h"
 #include "console/console.h"
 #include "console/progress.h"
@@ -178,6 +179,8 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
     registry_->CloseKey();
   }
   ShowReadBack(readBack);
+  // Drive A: or a folder of floppy images, as the "Disquettes" menu chose it.
+  imagechoice::Install(this, Disquettes1, *registry_);
   workArchive_ = WorkArchivePath();
 
   // Recovery floppies, below the mode check box where the band had room:
@@ -256,6 +259,8 @@ void TKelvaneForm::FormShow(TObject* /*Sender*/) {
 
 template <class Flow>
 void TKelvaneForm::RunFlow(Flow flow) {
+  // With floppy images, a flow of the window begins with an empty drive.
+  if (flows_ == 0) imagechoice::NewFlow();
   struct Running {
     TKelvaneForm* form;
     explicit Running(TKelvaneForm* f) : form(f) { ++form->flows_; }

@@ -19,12 +19,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "console/console.h"
 #include "floppyimg/image.h"
+#include "floppyimg/provider.h"
+#include "platform/drivea.h"
 #include "platform/file.h"
 #include "sim/files.h"
 #include "sim/floppy.h"
@@ -127,6 +130,19 @@ bool SpanWrite(const std::string& archive, const std::string& shelfDir) {
   return console.EndedWithOk();
 }
 
+// The same archive dropped as the window drops it, with drive A: a folder of
+// images (the program's own road: the provider, the prompts it answers).
+bool DropOnImages(const std::string& archive, const std::string& folder) {
+  kv::SetDriveAProvider(std::make_shared<floppyimg::ImageFolderProvider>(folder, floppyimg::Format::k1440));
+  QuietConsole console;
+  std::string work = kvtest::JoinPath(fs::path(folder).parent_path().string(), "kelvane.gz");
+  TStringList files;
+  files.Add(archive);
+  FilesDropped(files, false, "", work.c_str());
+  kv::SetDriveAProvider(nullptr);
+  return console.EndedWithOk();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,7 +164,8 @@ int main(int argc, char** argv) {
   }
   double mb = static_cast<double>(kvtest::FileSize(archive)) / (1 << 20);
   std::string images = kvtest::JoinPath(base, "images"), shelf = kvtest::JoinPath(base, "shelf");
-  double bestImages = 1e9, bestSpan = 1e9;
+  std::string dropped = kvtest::JoinPath(base, "dropped");
+  double bestImages = 1e9, bestSpan = 1e9, bestDrop = 1e9;
   int count = 0;
   for (int r = 0; r < reps; ++r) {
     std::error_code ec;
@@ -168,17 +185,30 @@ int main(int argc, char** argv) {
       return 1;
     }
     bestSpan = std::min(bestSpan, Seconds(t));
+    fs::remove_all(dropped, ec);
+    fs::create_directories(dropped);
+    t = Clock::now();
+    if (!DropOnImages(archive, dropped)) {
+      std::fprintf(stderr, "bench_images: the drop onto a folder of images failed\n");
+      return 1;
+    }
+    bestDrop = std::min(bestDrop, Seconds(t));
   }
   bool same = ImagesHold(archive, images, count);
-  double imagesRate = mb / bestImages, spanRate = mb / bestSpan;
+  double imagesRate = mb / bestImages, spanRate = mb / bestSpan, dropRate = mb / bestDrop;
   std::printf("archive %.1f MB in %d images of 1.44 MB: %.1f MB/s (best of %d)\n", mb, count, imagesRate, reps);
   std::printf("the same over simulated floppies:        %.1f MB/s\n", spanRate);
   std::printf("images / floppies: %.2f (at least 1 expected)\n", imagesRate / spanRate);
+  std::printf("dropped as the window drops it, onto images: %.1f MB/s, %.2f of the floppies (at least 1 expected)\n",
+              dropRate, dropRate / spanRate);
   std::printf("pieces read back from the images: %s\n", same ? "identical" : "DIFFERENT");
   char figure[64], note[96];
   std::snprintf(figure, sizeof figure, "%.1f MB/s", imagesRate);
   std::snprintf(note, sizeof note, "floppies %.1f MB/s, ratio %.2f", spanRate, imagesRate / spanRate);
   std::printf("summary\twrite %lld MB as images\t%s\t%s\n", sizeMb, figure, note);
   std::printf("summary\tpieces read back\t%s\t%d images\n", same ? "identical" : "DIFFERENT", count);
+  std::snprintf(figure, sizeof figure, "%.1f MB/s", dropRate);
+  std::snprintf(note, sizeof note, "floppies %.1f MB/s, ratio %.2f", spanRate, dropRate / spanRate);
+  std::printf("summary\tdrop of %lld MB onto images\t%s\t%s\n", sizeMb, figure, note);
   return same ? 0 : 1;
 }

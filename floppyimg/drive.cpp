@@ -55,6 +55,15 @@ Status ImageDrive::Insert(int number, bool blankIfMissing) {
   return Status::kOk;
 }
 
+Status ImageDrive::InsertBlank(int number) {
+  Eject();
+  if (number < 1) return Status::kNotFound;
+  image_ = Image::Blank(format_, VolumeId(setName_, number));
+  if (image_.Bytes().empty()) return Status::kNotFat12;
+  inDrive_ = number;
+  return Status::kOk;
+}
+
 void ImageDrive::Eject() {
   Abandon();
   image_ = Image();
@@ -111,6 +120,9 @@ Status ImageDrive::Create(const std::string& name, DosStamp stamp) {
   pendingName_ = name;
   pendingStamp_ = stamp;
   pending_.clear();
+  // One buffer for the whole file, kept from file to file: never more than
+  // a floppy, and no fresh pages to fault in for every piece.
+  pending_.reserve(room_);
   open_ = true;
   return Status::kOk;
 }
@@ -138,7 +150,6 @@ Status ImageDrive::Close() {
 void ImageDrive::Abandon() {
   open_ = false;
   pending_.clear();
-  pending_.shrink_to_fit();
   pendingName_.clear();
   room_ = 0;
 }

@@ -25,6 +25,9 @@ class ImageDrive {
   // first change (kNotFound without). A file that is not a floppy image
   // gives the image's status, and the drive stays empty.
   Status Insert(int number, bool blankIfMissing);
+  // Puts a blank floppy `number` in the drive, to be written anew: its file,
+  // when there is one, is replaced at the first change, never before.
+  Status InsertBlank(int number);
   void Eject();
   // The floppy in the drive, 0 when it is empty.
   int InDrive() const { return inDrive_; }
@@ -39,7 +42,8 @@ class ImageDrive {
 
   // A file written as through a handle: Create, Write as often as needed,
   // Close. The bytes wait in memory (never more than the room the file has
-  // on the floppy: the free space and the file of that name it replaces)
+  // on the floppy: the free space and the file of that name it replaces,
+  // in one buffer that the drive keeps for the next file)
   // and reach the image and its file at Close. A Write past the room stores
   // nothing of its bytes and gives kDiskFull; Close still writes what came
   // before, as a full floppy keeps a file cut short. Abandon, Eject or a

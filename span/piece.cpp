@@ -11,6 +11,7 @@
 #include "console/progress.h"
 #include "platform/dirsearch.h"
 #include "platform/diskfree.h"
+#include "platform/drivea.h"
 #include "platform/driveproblem.h"
 #include "platform/file.h"
 #include "platform/medium.h"
@@ -97,11 +98,17 @@ static bool Ask(const std::string& text) {
 
 // The prompt texts are built to their full length: a long piece name must
 // reach the user whole, or the user cannot tell which floppy to insert.
+// A drive A: that the program serves itself (a folder of images) puts in the
+// floppy asked for when it can: the user is asked only when that failed.
 bool AskForDisk(int diskNumber, const char* reason) {
+  kv::DriveAProvider* images = kv::CurrentDriveAProvider();
+  if (images && images->InsertDisk(diskNumber, reason)) return true;
   return Ask(std::string(reason) + " ,insérer la disquette " + std::to_string(diskNumber));
 }
 
 bool AskForPiece(const char* pieceName, const char* reason) {
+  kv::DriveAProvider* images = kv::CurrentDriveAProvider();
+  if (images && images->InsertHolding(pieceName, reason)) return true;
   return Ask(std::string(reason) + " ,insérer la disquette contenant " + pieceName);
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "pathmap.h"
+#include "platform/drivea.h"
 #include "platform/driveproblem.h"
 #include "platform/hooks_internal.h"
 
@@ -11,6 +12,7 @@ namespace kv {
 
 int64_t DriveFreeSpace(char drive) {
   drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+  if (drive == 'A' && CurrentDriveAProvider()) return CurrentDriveAProvider()->FreeSpace();
   if (drive == 'A') {
     if (unsigned fault = detail::DriveFault(nullptr)) {
       detail::NoteFailure(fault);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pathmap.h"
+#include "platform/drivea.h"
 #include "platform/driveproblem.h"
 #include "platform/hooks_internal.h"
 
@@ -40,6 +41,12 @@ unsigned SystemErrorOfErrno(int e) {
 // fault hook (platform/filefault.h), which every creation, read, write,
 // close and removal asks first.
 int Open(const char* path, int flags) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) {
+    // A floppy's file is read or written, not both.
+    if (flags & O_CREAT) return detail::DriveADescriptor(a->Create(onA));
+    return (flags & O_RDWR) ? -1 : detail::DriveADescriptor(a->OpenRead(onA));
+  }
   if (unsigned fault = detail::DriveFault(path)) {
     detail::NoteFailure(fault);
     errno = EACCES;
@@ -59,6 +66,8 @@ int FileCreate(const char* path) { return Open(path, O_WRONLY | O_CREAT | O_TRUN
 int FileCreateReadWrite(const char* path) { return Open(path, O_RDWR | O_CREAT | O_TRUNC); }
 int FileCreateNew(const char* path) { return Open(path, O_WRONLY | O_CREAT | O_EXCL); }
 int FileRead(int fd, void* buffer, unsigned count) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Read(h, buffer, count);
   int fault = detail::FileFault(FileCallKind::kRead, fd, count);
   if (fault != kFileGoOn) return fault;
   int n = static_cast<int>(::read(fd, buffer, count));
@@ -66,37 +75,55 @@ int FileRead(int fd, void* buffer, unsigned count) {
   return n;
 }
 int FileWrite(int fd, const void* buffer, unsigned count) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Write(h, buffer, count);
   int fault = detail::FileFault(FileCallKind::kWrite, fd, count);
   if (fault != kFileGoOn) return fault;
   int n = static_cast<int>(::write(fd, buffer, count));
   if (n < 0) detail::NoteFailure(SystemErrorOfErrno(errno));
   return n;
 }
-int64_t FileSeek(int fd, int64_t offset) { return ::lseek(fd, offset, SEEK_SET); }
+int64_t FileSeek(int fd, int64_t offset) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Seek(h, offset);
+  return ::lseek(fd, offset, SEEK_SET);
+}
 int64_t FileLength(int fd) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Length(h);
   struct stat st;
   if (::fstat(fd, &st) != 0) return -1;
   return st.st_size;
 }
 int FileClose(int fd) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Close(h);
   int fault = detail::FileFault(FileCallKind::kClose, fd, 0);
   detail::FileClosed(fd);
   int closed = ::close(fd);
   return fault != kFileGoOn ? fault : closed;
 }
 bool PathExists(const char* path) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return detail::DriveAHas(a, onA, false);
   struct stat st;
   return ::stat(MapPath(path).c_str(), &st) == 0;
 }
 bool IsDirectory(const char* path) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return detail::DriveAHas(a, onA, true);
   struct stat st;
   return ::stat(MapPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 bool RemoveFile(const char* path) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return a->Remove(onA);
   if (detail::PathFault(FileCallKind::kRemove, path) != kFileGoOn) return false;
   return ::unlink(MapPath(path).c_str()) == 0;
 }
 bool RenameReplacing(const char* from, const char* to) {
+  std::string onA;
+  if (detail::DriveAProviderFor(from, onA) || detail::DriveAProviderFor(to, onA)) return false;
   std::string target = MapPath(to);
   struct stat st;
   // rename() would put a file in place of an empty folder: only files are replaced.

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "platform/drivea.h"
 #include "platform/driveproblem.h"
 #include "platform/hooks_internal.h"
 
@@ -10,6 +11,7 @@ namespace kv {
 
 int64_t DriveFreeSpace(char drive) {
   drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+  if (drive == 'A' && CurrentDriveAProvider()) return CurrentDriveAProvider()->FreeSpace();
   if (drive == 'A') {
     if (unsigned fault = detail::DriveFault(nullptr)) {
       detail::NoteFailure(fault);

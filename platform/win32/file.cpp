@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "platform/drivea.h"
 #include "platform/driveproblem.h"
 #include "platform/hooks_internal.h"
 #include "platform/text.h"
@@ -29,6 +30,12 @@ namespace kv {
 namespace {
 
 int Open(const char* path, int flags) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) {
+    // A floppy's file is read or written, not both.
+    if (flags & _O_CREAT) return detail::DriveADescriptor(a->Create(onA));
+    return (flags & _O_RDWR) ? -1 : detail::DriveADescriptor(a->OpenRead(onA));
+  }
   if (unsigned fault = detail::DriveFault(path)) {
     detail::NoteFailure(fault);
     errno = EACCES;
@@ -69,6 +76,8 @@ int FileCreate(const char* path) { return Open(path, _O_WRONLY | _O_CREAT | _O_T
 int FileCreateReadWrite(const char* path) { return Open(path, _O_RDWR | _O_CREAT | _O_TRUNC); }
 int FileCreateNew(const char* path) { return Open(path, _O_WRONLY | _O_CREAT | _O_EXCL); }
 int FileRead(int fd, void* buffer, unsigned count) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Read(h, buffer, count);
   int fault = detail::FileFault(FileCallKind::kRead, fd, count);
   if (fault != kFileGoOn) return fault;
   int n = _read(fd, buffer, count);
@@ -76,30 +85,52 @@ int FileRead(int fd, void* buffer, unsigned count) {
   return n;
 }
 int FileWrite(int fd, const void* buffer, unsigned count) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Write(h, buffer, count);
   int fault = detail::FileFault(FileCallKind::kWrite, fd, count);
   if (fault != kFileGoOn) return fault;
   int n = _write(fd, buffer, count);
   if (n < 0) detail::NoteFailure(static_cast<unsigned>(_doserrno));
   return n;
 }
-int64_t FileSeek(int fd, int64_t offset) { return _lseeki64(fd, offset, SEEK_SET); }
-int64_t FileLength(int fd) { return _filelengthi64(fd); }
+int64_t FileSeek(int fd, int64_t offset) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Seek(h, offset);
+  return _lseeki64(fd, offset, SEEK_SET);
+}
+int64_t FileLength(int fd) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Length(h);
+  return _filelengthi64(fd);
+}
 int FileClose(int fd) {
+  int h = 0;
+  if (DriveAProvider* a = detail::DriveAProviderOf(fd, h)) return a->Close(h);
   int fault = detail::FileFault(FileCallKind::kClose, fd, 0);
   detail::FileClosed(fd);
   int closed = _close(fd);
   return fault != kFileGoOn ? fault : closed;
 }
-bool PathExists(const char* path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(const char* path) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return detail::DriveAHas(a, onA, false);
+  return Attributes(path) != INVALID_FILE_ATTRIBUTES;
+}
 bool IsDirectory(const char* path) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return detail::DriveAHas(a, onA, true);
   DWORD a = Attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 bool RemoveFile(const char* path) {
+  std::string onA;
+  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) return a->Remove(onA);
   if (detail::PathFault(FileCallKind::kRemove, path) != kFileGoOn) return false;
   return Checked(path, [](const wchar_t* p) { return DeleteFileW(p); });
 }
 bool RenameReplacing(const char* from, const char* to) {
+  std::string onA;
+  if (detail::DriveAProviderFor(from, onA) || detail::DriveAProviderFor(to, onA)) return false;
   unsigned fault = detail::DriveFault(from);
   if (!fault) fault = detail::DriveFault(to);
   if (fault) {

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/drivea.h"
+#include "platform/file.h"
 #include "platform/hooks_internal.h"
 #include "platform/text.h"
 #include "platform/win32/handle.h"
@@ -15,6 +17,9 @@
 namespace kv {
 
 bool FileFlush(int fd) {
+  int handle = 0;
+  // The provider's files reach its floppy when they are closed.
+  if (detail::DriveAProviderOf(fd, handle)) return true;
   int fault = detail::FileFault(FileCallKind::kFlush, fd, 0);
   if (fault != kFileGoOn) return fault == 0;
   // _commit is FlushFileBuffers on the descriptor's handle.
@@ -26,7 +31,8 @@ struct MediumReader::Impl {
   char* buffer = nullptr;  // VirtualAlloc: page-aligned, so sector-aligned
   bool unbuffered = false;
   std::string path;
-  int id = -1;  // the descriptor the fault hook knows the file by
+  int id = -1;   // the descriptor the fault hook knows the file by
+  int onA = -1;  // a descriptor of the provider's drive A:
 };
 
 MediumReader::MediumReader() : impl_(std::make_unique<Impl>()) {}
@@ -47,6 +53,11 @@ bool MediumReader::Open(const char* path) {
   if (!impl_->buffer)
     impl_->buffer = static_cast<char*>(VirtualAlloc(nullptr, kBlock, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
   if (!impl_->buffer) return false;
+  std::string name;
+  if (detail::DriveAProviderFor(path, name)) {
+    impl_->onA = FileOpenRead(path);
+    return impl_->onA >= 0;
+  }
   impl_->path = detail::MapDriveA(path, '\\');
   impl_->unbuffered = true;
   impl_->file.Attach(OpenForReading(impl_->path, true));
@@ -64,6 +75,18 @@ bool MediumReader::Open(const char* path) {
 }
 
 int MediumReader::Read(const char*& data) {
+  if (impl_->onA >= 0) {
+    // A file of the program's own drive A: (platform/drivea.h), read through the file calls.
+    unsigned got = 0;
+    while (got < kBlock) {
+      int n = FileRead(impl_->onA, impl_->buffer + got, kBlock - got);
+      if (n < 0) return -1;
+      if (n == 0) break;
+      got += static_cast<unsigned>(n);
+    }
+    data = impl_->buffer;
+    return static_cast<int>(got);
+  }
   if (!impl_->file) return -1;
   int fault = detail::FileFault(FileCallKind::kRead, impl_->id, kBlock);
   if (fault != kFileGoOn) return fault > 0 ? -1 : fault;
@@ -87,6 +110,11 @@ int MediumReader::Read(const char*& data) {
 }
 
 void MediumReader::Close() {
+  if (impl_->onA >= 0) {
+    FileClose(impl_->onA);
+    impl_->onA = -1;
+    return;
+  }
   if (!impl_->file) return;
   detail::FileClosed(impl_->id);
   impl_->file.Close();

@@ -17,11 +17,13 @@
 
 #include "app/helppages.h"
 #include "app/history.h"
+#include "app/imagechoice.h"
 #include "app/instance.h"
 #include "app/kelvanedial.h"
 #include "app/startup.h"
 #include "app/statusprogress.h"
 #include "console/console.h"
+#include "platform/drivea.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -943,14 +945,56 @@ TEST_F(KelvaneFormTest, DisquettesMenuComesBeforeAide) {
   EXPECT_EQ(MenuText(bar, 0), "&Disquettes");
   EXPECT_EQ(MenuText(bar, 1), "&Aide");
   HMENU disks = GetSubMenu(bar, 0);
-  ASSERT_EQ(GetMenuItemCount(disks), 4);
+  ASSERT_EQ(GetMenuItemCount(disks), 6);
   EXPECT_EQ(MenuText(disks, 0), "&V\xE9rifier la s\xE9rie de A:");
   EXPECT_EQ(MenuText(disks, 1), "V\xE9rifier avec le fichier d'&origine\x85");
   EXPECT_EQ(MenuText(disks, 2),
             "&Relire chaque disquette apr\xE8s l'\xE9"
             "criture");
   EXPECT_EQ(MenuText(disks, 3), "Re&construire une disquette\x85");
+  EXPECT_EQ(MenuText(disks, 4), "Utiliser des &images de disquette\x85");
+  EXPECT_EQ(MenuText(disks, 5), "Utiliser le &lecteur A:");
   EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), "&Index");
+}
+
+// A folder of images kept in the registry is drive A: from the start; "Utiliser le lecteur A:" goes back to the
+// drive and forgets it, and a kept folder that is gone leaves drive A: with a red line.
+TEST_F(KelvaneFormTest, FolderOfImagesKeptInTheRegistryIsTakenUpAtStartAndDriveAGoesBack) {
+  kvtest::TempFolder images;
+  {
+    kv::RegKey key;
+    ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kKey, true));
+    key.WriteString(imagechoice::kValueName, images.Path().c_str());
+  }
+  Make();
+  EXPECT_EQ(LineStarting(form_, "disquettes lues"),
+            "disquettes lues et \xE9"
+            "crites en images de disquette dans " +
+                images.Path());
+  ASSERT_NE(kv::CurrentDriveAProvider(), nullptr);
+  EXPECT_EQ(imagechoice::Folder(), images.Path());
+  // "Utiliser le lecteur A:": the console says so, the registry forgets the folder.
+  HMENU disks = GetSubMenu(GetMenu(form_->Handle()), 0);
+  SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(GetMenuItemID(disks, 5), 0), 0);
+  EXPECT_EQ(kv::CurrentDriveAProvider(), nullptr);
+  EXPECT_EQ(form_->Sortie->Lines()->Get(form_->Sortie->Lines()->Count() - 1),
+            "disquettes lues et \xE9"
+            "crites sur le lecteur A:");
+  kv::RegKey key;
+  ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kKey, false));
+  std::string kept;
+  EXPECT_FALSE(key.ReadString(imagechoice::kValueName, kept));
+  Close();
+  // A kept folder that is gone: drive A:, in red.
+  {
+    kv::RegKey gone;
+    ASSERT_TRUE(gone.Open(kv::RegRoot::kCurrentUser, kKey, true));
+    gone.WriteString(imagechoice::kValueName, (images.Path() + "\\absent").c_str());
+  }
+  Make();
+  EXPECT_EQ(kv::CurrentDriveAProvider(), nullptr);
+  EXPECT_EQ(LineStarting(form_, "dossier d'images"),
+            "dossier d'images de disquette introuvable : " + images.Path() + "\\absent, le lecteur A: est utilis\xE9");
 }
 
 // Every mnemonic of the window is one letter of its own, and Alt with the
@@ -974,7 +1018,7 @@ TEST_F(KelvaneFormTest, MnemonicsAreDistinctAndWork) {
   HMENU disks = GetSubMenu(bar, 0);
   std::string items;
   for (int i = 0; i < GetMenuItemCount(disks); ++i) items += letterOf(MenuText(disks, i));
-  EXPECT_EQ(items, "vorc");
+  EXPECT_EQ(items, "vorcil");
   // Alt+R, as the message loop hands it to the form.
   form_->LireKelvane->SetFocus();
   MSG alt{form_->LireKelvane->Handle(), WM_SYSCHAR, 'r', 0x20000000, 0, {0, 0}};

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "sim/files.h"
+#include "tools/kvtool/image_shelf.h"
 #include "tools/kvtool/kvtool.h"
 #include "tools/kvtool/recovery_shelf.h"
 
@@ -13,8 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kAddUsage[] = "add-recovery --shelf DIR --recovery K";
-const char kRebuildUsage[] = "rebuild --shelf DIR --disk N";
+const char kAddUsage[] = "add-recovery --shelf DIR | --images DIR --recovery K";
+const char kRebuildUsage[] = "rebuild --shelf DIR | --images DIR --disk N";
 const char kRepairUsage[] = "repair --shelf DIR --into FOLDER";
 const char kAddHelp[] =
     "    adds K recovery floppies (1 to 3) to every set on the shelf that has\n"
@@ -39,32 +41,53 @@ bool Number(const std::string& text, int least, int most, int& value) {
   return true;
 }
 
-// --shelf DIR and one more option with a value; false for anything else.
-bool Parse(const std::vector<std::string>& args, const char* option, std::string& shelf, std::string& value) {
+// --shelf DIR (or, with `images`, --images DIR in its place) and one more
+// option with a value; false for anything else.
+bool Parse(const std::vector<std::string>& args, const char* option, std::string& shelf, std::string& value,
+           bool* images = nullptr) {
   if (args.size() != 4) return false;
   for (size_t i = 0; i + 1 < args.size(); i += 2) {
-    if (args[i] == "--shelf")
+    if (args[i] == "--shelf" || (images && args[i] == "--images")) {
+      if (images) *images = args[i] == "--images";
       shelf = args[i + 1];
-    else if (args[i] == option)
+    } else if (args[i] == option) {
       value = args[i + 1];
-    else
+    } else {
       return false;
+    }
   }
   return !shelf.empty() && !value.empty();
+}
+
+// Runs `work` on a shelf: DIR itself, or, for a folder of images, a copy of
+// its set as floppy folders whose changed floppies are written back as images.
+template <typename Work>
+bool OnShelf(const std::string& dir, bool images, Work work) {
+  if (!images) return work(dir);
+  kvtest::TempFolder scratch;
+  kvtool::ImageShelf set;
+  if (!kvtool::ShelfFromImages(dir, scratch.Path(), set)) return false;
+  bool ok = work(scratch.Path());
+  return kvtool::ImagesFromShelf(set) && ok;
 }
 
 int AddRecovery(const std::vector<std::string>& args) {
   std::string shelf, value;
   int k = 0;
-  if (!Parse(args, "--recovery", shelf, value) || !Number(value, 1, 3, k)) return kvtool::Usage(kAddUsage);
-  return kvtool::AddRecoveryFloppies(shelf, k) ? kvtool::kExitOk : kvtool::kExitFailed;
+  bool images = false;
+  if (!Parse(args, "--recovery", shelf, value, &images) || !Number(value, 1, 3, k)) return kvtool::Usage(kAddUsage);
+  bool ok = OnShelf(shelf, images, [k](const std::string& dir) { return kvtool::AddRecoveryFloppies(dir, k); });
+  return ok ? kvtool::kExitOk : kvtool::kExitFailed;
 }
 
 int Rebuild(const std::vector<std::string>& args) {
   std::string shelf, value;
   int disk = 0;
-  if (!Parse(args, "--disk", shelf, value) || !Number(value, 1, 1000000, disk)) return kvtool::Usage(kRebuildUsage);
-  return kvtool::RebuildShelfDisk(shelf, disk) == 0 ? kvtool::kExitOk : kvtool::kExitFailed;
+  bool images = false;
+  if (!Parse(args, "--disk", shelf, value, &images) || !Number(value, 1, 1000000, disk))
+    return kvtool::Usage(kRebuildUsage);
+  bool ok = OnShelf(shelf, images, [disk](const std::string& dir) { return kvtool::RebuildShelfDisk(dir, disk) == 0; });
+  return ok ? kvtool::kExitOk : kvtool::kExitFailed;
 }
 
 int Repair(const std::vector<std::string>& args) {

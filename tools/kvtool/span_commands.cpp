@@ -4,12 +4,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "console/console.h"
+#include "floppyimg/provider.h"
+#include "platform/drivea.h"
 #include "platform/environment.h"
+#include "platform/msgbox.h"
 #include "sim/files.h"
 #include "sim/floppy.h"
 #include "span/recovery_span.h"
@@ -23,10 +27,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kWriteUsage[] = "write --shelf DIR [--capacity BYTES] [--keep] [--no-readback] [--recovery K] FILE...";
-const char kReadUsage[] = "read --shelf DIR --dest FOLDER";
-const char kReplaceUsage[] = "replace --shelf DIR [--capacity BYTES] [--no-readback] --disk N FILE";
-const char kVerifyUsage[] = "verify --shelf DIR [--source FILE]";
+const char kWriteUsage[] =
+    "write --shelf DIR [--capacity BYTES] [--keep] | --images DIR [--format KB] [--no-readback] [--recovery K] FILE...";
+const char kReadUsage[] = "read --shelf DIR | --images DIR --dest FOLDER";
+const char kReplaceUsage[] =
+    "replace --shelf DIR [--capacity BYTES] | --images DIR [--format KB] [--no-readback] --disk N FILE";
+const char kVerifyUsage[] = "verify --shelf DIR | --images DIR [--source FILE]";
 const char kWriteHelp[] =
     "    drops the files on the window: each one is compressed and written onto\n"
     "    the floppies of the shelf, a blank floppy of BYTES put in for each\n"
@@ -36,18 +42,21 @@ const char kWriteHelp[] =
     "    after they are written (the menu's \"Relire chaque disquette après\n"
     "    l'écriture\" unticked); with --recovery K (0 to 3), each set gets K\n"
     "    recovery floppies after its last piece, NAME.gz-secoursR each on the\n"
-    "    shelf's next floppy\n";
+    "    shelf's next floppy; with --images, onto floppy images DIR/NAME-1.img,\n"
+    "    DIR/NAME-2.img, ... (NAME: the first file's name), blank ones of KB\n"
+    "    kilobytes (1440, 720 or 2880) made as needed\n";
 const char kReadHelp[] =
     "    presses \"Lire la disquette A:\" with DIR/disk-1 in the drive: the series\n"
     "    whose first piece is there is read from DIR/disk-1, DIR/disk-2, ... and\n"
     "    restored into FOLDER; exit status 0 only when every file read ended\n"
     "    in \"ok\"; a missing DIR/disk-N folder is a lost floppy, and a lost or\n"
     "    damaged floppy is rebuilt from the set's recovery floppies when it has\n"
-    "    them\n";
+    "    them; with --images, from DIR/NAME-1.img, NAME-2.img...\n";
 const char kReplaceHelp[] =
     "    replacement mode: FILE is dropped to write DIR/disk-N again on a blank\n"
     "    floppy of BYTES; the new floppy takes the old one's place when the\n"
-    "    replacement ended in \"ok\"\n";
+    "    replacement ended in \"ok\"; with --images, DIR/NAME-N.img is written\n"
+    "    anew (NAME: FILE's name)\n";
 const char kVerifyHelp[] =
     "    the menu's \"Vérifier la série de A:\" with DIR/disk-1 in the drive: every\n"
     "    piece of the set is checked, nothing written; with --source, against\n"
@@ -59,7 +68,8 @@ const char kVerifyHelp[] =
 constexpr long long kDefaultCapacity = 1474560;
 
 struct Options {
-  std::string shelf, dest, source;
+  std::string shelf, dest, source, images;
+  floppyimg::Format format = floppyimg::Format::k1440;
   long long capacity = -1;  // -1: not given
   int disk = -1;
   int recovery = -1;  // -1: not given
@@ -71,7 +81,8 @@ struct Options {
 
 // The word of the usage that stands for an option's value.
 const char* ValueName(const std::string& option) {
-  if (option == "--shelf") return "DIR";
+  if (option == "--shelf" || option == "--images") return "DIR";
+  if (option == "--format") return "KB";
   if (option == "--dest") return "FOLDER";
   if (option == "--source") return "FILE";
   if (option == "--capacity") return "BYTES";
@@ -80,7 +91,8 @@ const char* ValueName(const std::string& option) {
 
 // What an option's value must be.
 std::string ValueOf(const std::string& option) {
-  if (option == "--shelf" || option == "--dest") return "a folder";
+  if (option == "--shelf" || option == "--dest" || option == "--images") return "a folder";
+  if (option == "--format") return "1440, 720 or 2880";
   if (option == "--source") return "a file";
   if (option == "--capacity") return "a number of bytes";
   return "a floppy number from 1";
@@ -105,12 +117,19 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
     long long n = 0;
-    if (a == "--shelf" || a == "--dest" || a == "--source" || a == "--capacity" || a == "--disk") {
+    if (a == "--shelf" || a == "--dest" || a == "--source" || a == "--capacity" || a == "--disk" || a == "--images" ||
+        a == "--format") {
       o.given.push_back(a);
       if (!hasValue || args[i + 1].empty()) return Wrong(o, a + " needs " + ValueOf(a));
     }
     if (a == "--shelf" && hasValue) {
       o.shelf = args[++i];
+    } else if (a == "--images" && hasValue) {
+      o.images = args[++i];
+      o.given.push_back("--shelf");  // in its place
+    } else if (a == "--format" && hasValue) {
+      if (!ParseNumber(args[++i], n) || !floppyimg::FormatFromKilobytes(static_cast<int>(n), &o.format))
+        return Wrong(o, a + " needs " + ValueOf(a));
     } else if (a == "--dest" && hasValue) {
       o.dest = args[++i];
     } else if (a == "--source" && hasValue) {
@@ -155,6 +174,11 @@ std::string Misuse(const Options& o, const char* command, std::initializer_list<
     if (!given(option)) return name + " needs " + option + " " + ValueName(option);
   for (const char* option : refused)
     if (given(option)) return name + " takes no " + option;
+  if (!o.images.empty() && std::count(o.given.begin(), o.given.end(), "--shelf") > 1)
+    return name + " takes --shelf DIR or --images DIR, not both";
+  if (o.images.empty() && given("--format")) return name + " takes --format with --images only";
+  if (!o.images.empty() && (given("--capacity") || given("--keep")))
+    return name + " takes no --capacity or --keep with --images";
   if (files < 0 && o.files.empty()) return name + " needs at least one FILE";
   if (files == 0 && !o.files.empty()) return name + " takes no FILE";
   if (files > 0 && o.files.size() != static_cast<size_t>(files)) return name + " takes one FILE";
@@ -292,6 +316,35 @@ auto OnSetInDrive(const std::string& dir, Work work) {
   return work();
 }
 
+// With --images DIR: drive A: is that folder of floppy images while `flow`
+// runs, and a user answers the replacement's questions (floppy `disk`, whose
+// preceding floppy is put in when asked for) and cancels any other prompt,
+// which only a failure shows. The result of `flow`.
+template <typename Flow>
+bool OnImages(const Options& o, Flow flow) {
+  std::error_code ec;
+  fs::create_directories(o.images, ec);  // as a shelf's folder is made
+  auto images = std::make_shared<floppyimg::ImageFolderProvider>(o.images, o.format);
+  kv::SetDriveAProvider(images);
+  const std::string setName = o.files.empty() ? std::string() : floppyimg::SetNameOf(FileNameOf(o.files[0]));
+  kv::SetMessageBoxHook([&](const kv::MessageBoxCall& call) {
+    int answer = kv::kIdCancel;
+    if (call.text == "Voulez-vous remplacer la première ?") {
+      answer = o.disk == 1 ? kv::kIdYes : kv::kIdNo;
+    } else if (call.text == "Insérer la disquette précédante à celle défectueuse") {
+      if (images->Insert(setName, o.disk - 1)) answer = kv::kIdOk;
+    } else if (call.buttons == kv::kMbOk) {
+      answer = kv::kIdOk;
+    }
+    kvtool::PrintOwnLine("BOX " + call.caption + " | " + call.text + " -> " + kvtest::ScriptedUser::AnswerName(answer));
+    return answer;
+  });
+  bool ok = flow();
+  kv::SetMessageBoxHook(nullptr);
+  kv::SetDriveAProvider(nullptr);
+  return ok;
+}
+
 int Write(const std::vector<std::string>& args) {
   Options o;
   if (!Parse(args, o)) return kvtool::Usage(kWriteUsage, o.problem);
@@ -299,6 +352,18 @@ int Write(const std::vector<std::string>& args) {
   if (!misuse.empty()) return kvtool::Usage(kWriteUsage, misuse);
   if (!CapacityOf(o)) return kvtool::Usage(kWriteUsage);
   std::string work = WorkArchive();
+  SetReadBackAfterWrite(!o.noReadBack);
+  SetRecoveryFloppies(o.recovery < 0 ? 0 : o.recovery);
+  auto flow = [&] {
+    return RunFlow(
+        [&] {
+          TStringList files;
+          for (const std::string& f : o.files) files.Add(f);
+          FilesDropped(files, false, "", work.c_str());
+        },
+        o.files.size());
+  };
+  if (!o.images.empty()) return OnImages(o, flow) ? kvtool::kExitOk : kvtool::kExitFailed;
   kvtest::FloppyShelf shelf(o.shelf);
   kvtest::ScriptedUser user(shelf, o.capacity);
   PrintBoxes(user);
@@ -310,15 +375,7 @@ int Write(const std::vector<std::string>& args) {
     return o.keep ? shelf.Add(name, capacity) : BlankFloppy(shelf, name, capacity);
   };
   shelf.Insert(user.makeBlank(o.capacity));
-  SetReadBackAfterWrite(!o.noReadBack);
-  SetRecoveryFloppies(o.recovery < 0 ? 0 : o.recovery);
-  bool ok = RunFlow(
-      [&] {
-        TStringList files;
-        for (const std::string& f : o.files) files.Add(f);
-        FilesDropped(files, false, "", work.c_str());
-      },
-      o.files.size());
+  bool ok = flow();
   return ok ? kvtool::kExitOk : kvtool::kExitFailed;
 }
 
@@ -334,14 +391,15 @@ int Read(const std::vector<std::string>& args) {
   fs::create_directories(o.dest, made);
   std::string work = WorkArchive();
   // Every file of the read must end in "ok", not only the last one.
-  bool ok = OnSetInDrive(o.shelf, [&] {
+  auto flow = [&] {
     return RunFlow(
         [&] {
           TStringList files;
           LireKelvaneClick(files, false, o.dest.c_str(), work.c_str());
         },
         kEveryLine);
-  });
+  };
+  bool ok = o.images.empty() ? OnSetInDrive(o.shelf, flow) : OnImages(o, flow);
   return ok ? 0 : 1;
 }
 
@@ -353,6 +411,17 @@ int Replace(const std::vector<std::string>& args) {
   if (!CapacityOf(o)) return kvtool::Usage(kReplaceUsage);
   SetReadBackAfterWrite(!o.noReadBack);
   std::string work = WorkArchive();
+  if (!o.images.empty()) {
+    // The floppy's image is replaced only when its new piece is written.
+    bool ok = OnImages(o, [&] {
+      return RunFlow([&] {
+        TStringList files;
+        files.Add(o.files[0]);
+        FilesDropped(files, true, "", work.c_str());
+      });
+    });
+    return ok ? 0 : 1;
+  }
   std::string lostName = "disk-" + std::to_string(o.disk);
   std::string freshName = lostName + ".new";
   bool ok = false;
@@ -395,8 +464,10 @@ int Verify(const std::vector<std::string>& args) {
       Misuse(o, "verify", {"--shelf"}, {"--dest", "--capacity", "--disk", "--keep", "--no-readback"}, 0);
   if (!misuse.empty()) return kvtool::Usage(kVerifyUsage, misuse);
   std::string work = WorkArchive();
-  int result =
-      OnSetInDrive(o.shelf, [&] { return VerifyDriveA(o.source.empty() ? nullptr : o.source.c_str(), work.c_str()); });
+  auto flow = [&] { return VerifyDriveA(o.source.empty() ? nullptr : o.source.c_str(), work.c_str()); };
+  int result = o.images.empty()                                    ? OnSetInDrive(o.shelf, flow)
+               : OnImages(o, [&] { return flow() == kSetIntact; }) ? kSetIntact
+                                                                   : kSetDamaged;
   return result == kSetIntact ? 0 : 1;
 }
 
