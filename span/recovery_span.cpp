@@ -147,9 +147,8 @@ bool ArchiveIntact(const char* path) {
   for (;;) {
     int got = kv::FileRead(file.Get(), buffer.get(), kCopyChunk);
     if (got < 0) return false;
-    if (got == 0) return check.Finish() == TGzipCheck::kIntact;
-    if (check.Feed(buffer.get(), static_cast<unsigned>(got)) != TGzipCheck::kRunning)
-      return check.State() == TGzipCheck::kIntact;
+    if (got == 0) return check.Finish() == GzipStatus::kDone;
+    if (!check.Feed(buffer.get(), static_cast<unsigned>(got))) return false;
   }
 }
 

@@ -103,7 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!folder.empty()) mkdir((bench.shelf.Folder(f) + "/archives").c_str(), 0700);
     kvfuzz::WriteFile(bench.shelf.Folder(f) + "/" + folder + name, pieces[i]);
     before[bench.shelf.Name(f) + "/" + folder + name] = pieces[i];
-    if (pieces[i].size() >= 8) {
+    if (naming == 4 && i == 0) {
+      // A whole archive: no span header, all of it may be copied (a one-floppy set rebuilt with its
+      // recovery floppies is read through the work archive).
+      claimed = std::max(claimed, static_cast<int64_t>(pieces[i].size()));
+      existing += static_cast<int64_t>(pieces[i].size());
+      if (pieces[i].size() >= 8) source += pieces[i].substr(8);
+    } else if (pieces[i].size() >= 8) {
       claimed = std::max(claimed, Le32(pieces[i], 0));
       existing += static_cast<int64_t>(pieces[i].size()) - 8;
       source += pieces[i].substr(8);
