@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kAddUsage[] = "add-recovery --shelf DIR | --images DIR --recovery K";
-const char kRebuildUsage[] = "rebuild --shelf DIR | --images DIR --disk N";
+const char kAddUsage[] = "add-recovery (--shelf DIR | --images DIR) --recovery K";
+const char kRebuildUsage[] = "rebuild (--shelf DIR | --images DIR) --disk N";
 const char kRepairUsage[] = "repair --shelf DIR --into FOLDER";
 const char kAddHelp[] =
     "    adds K recovery floppies (1 to 3) to every set on the shelf that has\n"

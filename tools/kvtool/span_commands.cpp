@@ -28,11 +28,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kWriteUsage[] =
-    "write --shelf DIR [--capacity BYTES] [--keep] | --images DIR [--format KB] [--no-readback] [--recovery K] FILE...";
-const char kReadUsage[] = "read --shelf DIR | --images DIR --dest FOLDER";
+    "write (--shelf DIR [--capacity BYTES] [--keep] | --images DIR [--format KB]) [--no-readback] [--recovery K] "
+    "FILE...";
+const char kReadUsage[] = "read (--shelf DIR | --images DIR) --dest FOLDER";
 const char kReplaceUsage[] =
-    "replace --shelf DIR [--capacity BYTES] | --images DIR [--format KB] [--no-readback] --disk N FILE";
-const char kVerifyUsage[] = "verify --shelf DIR | --images DIR [--source FILE]";
+    "replace (--shelf DIR [--capacity BYTES] | --images DIR [--format KB]) [--no-readback] --disk N FILE";
+const char kVerifyUsage[] = "verify (--shelf DIR | --images DIR) [--source FILE]";
 const char kWriteHelp[] =
     "    drops the files on the window: each one is compressed and written onto\n"
     "    the floppies of the shelf, a blank floppy of BYTES put in for each\n"
