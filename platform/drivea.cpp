@@ -1,9 +1,12 @@
 // The provider of drive A: that the program sets, and the tests of a path or a descriptor that lead to it.
 #include "platform/drivea.h"
 
+#include <cctype>
+#include <cerrno>
 #include <utility>
 
 #include "platform/dirsearch.h"
+#include "platform/hooks_internal.h"
 
 namespace kv {
 
@@ -50,6 +53,39 @@ bool DriveAHas(DriveAProvider* provider, const std::string& name, bool folder) {
 }
 
 int DriveADescriptor(int handle) { return handle < 0 ? -1 : kDriveAHandleBase + handle; }
+
+bool OpenDecided(const char* path, bool create, bool readWrite, int& fd) {
+  std::string onA;
+  if (DriveAProvider* a = DriveAProviderFor(path, onA)) {
+    // A floppy's file is read or written, not both.
+    fd = create ? DriveADescriptor(a->Create(onA)) : readWrite ? -1 : DriveADescriptor(a->OpenRead(onA));
+    return true;
+  }
+  fd = -1;
+  if (unsigned fault = DriveFault(path)) {
+    NoteFailure(fault);
+    errno = EACCES;
+    return true;
+  }
+  return create && PathFault(FileCallKind::kCreate, path) != kFileGoOn;
+}
+
+bool DriveFreeSpaceKnown(char drive, int64_t& free) {
+  if (std::toupper(static_cast<unsigned char>(drive)) != 'A') return false;
+  if (DriveAProvider* a = CurrentDriveAProvider()) {
+    free = a->FreeSpace();
+    return true;
+  }
+  if (unsigned fault = DriveFault(nullptr)) {
+    NoteFailure(fault);
+    free = -1;
+    return true;
+  }
+  if (!CurrentFreeSpaceHook()) return false;
+  free = CurrentFreeSpaceHook()();
+  if (free < 0) NoteFailure(0);
+  return true;
+}
 
 }  // namespace detail
 

@@ -39,6 +39,15 @@ void FileClosed(int fd);
 // for drive A: itself with a null path; 0 when the hook is unset or returns 0.
 void NoteFailure(unsigned systemError);
 unsigned DriveFault(const char* path);
+// What the program decides of an open before the system is asked: drive A:'s
+// provider (platform/drivea.h) opens its files, the floppy fault hook fails a
+// path of drive A: (errno EACCES, the error noted) and the file fault hook
+// may fail a creation. True with the descriptor, or -1, in `fd` when decided.
+bool OpenDecided(const char* path, bool create, bool readWrite, int& fd);
+// A drive's free space when the program knows it without the system: drive
+// A:'s provider, the floppy fault hook's failure (-1, the error noted) or the
+// free space hook's figure. False when the system must be asked.
+bool DriveFreeSpaceKnown(char drive, int64_t& free);
 
 // Splits message box flags into the icon and the button set.
 MessageBoxCall DescribeMessageBox(const char* text, const char* caption, unsigned flags);

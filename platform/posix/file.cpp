@@ -41,18 +41,8 @@ unsigned SystemErrorOfErrno(int e) {
 // fault hook (platform/filefault.h), which every creation, read, write,
 // close and removal asks first.
 int Open(const char* path, int flags) {
-  std::string onA;
-  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) {
-    // A floppy's file is read or written, not both.
-    if (flags & O_CREAT) return detail::DriveADescriptor(a->Create(onA));
-    return (flags & O_RDWR) ? -1 : detail::DriveADescriptor(a->OpenRead(onA));
-  }
-  if (unsigned fault = detail::DriveFault(path)) {
-    detail::NoteFailure(fault);
-    errno = EACCES;
-    return -1;
-  }
-  if ((flags & O_CREAT) && detail::PathFault(FileCallKind::kCreate, path) != kFileGoOn) return -1;
+  int decided = -1;
+  if (detail::OpenDecided(path, (flags & O_CREAT) != 0, (flags & O_RDWR) != 0, decided)) return decided;
   int fd = ::open(MapPath(path).c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) detail::NoteFailure(SystemErrorOfErrno(errno));
   return detail::FileOpened(fd, path);

@@ -3,7 +3,6 @@
 
 #include <cctype>
 
-#include "platform/drivea.h"
 #include "platform/driveproblem.h"
 #include "platform/hooks_internal.h"
 
@@ -11,18 +10,8 @@ namespace kv {
 
 int64_t DriveFreeSpace(char drive) {
   drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
-  if (drive == 'A' && CurrentDriveAProvider()) return CurrentDriveAProvider()->FreeSpace();
-  if (drive == 'A') {
-    if (unsigned fault = detail::DriveFault(nullptr)) {
-      detail::NoteFailure(fault);
-      return -1;
-    }
-    if (detail::CurrentFreeSpaceHook()) {
-      int64_t free = detail::CurrentFreeSpaceHook()();
-      if (free < 0) detail::NoteFailure(0);
-      return free;
-    }
-  }
+  int64_t known = -1;
+  if (detail::DriveFreeSpaceKnown(drive, known)) return known;
   char root[] = "X:\\";
   root[0] = drive;
   ULARGE_INTEGER available, total, free;

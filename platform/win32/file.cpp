@@ -30,18 +30,8 @@ namespace kv {
 namespace {
 
 int Open(const char* path, int flags) {
-  std::string onA;
-  if (DriveAProvider* a = detail::DriveAProviderFor(path, onA)) {
-    // A floppy's file is read or written, not both.
-    if (flags & _O_CREAT) return detail::DriveADescriptor(a->Create(onA));
-    return (flags & _O_RDWR) ? -1 : detail::DriveADescriptor(a->OpenRead(onA));
-  }
-  if (unsigned fault = detail::DriveFault(path)) {
-    detail::NoteFailure(fault);
-    errno = EACCES;
-    return -1;
-  }
-  if ((flags & _O_CREAT) && detail::PathFault(FileCallKind::kCreate, path) != kFileGoOn) return -1;
+  int decided = -1;
+  if (detail::OpenDecided(path, (flags & _O_CREAT) != 0, (flags & _O_RDWR) != 0, decided)) return decided;
   int fd = _wopen(detail::WidePath(path).c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (fd < 0) detail::NoteFailure(static_cast<unsigned>(_doserrno));
   return detail::FileOpened(fd, path);

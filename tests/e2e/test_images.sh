@@ -10,6 +10,8 @@ E2E_MAIN_CAPTION=Kelvane
 KELVANE=$(e2e_find_exe kelvane_e2e.exe) || exit 1
 export MTOOLS_SKIP_CHECK=1
 KEY='HKCU\Software\varnix\Kelvane'
+# The folder of images is this test's own choice: the tests after it in the same prefix use drive A:.
+trap 'rc=$?; timeout 60 wine reg delete "$KEY" /v DossierImages /f >/dev/null 2>&1; (exit $rc); e2e_cleanup' EXIT
 
 IMAGES=$E2E_WORK/images
 mkdir -p "$IMAGES"
