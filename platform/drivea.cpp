@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/dirsearch.h"
+#include "platform/file.h"
 #include "platform/hooks_internal.h"
 
 namespace kv {
@@ -53,6 +54,17 @@ bool DriveAHas(DriveAProvider* provider, const std::string& name, bool folder) {
 }
 
 int DriveADescriptor(int handle) { return handle < 0 ? -1 : kDriveAHandleBase + handle; }
+
+int DriveAReadBlock(int fd, char* buffer, unsigned size) {
+  unsigned got = 0;
+  while (got < size) {
+    int n = FileRead(fd, buffer + got, size - got);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<unsigned>(n);
+  }
+  return static_cast<int>(got);
+}
 
 bool OpenDecided(const char* path, bool create, bool readWrite, int& fd) {
   std::string onA;

@@ -68,6 +68,9 @@ DriveAProvider* DriveAProviderOf(int fd, int& handle);
 bool DriveAHas(DriveAProvider* provider, const std::string& name, bool folder);
 // A provider's handle as a descriptor (-1 stays -1).
 int DriveADescriptor(int handle);
+// Reads `size` bytes, or as many as are left, of the file that the file
+// layer opened on the provider's drive A: as `fd`; -1 on a failure.
+int DriveAReadBlock(int fd, char* buffer, unsigned size);
 }  // namespace detail
 
 }  // namespace kv

@@ -55,15 +55,8 @@ bool MediumReader::Open(const char* path) {
 int MediumReader::Read(const char*& data) {
   if (impl_->onA >= 0) {
     // A file of the program's own drive A: (platform/drivea.h), read through the file calls.
-    unsigned got = 0;
-    while (got < kBlock) {
-      int n = FileRead(impl_->onA, impl_->buffer.get() + got, kBlock - got);
-      if (n < 0) return -1;
-      if (n == 0) break;
-      got += static_cast<unsigned>(n);
-    }
     data = impl_->buffer.get();
-    return static_cast<int>(got);
+    return detail::DriveAReadBlock(impl_->onA, impl_->buffer.get(), kBlock);
   }
   if (impl_->fd < 0) return -1;
   int fault = detail::FileFault(FileCallKind::kRead, impl_->fd, kBlock);
