@@ -315,6 +315,26 @@ TEST_F(ControlsTest, LabelTakesTheSizeOfItsText) {
   EXPECT_EQ(label->Caption(), "Menu :");
 }
 
+// A form scaled for the screen's resolution: a label that takes the size of
+// its text is as wide as its text in the scaled font, not its old width
+// scaled again (which ran under the control beside it).
+TEST_F(ControlsTest, AScaledLabelIsAsWideAsItsTextInTheScaledFont) {
+  auto* label = new TLabel(form_);
+  label->SetFont("MS Sans Serif", 11);
+  label->SetBounds(152, 130, 124, 17);
+  label->SetCaption("Disquettes de secours :");
+  form_->ScaleBy(3, 2);
+  // Made after the scaling, in the scaled font.
+  auto* reference = new TLabel(form_);
+  reference->SetFont("MS Sans Serif", MulDiv(11, 3, 2));
+  reference->SetBounds(0, 0, 0, 0);
+  reference->SetCaption("Disquettes de secours :");
+  EXPECT_EQ(label->Left(), 228);
+  EXPECT_EQ(label->Top(), 195);
+  EXPECT_EQ(label->Width(), reference->Width());
+  EXPECT_EQ(label->Height(), reference->Height());
+}
+
 TEST_F(ControlsTest, HintsGoToTheFormsTooltip) {
   auto* memo = new TMemo(form_);
   memo->SetHint("Zone d'affichage des résultats");

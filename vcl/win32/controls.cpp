@@ -316,10 +316,12 @@ void TWinControl::ScaleBy(int m, int d) {
   for (int i = 0; i < ComponentCount(); ++i)
     if (auto* c = dynamic_cast<TWinControl*>(Component(i)))
       if (c->parent_ == this) c->ScaleBy(m, d);
+  // The place first, then the font: a control that takes the size of its
+  // text (a label) measures it again in the new font from its new place.
+  if (parent_) SetBounds(MulDiv(left_, m, d), MulDiv(top_, m, d), MulDiv(width_, m, d), MulDiv(height_, m, d));
   TFont f = font_;
   f.Height = MulDiv(f.Height, m, d);
   SetFont(f);
-  if (parent_) SetBounds(MulDiv(left_, m, d), MulDiv(top_, m, d), MulDiv(width_, m, d), MulDiv(height_, m, d));
   Realign();
 }
 
