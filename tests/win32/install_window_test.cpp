@@ -83,7 +83,6 @@ class SavedValue {
 class InstallerWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    lock_.reset(new InstallTestLock());
     std::random_device rd;
     root_ = fs::temp_directory_path() / ("kvwin" + std::to_string(rd() % 100000000u));
     dist_ = root_ / "dist";
@@ -107,7 +106,6 @@ class InstallerWindow : public ::testing::Test {
     fs::current_path(saved_);
     std::error_code ec;
     fs::remove_all(root_, ec);
-    lock_.reset();
   }
   void WriteIni(const std::string& bytes) { std::ofstream(dist_ / "install.ini", std::ios::binary) << bytes; }
   void SetProductKey(const char* program, const char* menu, const char* version) {
@@ -133,10 +131,11 @@ class InstallerWindow : public ::testing::Test {
     return std::string(f) + "\\" + product_;
   }
 
+  // Taken first, let go last: a lock not had ends the test before its SetUp.
+  InstallTestLock lock_;
   fs::path root_, dist_, saved_;
   std::string product_, fileVersion_, productKey_;
   bool hadProductKey_ = false;
-  std::unique_ptr<InstallTestLock> lock_;
   std::unique_ptr<SavedValue> language_;
   std::unique_ptr<TestWindow> window_;
 };

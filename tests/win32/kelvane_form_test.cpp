@@ -78,8 +78,9 @@ struct ThreeFloppies {
 
 class KelvaneFormTest : public ::testing::Test {
  protected:
+  // Taken first, let go last: a lock not had ends the test before its SetUp.
+  HistoryKeyLock lock_;
   void SetUp() override {
-    lock_ = new HistoryKeyLock;
     kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, kKey);
     kv::SetMessageBoxHook([this](const kv::MessageBoxCall& c) {
       boxes_.push_back(c.text);
@@ -90,7 +91,6 @@ class KelvaneFormTest : public ::testing::Test {
     delete form_;
     kv::SetMessageBoxHook(nullptr);
     kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, kKey);
-    delete lock_;
   }
   void Make() { form_ = new TKelvaneForm(nullptr); }
   void Close() {
@@ -141,7 +141,6 @@ class KelvaneFormTest : public ::testing::Test {
     EXPECT_EQ(LineStarting(form_, "disquette 3 : "), "disquette 3 : a:\\plan.dwg.gz.3 bonne");
     ExpectTheSecondFloppyToBeReplaced();
   }
-  HistoryKeyLock* lock_ = nullptr;
   TKelvaneForm* form_ = nullptr;
   std::vector<std::string> boxes_;
 };
