@@ -20,6 +20,7 @@
 #include "install/reports.h"
 #include "install/shortcuts.h"
 #include "install_test_support.h"
+#include "layout_invariants.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "res/resource.h"
@@ -200,6 +201,61 @@ TEST_F(InstallerWindow, ShowsTheIdentityThePresentationAndTheControls) {
   EXPECT_EQ(w.Repertoire->Height(), 21);
   EXPECT_EQ(w.Repertoire->Left() + w.Repertoire->Width(), 417);
   EXPECT_GE(w.Repertoire->Left(), 136);
+}
+
+// In each language and each state of its button the window keeps its layout: every control inside its
+// parent, none over another but where the design puts it, every text whole in its control. The screen
+// of each is kept as an artefact.
+TEST_F(InstallerWindow, TheLayoutHoldsInBothLanguagesAndEveryState) {
+  WriteIni(Section({"Bienvenue", "Deuxi\xE8me ligne"}) + Section({"Welcome", "Second line"}) + Section({}) +
+           Section({}) + Section({}));
+  struct Case {
+    bool installing;
+    bool french;
+    bool done;  // the procedure has run: the button quits
+    const char* name;
+  } cases[] = {
+      {true, true, false, "install-fr"},     {true, false, false, "install-en"}, {false, true, false, "uninstall-fr"},
+      {false, false, false, "uninstall-en"}, {true, true, true, "done-fr"},      {true, false, true, "done-en"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_.reset();
+    InstallMode = c.installing;
+    if (c.installing)
+      kv::RegDeleteKeyTree(RegRoot::kLocalMachine, productKey_.c_str());
+    else
+      SetProductKey("D:\\Apps\\Kelvane", "D:\\Menu\\Kelvane", "Version=1");
+    Make();
+    TestWindow& w = *window_;
+    w.RadioFrench->SetChecked(c.french);
+    w.RadioEnglish->SetChecked(!c.french);
+    if (c.french)
+      w.RadioFrenchClick(nullptr);
+    else
+      w.RadioEnglishClick(nullptr);
+    if (c.done) w.ButtonInstaller->SetCaption(c.french ? "Quitter" : "Quit");
+    w.Show();
+    PumpMessages();
+    const char* const button[2][3] = {{"Install", "Uninstall", "Quit"}, {"Installer", "Desinstaller", "Quitter"}};
+    EXPECT_EQ(w.ButtonInstaller->Caption(), button[c.french][c.done ? 2 : c.installing ? 0 : 1]);
+    EXPECT_EQ(w.MemoFrench->Visible(), c.french);
+    const char kOverThePicture[] = "the maker's lines lie in front of the picture";
+    layout::Design design;
+    design.overlaps = {
+        {w.ProgramIcon->Handle(), w.Copyright->Handle(), kOverThePicture},
+        {w.ProgramIcon->Handle(), w.Societe->Handle(), kOverThePicture},
+        {w.MemoFrench->Handle(), w.MemoEnglish->Handle(), "the two memos share one place, the language's own shown"},
+        // The design's places of these share one row of pixels; what each draws stays clear of the other.
+        {w.ProgramIcon->Handle(), w.TradeMark->Handle(), "the trademark's top row is the picture's last"},
+        {w.RadioFrench->Handle(), w.RadioEnglish->Handle(), "the English button's top row is the French one's last"},
+        {w.MemoFrench->Handle(), w.GroupBox1->Handle(), "the memo's last row is the top of the folders' box"},
+        {w.MemoEnglish->Handle(), w.GroupBox1->Handle(), "the memo's last row is the top of the folders' box"},
+    };
+    layout::ExpectWholeLayout(w.Handle(), design);
+    SetForegroundWindow(w.Handle());
+    EXPECT_TRUE(SaveWindowShot(w.Handle(), std::string("layout-installer-") + c.name));
+  }
 }
 
 TEST_F(InstallerWindow, EachLabelEndsBeforeItsEditAndThePresentationShowsItsFirstLine) {
