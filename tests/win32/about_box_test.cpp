@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "layout_invariants.h"
 #include "test_paths.h"
 #include "version/about.h"
+#include "window_helpers.h"
 
 namespace {
 
@@ -164,6 +166,30 @@ TEST_F(AboutBoxTest, IsAHiddenFixedSizeDialogOfTheDesignedLayout) {
   // A label sized by its text is wide enough for it.
   RECT link = PlaceInParent(box_->Label2);
   EXPECT_GT(link.right - link.left, 40);
+}
+
+// Shown, the box keeps its layout: every control inside its parent, none over another but where the
+// design puts it, every text whole in its control. Its screen is kept as an artefact.
+TEST_F(AboutBoxTest, ShownEveryTextIsWholeAndNoControlHidesAnother) {
+  box_->Show();
+  RunPendingMessages();
+  const char kOverThePicture[] = "the maker's lines lie over the picture, transparent";
+  layout::Design design;
+  design.overlaps = {
+      {box_->ProgramIcon->Handle(), box_->Copyright->Handle(), kOverThePicture},
+      {box_->ProgramIcon->Handle(), box_->Societe->Handle(), kOverThePicture},
+      {box_->Description->Handle(), box_->TradeMark->Handle(),
+       "the description's fixed box reaches below the trademark's top; its text ends above it"},
+  };
+  layout::ExpectWholeLayout(box_->Handle(), design);
+  // What the description draws ends above the trademark.
+  HWND description = box_->Description->Handle();
+  RECT box;
+  GetClientRect(description, &box);
+  RECT text = layout::Measure(description, layout::TextOf(description), DT_WORDBREAK | DT_CENTER, box.right);
+  EXPECT_LE(layout::PlaceOf(description).top + text.bottom, layout::PlaceOf(box_->TradeMark->Handle()).top);
+  SetForegroundWindow(box_->Handle());
+  EXPECT_TRUE(SaveWindowShot(box_->Handle(), "layout-about"));
 }
 
 TEST_F(AboutBoxTest, ShownTwiceIsStillOneBoxAndOkHidesItWithTheSameTexts) {
