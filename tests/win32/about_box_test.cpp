@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvane_version.h"
 #include "layout_invariants.h"
 #include "test_paths.h"
 #include "version/about.h"
@@ -112,7 +113,7 @@ class AboutBoxTest : public testing::Test {
 
 TEST_F(AboutBoxTest, LabelsShowTheVersionTextsOfTheProgram) {
   EXPECT_EQ(TextOf(box_->ProductName->Handle()), "Kelvane");
-  EXPECT_EQ(TextOf(box_->Version->Handle()), "Version=1.0.1.1");
+  EXPECT_EQ(TextOf(box_->Version->Handle()), std::string("Version=") + KV_FILEVERSION_STR);
   EXPECT_EQ(TextOf(box_->Description->Handle()), "Compression multi-disquettes");
   EXPECT_EQ(TextOf(box_->Societe->Handle()), "VARNIX");
   EXPECT_EQ(TextOf(box_->TradeMark->Handle()), "VARNIX");
@@ -206,7 +207,7 @@ TEST_F(AboutBoxTest, ShownTwiceIsStillOneBoxAndOkHidesItWithTheSameTexts) {
   box_->Show();
   RunPendingMessages();
   EXPECT_EQ(VisibleAboutBoxes(), 1);
-  EXPECT_EQ(TextOf(box_->Version->Handle()), "Version=1.0.1.1");
+  EXPECT_EQ(TextOf(box_->Version->Handle()), std::string("Version=") + KV_FILEVERSION_STR);
   EXPECT_EQ(TextOf(box_->ProductName->Handle()), "Kelvane");
   // Closing the window with its close box hides it as well; it is not destroyed.
   SendMessageA(box_->Handle(), WM_CLOSE, 0, 0);
