@@ -114,12 +114,13 @@ inline void ExpectTextFits(HWND h, int dpi) {
   GetClientRect(h, &client);
   const std::string who = Describe(h);
   if (lstrcmpiW(cls.c_str(), L"Button") == 0) {
-    if (text.empty()) return;
     const LONG kind = style & BS_TYPEMASK;
+    // Measured as a line of one blank when empty: the control's height still holds a line.
     RECT t = Measure(h, text, DT_SINGLELINE);
     if (kind == BS_GROUPBOX) {
+      if (text.empty()) return;
       EXPECT_LE(CaptionOf(h).right + 8, client.right) << who << ": the caption does not fit the box's top line";
-      EXPECT_LE(t.bottom, client.bottom) << who;
+      EXPECT_LE(t.bottom, client.bottom) << who << ": the caption is taller than the box";
     } else if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON) {
       // The button's frame and its focus rectangle take three pixels a side.
       EXPECT_LE(t.right + 6, client.right) << who << ": the caption is wider than the button";
@@ -128,9 +129,10 @@ inline void ExpectTextFits(HWND h, int dpi) {
                kind == BS_3STATE || kind == BS_AUTO3STATE) {
       // The square or the round, then a gap, then the text.
       const int square = MulDiv(GetSystemMetrics(SM_CXMENUCHECK), dpi, 96);
+      EXPECT_LE(MulDiv(GetSystemMetrics(SM_CYMENUCHECK), dpi, 96), client.bottom) << who << ": the square is cut";
+      if (text.empty()) return;
       EXPECT_LE(square + 4 + t.right, client.right) << who << ": the caption does not fit beside the square";
       EXPECT_LE(t.bottom, client.bottom) << who << ": the caption is taller than the control";
-      EXPECT_LE(MulDiv(GetSystemMetrics(SM_CYMENUCHECK), dpi, 96), client.bottom) << who << ": the square is cut";
     }
   } else if (lstrcmpiW(cls.c_str(), L"Static") == 0) {
     const LONG kind = style & SS_TYPEMASK;
