@@ -117,6 +117,26 @@ class KelvaneFormTest : public ::testing::Test {
     set.second = rig.user.Blanks()[0];
     set.piece2 = rig.shelf.PathOn(set.second, "plan.dwg.gz.2");
   }
+  // The window's design for the layout checks (layout_invariants.h), at `dpi` pixels per inch.
+  layout::Design Design(int dpi = 96) {
+    const char kOverThePicture[] = "the drop panel's memos lie over its picture";
+    layout::Design design;
+    design.dpi = dpi;
+    design.overlaps = {
+        {form_->ImageKelvane->Handle(), form_->MemoKelvane->Handle(), kOverThePicture},
+        {form_->ImageKelvane->Handle(), form_->MemoRemplacement->Handle(), kOverThePicture},
+        {form_->MemoKelvane->Handle(), form_->MemoRemplacement->Handle(),
+         "the two memos share one place, the mode's own shown"},
+    };
+    // A fault of the scaling, not of the design: a label that takes the width of its text is measured
+    // again in its scaled font, then that width is scaled once more, so the recovery floppies' label
+    // reaches under its combo box, whose "0" it hides. When that is mended, this note fails the test
+    // as out of date and goes.
+    if (dpi != 96)
+      design.overlaps.push_back({form_->SecoursLabel->Handle(), form_->Secours->Handle(),
+                                 "known fault: a label sized by its text is scaled twice"});
+    return design;
+  }
   // Disk-1 back in drive A: and the console cleared, before a check of the set.
   void BackToTheFirstFloppy(kvtest::SpanRig& rig, const ThreeFloppies& set) {
     form_->Sortie->Lines()->Clear();
@@ -375,23 +395,7 @@ TEST_F(KelvaneFormTest, ScaledToTheScreenNothingIsCut) {
       EXPECT_EQ(form_->Font().Height, MulDiv(13, dpi, 96));
       EXPECT_EQ(form_->ModeRemplacement->Font().Height, MulDiv(11, dpi, 96));
       EXPECT_EQ(form_->EmplacementBox->Left(), MulDiv(152, dpi, 96));
-      const char kOverThePicture[] = "the drop panel's memos lie over its picture";
-      layout::Design design;
-      design.dpi = dpi;
-      design.overlaps = {
-          {form_->ImageKelvane->Handle(), form_->MemoKelvane->Handle(), kOverThePicture},
-          {form_->ImageKelvane->Handle(), form_->MemoRemplacement->Handle(), kOverThePicture},
-          {form_->MemoKelvane->Handle(), form_->MemoRemplacement->Handle(),
-           "the two memos share one place, the mode's own shown"},
-      };
-      // A fault of the scaling, not of the design: a label that takes the width of its text is measured
-      // again in its scaled font, then that width is scaled once more, so the recovery floppies' label
-      // reaches under its combo box, whose "0" it hides. When that is mended, this note fails the test
-      // as out of date and goes.
-      if (dpi != 96)
-        design.overlaps.push_back({form_->SecoursLabel->Handle(), form_->Secours->Handle(),
-                                   "known fault: a label sized by its text is scaled twice"});
-      layout::ExpectWholeLayout(form_->Handle(), design);
+      layout::ExpectWholeLayout(form_->Handle(), Design(dpi));
       SetForegroundWindow(form_->Handle());
       EXPECT_TRUE(
           SaveWindowShot(form_->Handle(), "layout-main-" + std::to_string(dpi) + (replacing ? "-replacing" : "")));
@@ -1240,7 +1244,8 @@ TEST_F(KelvaneFormTest, TheWindowCannotBeMadeSmallerThanItsBand) {
   // The designed size is above it.
   EXPECT_LE(minClientWidth, 527);
   EXPECT_LE(minClientHeight, 307);
-  // Sized by the user to the smallest: the band as designed.
+  // Sized by the user to the smallest: the band as designed, every control whole.
+  const int statusHeight = form_->BarreEtat->Height();
   SetWindowPos(form_->Handle(), nullptr, 0, 0, info.ptMinTrackSize.x, info.ptMinTrackSize.y,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   PumpMessages();
@@ -1248,9 +1253,11 @@ TEST_F(KelvaneFormTest, TheWindowCannotBeMadeSmallerThanItsBand) {
   EXPECT_GE(form_->VoletSup->Width(), form_->EmplacementBox->Left() + form_->EmplacementBox->Width());
   EXPECT_GT(form_->Sortie->Height(), 40);
   // The status bar stays whole below Sortie.
-  EXPECT_EQ(form_->BarreEtat->Height(), 20);
+  EXPECT_EQ(form_->BarreEtat->Height(), statusHeight);
   EXPECT_EQ(form_->BarreEtat->Top(), form_->Sortie->Top() + form_->Sortie->Height());
   EXPECT_EQ(form_->BarreEtat->Top() + form_->BarreEtat->Height(), form_->ClientHeight());
+  layout::ExpectWholeLayout(form_->Handle(), Design());
+  EXPECT_TRUE(SaveWindowShot(form_->Handle(), "layout-main-smallest"));
 }
 
 // "Index" without an HTML engine: the start page is looked for beside the program.
