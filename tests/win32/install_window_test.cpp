@@ -109,6 +109,7 @@ class InstallerWindow : public ::testing::Test {
     fs::remove_all(root_, ec);
   }
   void WriteIni(const std::string& bytes) { std::ofstream(dist_ / "install.ini", std::ios::binary) << bytes; }
+  void ExpectWholeLayouts(int dpi);
   void SetProductKey(const char* program, const char* menu, const char* version) {
     kv::RegDeleteKeyTree(RegRoot::kLocalMachine, productKey_.c_str());
     RegKey k;
@@ -203,10 +204,11 @@ TEST_F(InstallerWindow, ShowsTheIdentityThePresentationAndTheControls) {
   EXPECT_GE(w.Repertoire->Left(), 136);
 }
 
-// In each language and each state of its button the window keeps its layout: every control inside its
+// In each language and each state of its button, at `dpi` pixels per inch (the window grows with the
+// screen, as it does when first shown on it), the window keeps its layout: every control inside its
 // parent, none over another but where the design puts it, every text whole in its control. The screen
 // of each is kept as an artefact.
-TEST_F(InstallerWindow, TheLayoutHoldsInBothLanguagesAndEveryState) {
+void InstallerWindow::ExpectWholeLayouts(int dpi) {
   WriteIni(Section({"Bienvenue", "Deuxi\xE8me ligne"}) + Section({"Welcome", "Second line"}) + Section({}) +
            Section({}) + Section({}));
   struct Case {
@@ -219,7 +221,7 @@ TEST_F(InstallerWindow, TheLayoutHoldsInBothLanguagesAndEveryState) {
       {false, false, false, "uninstall-en"}, {true, true, true, "done-fr"},      {true, false, true, "done-en"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(dpi) + " dpi");
     window_.reset();
     InstallMode = c.installing;
     if (c.installing)
@@ -235,6 +237,7 @@ TEST_F(InstallerWindow, TheLayoutHoldsInBothLanguagesAndEveryState) {
     else
       w.RadioEnglishClick(nullptr);
     if (c.done) w.ButtonInstaller->SetCaption(c.french ? "Quitter" : "Quit");
+    w.ScaleBy(dpi, 96);
     w.Show();
     PumpMessages();
     const char* const button[2][3] = {{"Install", "Uninstall", "Quit"}, {"Installer", "Desinstaller", "Quitter"}};
@@ -242,6 +245,7 @@ TEST_F(InstallerWindow, TheLayoutHoldsInBothLanguagesAndEveryState) {
     EXPECT_EQ(w.MemoFrench->Visible(), c.french);
     const char kOverThePicture[] = "the maker's lines lie in front of the picture";
     layout::Design design;
+    design.dpi = dpi;
     design.overlaps = {
         {w.ProgramIcon->Handle(), w.Copyright->Handle(), kOverThePicture},
         {w.ProgramIcon->Handle(), w.Societe->Handle(), kOverThePicture},
@@ -254,9 +258,19 @@ TEST_F(InstallerWindow, TheLayoutHoldsInBothLanguagesAndEveryState) {
     };
     layout::ExpectWholeLayout(w.Handle(), design);
     SetForegroundWindow(w.Handle());
-    EXPECT_TRUE(SaveWindowShot(w.Handle(), std::string("layout-installer-") + c.name));
+    EXPECT_TRUE(SaveWindowShot(w.Handle(), std::string("layout-installer-") + c.name + "-" + std::to_string(dpi)));
   }
 }
+
+TEST_F(InstallerWindow, TheLayoutHoldsInBothLanguagesAndEveryState) { ExpectWholeLayouts(96); }
+
+// A fault of the scaling, not of the design, keeps these off (the main window's test says more): a
+// label sized by its text is scaled twice, so at 120 and 144 pixels per inch the product name and the
+// version reach over the presentation (the version out of the window), the web address over the memo
+// and the folders' labels over their edits, hiding the start of each. Run them with
+// --gtest_also_run_disabled_tests; they are to be turned on once that is mended.
+TEST_F(InstallerWindow, DISABLED_TheLayoutHoldsScaledTo120PixelsPerInch) { ExpectWholeLayouts(120); }
+TEST_F(InstallerWindow, DISABLED_TheLayoutHoldsScaledTo144PixelsPerInch) { ExpectWholeLayouts(144); }
 
 TEST_F(InstallerWindow, EachLabelEndsBeforeItsEditAndThePresentationShowsItsFirstLine) {
   std::vector<std::string> french, english;
