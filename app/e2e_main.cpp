@@ -13,16 +13,26 @@
 // When KELVANE_E2E_DROP_WRITE names a file ("a:\donnees.bin.gz.2"), the first
 // write to that file is one the medium drops: it says it stored the bytes and
 // stores nothing, as a floppy pulled out too early does (platform/filefault.h).
+//
+// When KELVANE_E2E_FLOPPY_BYTES holds a number, drive A: is a floppy of that
+// many bytes whatever folder stands for it: its free space (platform/diskfree.h)
+// is that figure less the room its files take, each rounded up to whole blocks
+// of 4096 bytes as on the floppy-sized mounts the tests make when they can. So
+// a test whose floppies are plain folders still writes a piece that fills each
+// floppy, and as many pieces as on real floppies.
 #include <windows.h>
 
 #include <shlobj.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/kelvanedial.h"
 #include "app/startup.h"
+#include "platform/diskfree.h"
 #include "platform/environment.h"
 #include "platform/filefault.h"
 #include "platform/process.h"
@@ -82,9 +92,41 @@ void ArmDroppedWrite() {
   });
 }
 
+// The room the files and folders of drive A:'s root take, in blocks of 4096
+// bytes; -1 when the drive cannot be read (no folder stands for it).
+int64_t RoomTakenOnDriveA() {
+  const int64_t block = 4096;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA("A:\\*", &found);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
+  int64_t taken = 0;
+  do {
+    if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
+    int64_t size = (static_cast<int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) size = block;
+    taken += (size + block - 1) / block * block;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return taken;
+}
+
+void ArmFloppySize() {
+  std::string bytes;
+  if (!kv::GetEnvironment("KELVANE_E2E_FLOPPY_BYTES", bytes) || bytes.empty()) return;
+  char* end = nullptr;
+  const long long capacity = std::strtoll(bytes.c_str(), &end, 10);
+  if (*end != '\0' || capacity <= 0) return;
+  kv::SetFreeSpaceHook([capacity]() -> int64_t {
+    int64_t taken = RoomTakenOnDriveA();
+    if (taken < 0) return -1;
+    return taken >= capacity ? 0 : capacity - taken;
+  });
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ArmDroppedWrite();
+  ArmFloppySize();
   return KelvaneStart(ArmDrop, CommandLineFiles(kv::ProgramArguments()));
 }

@@ -115,6 +115,9 @@ e2e_prepare_prefix() {
   # Windows drawn in one virtual desktop, with their frames, as on a Windows screen.
   timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
   timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  # Every test starts with drive A: as the program's floppy drive: a folder of floppy images that an
+  # earlier test chose (the program keeps that choice in the registry) would take its place.
+  timeout 60 wine reg delete 'HKCU\Software\varnix\Kelvane' /v DossierImages /f >/dev/null 2>&1
   # A desktop already running (made by wineboot) keeps its old mode: start anew.
   wineserver -k >/dev/null 2>&1
   timeout 20 wineserver -w >/dev/null 2>&1

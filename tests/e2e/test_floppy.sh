@@ -16,15 +16,24 @@ E2E_MAIN_CAPTION=Kelvane
 KELVANE=$(e2e_find_exe kelvane_e2e.exe) || exit 1
 FLOPPY=1474560
 
-# Three floppies of 1474560 bytes (tmpfs mounts: this test needs root), and a fourth one that is full;
-# drive A: holds the first. On plain folders the free space would be the disk's and the whole archive
-# would go onto floppy 1, leaving the prompts, the pieces and the wrong floppies unchecked: the test
-# fails then, saying so, rather than check one piece.
-e2e_make_floppies 4 ||
-  e2e_fail "the floppies could not be 1474560-byte tmpfs mounts (run as root, without KELVANE_E2E_NO_TMPFS): plain folders would check one piece instead of three"
+# Three floppies of 1474560 bytes and a fourth one that is full; drive A: holds the first. As root they
+# are 1474560-byte tmpfs mounts, whose free space the real call measures. Otherwise (or with
+# KELVANE_E2E_NO_TMPFS set) they are plain folders, whose free space would be the disk's and would take
+# the whole archive onto floppy 1: this test's build of the program is then given the floppy's size
+# (KELVANE_E2E_FLOPPY_BYTES, read by the test build only), and drive A:'s free space is that size less
+# what its folder holds. Either way the file takes three pieces, and the test fails if it does not.
+if e2e_make_floppies 4; then
+  FLOPPIES="tmpfs mounts"
+else
+  FLOPPIES="plain folders of $FLOPPY bytes for the program"
+  export KELVANE_E2E_FLOPPY_BYTES=$FLOPPY
+fi
+e2e_log "floppies: $FLOPPIES"
 head -c $FLOPPY /dev/zero >"$E2E_WORK/floppy4/plein.bin" 2>/dev/null
-[ "$(df -B1 --output=avail "$E2E_WORK/floppy4" | tail -n 1 | tr -d ' ')" -lt 1024 ] ||
-  e2e_fail "the full floppy still has room"
+if [ -z "${KELVANE_E2E_FLOPPY_BYTES:-}" ]; then
+  [ "$(df -B1 --output=avail "$E2E_WORK/floppy4" | tail -n 1 | tr -d ' ')" -lt 1024 ] ||
+    e2e_fail "the full floppy still has room"
+fi
 
 # ~3 MB that do not compress: three floppies.
 e2e_make_source
@@ -60,8 +69,11 @@ write_box() {
   fi
   e2e_answer_floppy "$n"
 }
-e2e_handle_boxes write_box "$(e2e_written_donnees 3)" 120 Kelvane
+# The console's line once the file is written, whatever the number of pieces: three, or the test fails.
+e2e_handle_boxes write_box 'donnees\.bin Compression Ecriture( \.[0-9]+)* ok' 120 Kelvane
 e2e_log "written in $(( $(date +%s) - start )) s"
+e2e_texts Kelvane | grep -qE "$(e2e_written_donnees 3)" ||
+  e2e_fail "donnees.bin was not written over three floppies ($FLOPPIES): $(e2e_texts Kelvane | grep -E 'donnees\.bin Compression')"
 e2e_screenshot floppy-main-written Kelvane
 
 # ---- the pieces on the floppies

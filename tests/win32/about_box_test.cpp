@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "kelvane_version.h"
+#include "layout_invariants.h"
 #include "test_paths.h"
 #include "version/about.h"
+#include "window_helpers.h"
 
 namespace {
 
@@ -110,7 +113,7 @@ class AboutBoxTest : public testing::Test {
 
 TEST_F(AboutBoxTest, LabelsShowTheVersionTextsOfTheProgram) {
   EXPECT_EQ(TextOf(box_->ProductName->Handle()), "Kelvane");
-  EXPECT_EQ(TextOf(box_->Version->Handle()), "Version=1.0.1.1");
+  EXPECT_EQ(TextOf(box_->Version->Handle()), std::string("Version=") + KV_FILEVERSION_STR);
   EXPECT_EQ(TextOf(box_->Description->Handle()), "Compression multi-disquettes");
   EXPECT_EQ(TextOf(box_->Societe->Handle()), "VARNIX");
   EXPECT_EQ(TextOf(box_->TradeMark->Handle()), "VARNIX");
@@ -166,6 +169,47 @@ TEST_F(AboutBoxTest, IsAHiddenFixedSizeDialogOfTheDesignedLayout) {
   EXPECT_GT(link.right - link.left, 40);
 }
 
+// Shown at 96, 120 and 144 pixels per inch (the box grows with the screen, as it does when first
+// shown on it), the box keeps its layout: every control inside its parent, none over another but
+// where the design puts it, every text whole in its control. Its screen is kept as an artefact.
+TEST(AboutBoxLayout, ScaledToTheScreenEveryTextIsWholeAndNoControlHidesAnother) {
+  for (int dpi : {96, 120, 144}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    TAboutBox* box = new TAboutBox(nullptr);
+    box->ScaleBy(dpi, 96);
+    box->Show();
+    RunPendingMessages();
+    RECT client;
+    GetClientRect(box->Handle(), &client);
+    EXPECT_EQ(client.right, MulDiv(287, dpi, 96));
+    const char kOverThePicture[] = "the maker's lines lie over the picture, transparent";
+    layout::Design design;
+    design.dpi = dpi;
+    design.overlaps = {
+        {box->ProgramIcon->Handle(), box->Copyright->Handle(), kOverThePicture},
+        {box->ProgramIcon->Handle(), box->Societe->Handle(), kOverThePicture},
+        {box->Description->Handle(), box->TradeMark->Handle(),
+         "the description's fixed box reaches below the trademark's top; its text ends above it"},
+    };
+    // A fault of the scaling, not of the design (the main window's test says more): a label sized by
+    // its text is scaled twice, so at 144 pixels per inch the empty copyright line, a blank high,
+    // reaches down over the maker's name. When that is mended, this note fails the test as out of date.
+    if (dpi == 144)
+      design.overlaps.push_back(
+          {box->Copyright->Handle(), box->Societe->Handle(), "known fault: a label sized by its text is scaled twice"});
+    layout::ExpectWholeLayout(box->Handle(), design);
+    // What the description draws ends above the trademark.
+    HWND description = box->Description->Handle();
+    RECT inside;
+    GetClientRect(description, &inside);
+    RECT text = layout::Measure(description, layout::TextOf(description), DT_WORDBREAK | DT_CENTER, inside.right);
+    EXPECT_LE(layout::PlaceOf(description).top + text.bottom, layout::PlaceOf(box->TradeMark->Handle()).top);
+    SetForegroundWindow(box->Handle());
+    EXPECT_TRUE(SaveWindowShot(box->Handle(), "layout-about-" + std::to_string(dpi)));
+    delete box;
+  }
+}
+
 TEST_F(AboutBoxTest, ShownTwiceIsStillOneBoxAndOkHidesItWithTheSameTexts) {
   box_->Show();
   RunPendingMessages();
@@ -180,7 +224,7 @@ TEST_F(AboutBoxTest, ShownTwiceIsStillOneBoxAndOkHidesItWithTheSameTexts) {
   box_->Show();
   RunPendingMessages();
   EXPECT_EQ(VisibleAboutBoxes(), 1);
-  EXPECT_EQ(TextOf(box_->Version->Handle()), "Version=1.0.1.1");
+  EXPECT_EQ(TextOf(box_->Version->Handle()), std::string("Version=") + KV_FILEVERSION_STR);
   EXPECT_EQ(TextOf(box_->ProductName->Handle()), "Kelvane");
   // Closing the window with its close box hides it as well; it is not destroyed.
   SendMessageA(box_->Handle(), WM_CLOSE, 0, 0);

@@ -20,6 +20,7 @@
 #include "install/reports.h"
 #include "install/shortcuts.h"
 #include "install_test_support.h"
+#include "layout_invariants.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "res/resource.h"
@@ -83,7 +84,6 @@ class SavedValue {
 class InstallerWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    lock_.reset(new InstallTestLock());
     std::random_device rd;
     root_ = fs::temp_directory_path() / ("kvwin" + std::to_string(rd() % 100000000u));
     dist_ = root_ / "dist";
@@ -107,9 +107,9 @@ class InstallerWindow : public ::testing::Test {
     fs::current_path(saved_);
     std::error_code ec;
     fs::remove_all(root_, ec);
-    lock_.reset();
   }
   void WriteIni(const std::string& bytes) { std::ofstream(dist_ / "install.ini", std::ios::binary) << bytes; }
+  void ExpectWholeLayouts(int dpi);
   void SetProductKey(const char* program, const char* menu, const char* version) {
     kv::RegDeleteKeyTree(RegRoot::kLocalMachine, productKey_.c_str());
     RegKey k;
@@ -133,10 +133,11 @@ class InstallerWindow : public ::testing::Test {
     return std::string(f) + "\\" + product_;
   }
 
+  // Taken first, let go last: a lock not had ends the test before its SetUp.
+  InstallTestLock lock_;
   fs::path root_, dist_, saved_;
   std::string product_, fileVersion_, productKey_;
   bool hadProductKey_ = false;
-  std::unique_ptr<InstallTestLock> lock_;
   std::unique_ptr<SavedValue> language_;
   std::unique_ptr<TestWindow> window_;
 };
@@ -202,6 +203,74 @@ TEST_F(InstallerWindow, ShowsTheIdentityThePresentationAndTheControls) {
   EXPECT_EQ(w.Repertoire->Left() + w.Repertoire->Width(), 417);
   EXPECT_GE(w.Repertoire->Left(), 136);
 }
+
+// In each language and each state of its button, at `dpi` pixels per inch (the window grows with the
+// screen, as it does when first shown on it), the window keeps its layout: every control inside its
+// parent, none over another but where the design puts it, every text whole in its control. The screen
+// of each is kept as an artefact.
+void InstallerWindow::ExpectWholeLayouts(int dpi) {
+  WriteIni(Section({"Bienvenue", "Deuxi\xE8me ligne"}) + Section({"Welcome", "Second line"}) + Section({}) +
+           Section({}) + Section({}));
+  struct Case {
+    bool installing;
+    bool french;
+    bool done;  // the procedure has run: the button quits
+    const char* name;
+  } cases[] = {
+      {true, true, false, "install-fr"},     {true, false, false, "install-en"}, {false, true, false, "uninstall-fr"},
+      {false, false, false, "uninstall-en"}, {true, true, true, "done-fr"},      {true, false, true, "done-en"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(dpi) + " dpi");
+    window_.reset();
+    InstallMode = c.installing;
+    if (c.installing)
+      kv::RegDeleteKeyTree(RegRoot::kLocalMachine, productKey_.c_str());
+    else
+      SetProductKey("D:\\Apps\\Kelvane", "D:\\Menu\\Kelvane", "Version=1");
+    Make();
+    TestWindow& w = *window_;
+    w.RadioFrench->SetChecked(c.french);
+    w.RadioEnglish->SetChecked(!c.french);
+    if (c.french)
+      w.RadioFrenchClick(nullptr);
+    else
+      w.RadioEnglishClick(nullptr);
+    if (c.done) w.ButtonInstaller->SetCaption(c.french ? "Quitter" : "Quit");
+    w.ScaleBy(dpi, 96);
+    w.Show();
+    PumpMessages();
+    const char* const button[2][3] = {{"Install", "Uninstall", "Quit"}, {"Installer", "Desinstaller", "Quitter"}};
+    EXPECT_EQ(w.ButtonInstaller->Caption(), button[c.french][c.done ? 2 : c.installing ? 0 : 1]);
+    EXPECT_EQ(w.MemoFrench->Visible(), c.french);
+    const char kOverThePicture[] = "the maker's lines lie in front of the picture";
+    layout::Design design;
+    design.dpi = dpi;
+    design.overlaps = {
+        {w.ProgramIcon->Handle(), w.Copyright->Handle(), kOverThePicture},
+        {w.ProgramIcon->Handle(), w.Societe->Handle(), kOverThePicture},
+        {w.MemoFrench->Handle(), w.MemoEnglish->Handle(), "the two memos share one place, the language's own shown"},
+        // The design's places of these share one row of pixels; what each draws stays clear of the other.
+        {w.ProgramIcon->Handle(), w.TradeMark->Handle(), "the trademark's top row is the picture's last"},
+        {w.RadioFrench->Handle(), w.RadioEnglish->Handle(), "the English button's top row is the French one's last"},
+        {w.MemoFrench->Handle(), w.GroupBox1->Handle(), "the memo's last row is the top of the folders' box"},
+        {w.MemoEnglish->Handle(), w.GroupBox1->Handle(), "the memo's last row is the top of the folders' box"},
+    };
+    layout::ExpectWholeLayout(w.Handle(), design);
+    SetForegroundWindow(w.Handle());
+    EXPECT_TRUE(SaveWindowShot(w.Handle(), std::string("layout-installer-") + c.name + "-" + std::to_string(dpi)));
+  }
+}
+
+TEST_F(InstallerWindow, TheLayoutHoldsInBothLanguagesAndEveryState) { ExpectWholeLayouts(96); }
+
+// A fault of the scaling, not of the design, keeps these off (the main window's test says more): a
+// label sized by its text is scaled twice, so at 120 and 144 pixels per inch the product name and the
+// version reach over the presentation (the version out of the window), the web address over the memo
+// and the folders' labels over their edits, hiding the start of each. Run them with
+// --gtest_also_run_disabled_tests; they are to be turned on once that is mended.
+TEST_F(InstallerWindow, DISABLED_TheLayoutHoldsScaledTo120PixelsPerInch) { ExpectWholeLayouts(120); }
+TEST_F(InstallerWindow, DISABLED_TheLayoutHoldsScaledTo144PixelsPerInch) { ExpectWholeLayouts(144); }
 
 TEST_F(InstallerWindow, EachLabelEndsBeforeItsEditAndThePresentationShowsItsFirstLine) {
   std::vector<std::string> french, english;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvane_version.h"
 #include "test_paths.h"
 #include "version/version.h"
 
@@ -171,14 +172,14 @@ TEST(VersionReader, ReadsTheProgramsOwnFrenchBlock) {
   ASSERT_FALSE(v.Data.empty());
   EXPECT_EQ(v.ProductName, "Kelvane");
   // Both texts carry the one version of the build, as the fixed numbers do.
-  EXPECT_EQ(v.ProductVersion, "1.0.1.1");
-  EXPECT_EQ(v.FileVersion, "1.0.1.1");
+  EXPECT_EQ(v.ProductVersion, KV_PRODUCTVERSION_STR);
+  EXPECT_EQ(v.FileVersion, KV_FILEVERSION_STR);
   EXPECT_EQ(v.FileDescription, "Compression multi-disquettes");
   EXPECT_EQ(v.CompanyName, "VARNIX");
   EXPECT_EQ(v.LegalTrademarks, "VARNIX");
   EXPECT_EQ(v.LegalCopyright, "");
   EXPECT_EQ(v.BaseName, "version_reader_test");
-  EXPECT_EQ(VersionCaption(v), "Version=1.0.1.1");
+  EXPECT_EQ(VersionCaption(v), std::string("Version=") + KV_FILEVERSION_STR);
 }
 
 TEST(VersionReader, OwnResourceHasTheFixedNumbersTypeAndTranslation) {
@@ -190,10 +191,16 @@ TEST(VersionReader, OwnResourceHasTheFixedNumbersTypeAndTranslation) {
   UINT len = 0;
   ASSERT_TRUE(VerQueryValueA(v.Data.data(), "\\", reinterpret_cast<void**>(&fixed), &len));
   ASSERT_GE(len, sizeof(VS_FIXEDFILEINFO));
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0x00010001u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwProductVersionLS, 0x00010001u);
+  // The build's four numbers, two to a word.
+  const DWORD file[4] = {KV_FILEVERSION_BIN}, product[4] = {KV_PRODUCTVERSION_BIN};
+  EXPECT_EQ(fixed->dwFileVersionMS, file[0] << 16 | file[1]);
+  EXPECT_EQ(fixed->dwFileVersionLS, file[2] << 16 | file[3]);
+  EXPECT_EQ(fixed->dwProductVersionMS, product[0] << 16 | product[1]);
+  EXPECT_EQ(fixed->dwProductVersionLS, product[2] << 16 | product[3]);
+  // The texts are the same numbers.
+  EXPECT_EQ(std::to_string(file[0]) + "." + std::to_string(file[1]) + "." + std::to_string(file[2]) + "." +
+                std::to_string(file[3]),
+            KV_FILEVERSION_STR);
   EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
   EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0u);
