@@ -191,12 +191,6 @@ TEST(AboutBoxLayout, ScaledToTheScreenEveryTextIsWholeAndNoControlHidesAnother) 
         {box->Description->Handle(), box->TradeMark->Handle(),
          "the description's fixed box reaches below the trademark's top; its text ends above it"},
     };
-    // A fault of the scaling, not of the design (the main window's test says more): a label sized by
-    // its text is scaled twice, so at 144 pixels per inch the empty copyright line, a blank high,
-    // reaches down over the maker's name. When that is mended, this note fails the test as out of date.
-    if (dpi == 144)
-      design.overlaps.push_back(
-          {box->Copyright->Handle(), box->Societe->Handle(), "known fault: a label sized by its text is scaled twice"});
     layout::ExpectWholeLayout(box->Handle(), design);
     // What the description draws ends above the trademark.
     HWND description = box->Description->Handle();

@@ -264,13 +264,9 @@ void InstallerWindow::ExpectWholeLayouts(int dpi) {
 
 TEST_F(InstallerWindow, TheLayoutHoldsInBothLanguagesAndEveryState) { ExpectWholeLayouts(96); }
 
-// A fault of the scaling, not of the design, keeps these off (the main window's test says more): a
-// label sized by its text is scaled twice, so at 120 and 144 pixels per inch the product name and the
-// version reach over the presentation (the version out of the window), the web address over the memo
-// and the folders' labels over their edits, hiding the start of each. Run them with
-// --gtest_also_run_disabled_tests; they are to be turned on once that is mended.
-TEST_F(InstallerWindow, DISABLED_TheLayoutHoldsScaledTo120PixelsPerInch) { ExpectWholeLayouts(120); }
-TEST_F(InstallerWindow, DISABLED_TheLayoutHoldsScaledTo144PixelsPerInch) { ExpectWholeLayouts(144); }
+// At the resolutions of larger screens, every label sized by its text still ends before its neighbour.
+TEST_F(InstallerWindow, TheLayoutHoldsScaledTo120PixelsPerInch) { ExpectWholeLayouts(120); }
+TEST_F(InstallerWindow, TheLayoutHoldsScaledTo144PixelsPerInch) { ExpectWholeLayouts(144); }
 
 TEST_F(InstallerWindow, EachLabelEndsBeforeItsEditAndThePresentationShowsItsFirstLine) {
   std::vector<std::string> french, english;

@@ -128,13 +128,6 @@ class KelvaneFormTest : public ::testing::Test {
         {form_->MemoKelvane->Handle(), form_->MemoRemplacement->Handle(),
          "the two memos share one place, the mode's own shown"},
     };
-    // A fault of the scaling, not of the design: a label that takes the width of its text is measured
-    // again in its scaled font, then that width is scaled once more, so the recovery floppies' label
-    // reaches under its combo box, whose "0" it hides. When that is mended, this note fails the test
-    // as out of date and goes.
-    if (dpi != 96)
-      design.overlaps.push_back({form_->SecoursLabel->Handle(), form_->Secours->Handle(),
-                                 "known fault: a label sized by its text is scaled twice"});
     return design;
   }
   // Disk-1 back in drive A: and the console cleared, before a check of the set.
