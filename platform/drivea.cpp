@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "platform/dirsearch.h"
+#include "platform/fileattr.h"
 
 namespace kv {
 
