@@ -14,7 +14,11 @@
 #include "console/progress.h"
 #include "platform/file.h"
 #include "platform/filefault.h"
-#include "span/spanning.h"
+#include "span/dispatch.h"
+#include "span/names.h"
+#include "span/piece.h"
+#include "span/prepare.h"
+#include "span/prompts.h"
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
 
