@@ -18,7 +18,7 @@ CMAKE_FUZZ = cmake -S $(FUZZ)/src -B $(FUZZ)/cmake -DCMAKE_BUILD_TYPE=RelWithDeb
 FUZZ_SECONDS ?= 180
 FUZZ_WORKERS ?= $(shell nproc)
 
-.PHONY: all deps deps-test format-check script-check native win32 test test-native test-win32 test-e2e run dist bench clean \
+.PHONY: all deps deps-test format-check script-check include-check native win32 test test-native test-win32 test-e2e run dist bench clean \
   fuzz-build fuzz test-fuzz fuzz-seeds
 
 all: native win32
@@ -74,9 +74,13 @@ format-check:
 script-check:
 	bash tools/check-scripts.sh
 
+# No folder of the product whose files include each other in a cycle (tools/check-includes.sh names it).
+include-check:
+	bash tools/check-includes.sh
+
 # The native and fuzz runs are framed by a check that they leave nothing at the machine's root or in
 # the home folder (their files go to build/ and the system's temporary folder).
-test: deps-test format-check script-check
+test: deps-test format-check script-check include-check
 	bash tools/outside-check.sh save build/outside-before.txt
 	$(MAKE) test-native test-fuzz
 	bash tools/outside-check.sh compare build/outside-before.txt

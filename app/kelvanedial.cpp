@@ -16,9 +16,11 @@
 #include "platform/file.h"
 #include "platform/text.h"
 #include "res/resource.h"
+#include "span/dispatch.h"
+#include "span/options.h"
 #include "span/recovery_span.h"
-#include "span/span.h"
 #include "span/verify.h"
+#include "span/workarchive.h"
 #include "version/about.h"
 
 TKelvaneForm* KelvaneForm = nullptr;

@@ -31,7 +31,7 @@
 #include "platform/file.h"
 #include "sim/files.h"
 #include "sim/floppy.h"
-#include "span/span.h"
+#include "span/dispatch.h"
 #include "util/strings.h"
 
 namespace fs = std::filesystem;

@@ -12,8 +12,9 @@
 #include "recovery/format.h"
 #include "sim/files.h"
 #include "sim/floppy.h"
+#include "span/dispatch.h"
+#include "span/options.h"
 #include "span/recovery_span.h"
-#include "span/span.h"
 #include "util/strings.h"
 
 namespace {

@@ -12,8 +12,6 @@
 // write, read, replace and verify of the archive in child processes, for --small MB
 // (default 10) and --size MB, and prints their peak memory, which should not
 // grow with the archive. Lines beginning with "summary\t" feed bench/run.sh.
-#include "span/span.h"
-
 #include <zlib.h>
 
 #include <chrono>
@@ -33,6 +31,7 @@
 #include "platform/file.h"
 #include "sim/files.h"
 #include "sim/floppy.h"
+#include "span/dispatch.h"
 #include "span/verify.h"
 #include "util/strings.h"
 

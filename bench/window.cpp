@@ -30,7 +30,7 @@
 #include "console/progress.h"
 #include "sim/files.h"
 #include "sim/floppy.h"
-#include "span/span.h"
+#include "span/dispatch.h"
 #include "vcl/win32/forms.h"
 
 namespace {

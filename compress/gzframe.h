@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "compress/gzip.h"
+#include "compress/gzstatus.h"
 
 // The fixed bytes that begin every gzip member: the two magic bytes and the one compression method, DEFLATE.
 constexpr unsigned char kGzipId1 = 0x1F, kGzipId2 = 0x8B, kGzipMethodDeflate = 8;

@@ -3,18 +3,9 @@
 #include <string>
 #include <vector>
 
-namespace kv {
+#include "platform/fileattr.h"
 
-enum FileAttr : unsigned {
-  kAttrReadOnly = 0x01,
-  kAttrHidden = 0x02,
-  kAttrSystem = 0x04,
-  kAttrVolume = 0x08,
-  kAttrDirectory = 0x10,
-  kAttrArchive = 0x20,
-  // Every kind of entry: plain, hidden, system and folders alike.
-  kAttrAnyEntry = 0x1FF,
-};
+namespace kv {
 
 // Searches `pattern` (a folder part and a name with * and ?, matched without
 // regard to case). Plain files always match; hidden, system and folder

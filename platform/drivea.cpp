@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/dirsearch.h"
 #include "platform/file.h"
+#include "platform/fileattr.h"
 #include "platform/hooks_internal.h"
 
 namespace kv {

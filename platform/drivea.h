@@ -11,7 +11,7 @@ namespace kv {
 // One entry of the root of the provider's floppy.
 struct DriveAEntry {
   std::string name;
-  unsigned attributes = 0;  // FileAttr bits (dirsearch.h)
+  unsigned attributes = 0;  // FileAttr bits (fileattr.h)
 };
 
 // What the file calls (file.h), the folder search (dirsearch.h) and the free

@@ -1,142 +1,27 @@
-// What a drop does: files on drive A: are read back, others compressed and written over as many floppies as needed.
-#include <cstring>
+// What a drop does: files on drive A: are read back, others compressed and written over as many floppies as needed;
+// the read button drops the files of drive A:.
+#include "span/dispatch.h"
+
 #include <map>
-#include <memory>
 #include <vector>
 
 #include "compress/compress.h"
 #include "console/console.h"
 #include "console/progress.h"
-#include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/filehold.h"
 #include "platform/msgbox.h"
-#include "recovery/encoder.h"
+#include "span/floppy.h"
+#include "span/names.h"
+#include "span/prepare.h"
+#include "span/prompts.h"
+#include "span/reader.h"
 #include "span/recovery_span.h"
-#include "span/span.h"
-#include "span/spanning.h"
-
-std::string WorkArchivePath() { return kv::TemporaryFolder() + "\\kelvane.gz"; }
-
-std::string FileNameOf(const std::string& path) {
-  size_t cut = path.find_last_of('\\');
-  if (cut == std::string::npos) cut = path.find_last_of('/');
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string LowerCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+#include "span/replace.h"
+#include "span/workarchive.h"
+#include "span/writer.h"
 
 static bool OnDriveA(const std::string& path) { return !path.empty() && (path[0] == 'a' || path[0] == 'A'); }
-
-// Length of a file by its path, or -1 when it cannot be opened.
-static int64_t LengthOf(const std::string& path) {
-  kv::FileHandle f(kv::FileOpenRead(path.c_str()));
-  return f.IsOpen() ? kv::FileLength(f.Get()) : -1;
-}
-
-bool PrepareArchive(const std::string& path, const char* workArchive, std::string& targetName, std::string& source) {
-  bool compressed = !EndsWithNoCase(path, ".gz");
-  targetName = "a:\\" + FileNameOf(path) + (compressed ? ".gz" : "");
-  // Checked before anything is printed or compressed: a name that does not
-  // fit is refused, never cut into the name of another file.
-  if (!FitsNameBuffer(targetName)) return false;
-  if (compressed && !FitsNameBuffer(workArchive)) return false;
-  // So is a name whose later pieces would not fit: the refusal comes from
-  // the longest piece name the set can need, before the first floppy. A
-  // file that cannot be opened is reported by the step that opens it.
-  int64_t length = LengthOf(path);
-  if (length >= 0 && !FitsNameBuffer(LongestSpanPieceName(targetName, compressed ? GzipStreamBound(length) : length)))
-    return false;
-  ConsoleOut.Print("%s ", path.c_str());
-  if (!compressed) {
-    source = path;
-    return true;
-  }
-  ConsoleOut.Print("Compression ");
-  if (!CompressFile("gzip", path.c_str(), workArchive, nullptr)) return false;
-  source = workArchive;
-  return true;
-}
-
-bool WriteSpannedArchive(const std::string& source, const std::string& targetName, int& diskNumber, bool* written) {
-  if (written) *written = false;
-  ConsoleOut.Print("Ecriture ");
-  kv::FileHandle archive(kv::FileOpenRead(source.c_str()));
-  if (!archive.IsOpen()) {
-    ConsoleOut.Print("Impossible d'ouvrir le fichier \n");
-    return true;
-  }
-  int64_t total = kv::FileLength(archive.Get());
-  if (total == 0) {
-    // No byte is no archive: a set of nothing would read back as nothing
-    // restored.
-    ConsoleOut.PrintColor(kColorRed, "%s est vide (0 octet), ce n'est pas une archive : rien n'est écrit\n",
-                          source.c_str());
-    return true;
-  }
-  int pieceNumber = 1;
-  int32_t offset = 0;
-  // With recovery floppies, each slice goes through the encoder once written.
-  const int recoveryCount = RecoveryFloppies();
-  std::unique_ptr<recovery::RecoveryEncoder> encoder;
-  if (recoveryCount > 0) encoder.reset(new recovery::RecoveryEncoder(recoveryCount));
-  bool reserveSaid = false;
-  while (offset < total) {
-    // Every piece carries the length measured when the file was opened.
-    const int32_t start = offset;
-    int64_t reserved = 0;
-    int result = WriteSpanPiece(archive.Get(), targetName.c_str(), diskNumber, pieceNumber, offset, total,
-                                recoveryCount, &reserved);
-    if (result == kPieceSourceChanged) {
-      ReportSourceChanged(source);
-      return false;
-    }
-    if (result != kPieceWritten) {
-      CloseOpenLine("annulé");
-      return false;
-    }
-    if (encoder) {
-      if (reserved > 0 && !reserveSaid) {
-        ConsoleOut.Print("(%lld octets laissés libres sur chaque disquette pour les disquettes de secours) ",
-                         static_cast<long long>(reserved));
-        reserveSaid = true;
-      }
-      if (!encoder->AddSliceFromFile(archive.Get(), static_cast<uint32_t>(start),
-                                     static_cast<uint32_t>(offset - start))) {
-        ConsoleOut.Print("erreur lecture\n");
-        return false;
-      }
-    }
-    ++pieceNumber;
-    ++diskNumber;
-    if (offset < total && !AskForDisk(diskNumber, "Prochaine disquette")) {
-      CloseOpenLine("annulé");
-      return false;
-    }
-  }
-  if (encoder) {
-    if (!encoder->Finish(static_cast<uint32_t>(total))) {
-      ConsoleOut.Print("erreur lecture\n");
-      return false;
-    }
-    if (!WriteRecoveryFloppies(*encoder, targetName, diskNumber)) {
-      CloseOpenLine("annulé");
-      return false;
-    }
-  }
-  // A file that changed after its last piece was written is caught too.
-  if (kv::FileLength(archive.Get()) != total) {
-    ReportSourceChanged(source);
-    return false;
-  }
-  ConsoleOut.Print("ok\n");
-  if (written) *written = true;
-  return true;
-}
 
 // Makes the folder and the folders above it that are missing.
 static bool MakeFolders(const std::string& folder) {
@@ -198,13 +83,7 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
   // runs the other: two flows in one work archive would each write over the
   // other's archive. The second is refused, not kept waiting.
   kv::FileHold hold;
-  if (hold.Take(workArchive) == kv::FileHold::kTakenElsewhere) {
-    ConsoleOut.PrintColor(kColorRed,
-                          "%s sert déjà à une autre opération de Kelvane (dans une autre fenêtre ou un autre "
-                          "programme) : rien n'est fait, recommencez quand elle sera finie\n",
-                          workArchive);
-    return;
-  }
+  if (!TakeWorkArchive(hold, workArchive)) return;
   if (replacementMode) {
     if (files.Count() > 0) ReplaceDefectiveDisk(files.Get(0), workArchive);
     ProgressOut.End();
@@ -269,7 +148,7 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
       }
       continue;
     }
-    std::string key = LowerCase("a:\\" + name + (EndsWithNoCase(path, ".gz") ? "" : ".gz"));
+    std::string key = LowerCase(TargetNameOf(path));
     auto same = written.find(key);
     if (same != written.end() && LowerCase(same->second) != LowerCase(path)) {
       ConsoleOut.PrintColor(kColorRed,
@@ -298,4 +177,12 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
     if (ReadSpannedArchive(first, destination, workArchive)) restored.Restored(target, first);
   }
   ProgressOut.End();
+}
+
+void LireKelvaneClick(TStrings& files, bool replacementMode, const char* destination, const char* workArchive) {
+  files.Clear();
+  std::vector<std::string> names;
+  if (!FloppyFilesOrSayNone(names)) return;
+  for (const std::string& name : names) files.Add("a:\\" + name);
+  FilesDropped(files, replacementMode, destination, workArchive);
 }

@@ -1,5 +1,6 @@
-// Span pieces on drive A:: the piece writer with its retry loop, the block copy and the floppy prompts.
-#include <cstdio>
+// Span pieces on drive A:: the piece writer with its retry loop, its read-back, the block copy and the slice compare.
+#include "span/piece.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -9,107 +10,22 @@
 
 #include "console/console.h"
 #include "console/progress.h"
-#include "platform/dirsearch.h"
-#include "platform/diskfree.h"
-#include "platform/drivea.h"
 #include "platform/driveproblem.h"
 #include "platform/file.h"
 #include "platform/medium.h"
-#include "platform/msgbox.h"
 #include "recovery/format.h"
-#include "span/span.h"
-#include "span/spanning.h"
-
-static const char kPromptCaption[] = "Insérer une autre disquette S.V.P.";
-
-int64_t FloppyFreeSpace() {
-  int64_t free = kv::DriveFreeSpace('A');
-  if (free < 0) return -1;
-  // Lengths are 32-bit on the floppy: a drive with more room than that is
-  // simply "large enough", never a failed measure.
-  return free > kMaxArchiveLength ? kMaxArchiveLength : free;
-}
-
-bool FitsNameBuffer(const std::string& text) {
-  if (text.size() < static_cast<size_t>(kSpanNameSize)) return true;
-  ConsoleOut.PrintColor(kColorRed, "chemin trop long (plus de %d caractères), rien n'est écrit : %s\n",
-                        kSpanNameSize - 1, text.c_str());
-  return false;
-}
-
-std::string SpanPieceName(const std::string& targetName, int pieceNumber) {
-  return targetName + "." + std::to_string(pieceNumber);
-}
-
-bool EndsWithNoCase(const std::string& text, const char* tail) {
-  size_t n = std::strlen(tail);
-  if (text.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char a = static_cast<unsigned char>(text[text.size() - n + i]);
-    unsigned char b = static_cast<unsigned char>(tail[i]);
-    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
-}
-
-bool SpanPieceNumber(const std::string& name, int& pieceNumber) {
-  for (size_t at = 0; at + 4 <= name.size(); ++at) {
-    if (!EndsWithNoCase(name.substr(0, at + 4), ".gz.")) continue;
-    // The first ".gz." decides, as "%d" after strstr reads it.
-    const char* digits = name.c_str() + at + 4;
-    if (!(*digits >= '0' && *digits <= '9')) return false;
-    char* end = nullptr;
-    long n = std::strtol(digits, &end, 10);
-    if (end == digits || n < 1 || n >= 2147483647L) return false;
-    pieceNumber = static_cast<int>(n);
-    return true;
-  }
-  return false;
-}
-
-std::string LongestSpanPieceName(const std::string& targetName, int64_t archiveLength) {
-  // Every piece but the last carries at least kMinPieceRoom - 8 bytes.
-  if (archiveLength <= 0) return targetName;  // nothing is written
-  const int64_t slice = kMinPieceRoom - 8;
-  int64_t pieces = (archiveLength + slice - 1) / slice;
-  if (pieces > kMaxArchiveLength / slice + 1) pieces = kMaxArchiveLength / slice + 1;
-  return SpanPieceName(targetName, static_cast<int>(pieces));
-}
-
-int64_t GzipStreamBound(int64_t inputLength) {
-  if (inputLength < 0) inputLength = 0;
-  // Deflate's own bound for its default settings (stored blocks on data that
-  // does not compress), then the 10-byte header and the 8-byte trailer.
-  return inputLength + (inputLength >> 12) + (inputLength >> 14) + (inputLength >> 25) + 7 + 18;
-}
+#include "span/floppy.h"
+#include "span/header.h"
+#include "span/limits.h"
+#include "span/names.h"
+#include "span/options.h"
+#include "span/prompts.h"
 
 void ReportSourceChanged(const std::string& source) {
   ConsoleOut.PrintColor(kColorRed,
                         "le fichier %s a changé pendant son écriture : les disquettes écrites ne sont pas "
                         "lisibles, recommencez l'écriture\n",
                         source.c_str());
-}
-
-static bool Ask(const std::string& text) {
-  return kv::ShowMessageBox(text.c_str(), kPromptCaption, kv::kMbIconInformation | kv::kMbOkCancel) == kv::kIdOk;
-}
-
-// The prompt texts are built to their full length: a long piece name must
-// reach the user whole, or the user cannot tell which floppy to insert.
-// A drive A: that the program serves itself (a folder of images) puts in the
-// floppy asked for when it can: the user is asked only when that failed.
-bool AskForDisk(int diskNumber, const char* reason) {
-  kv::DriveAProvider* images = kv::CurrentDriveAProvider();
-  if (images && images->InsertDisk(diskNumber, reason)) return true;
-  return Ask(std::string(reason) + " ,insérer la disquette " + std::to_string(diskNumber));
-}
-
-bool AskForPiece(const char* pieceName, const char* reason) {
-  kv::DriveAProvider* images = kv::CurrentDriveAProvider();
-  if (images && images->InsertHolding(pieceName, reason)) return true;
-  return Ask(std::string(reason) + " ,insérer la disquette contenant " + pieceName);
 }
 
 CopyResult CopyBlock(int source, int destination, int64_t count, int64_t destinationPosition) {
@@ -140,25 +56,6 @@ CopyResult CopyBlock(int source, int destination, int64_t count, int64_t destina
   return kCopyDone;
 }
 
-static bool WriteInt32(int fd, int32_t value) {
-  unsigned char bytes[4];
-  uint32_t v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(v >> (8 * i));
-  return kv::FileWrite(fd, bytes, 4) == 4;
-}
-
-// Reads one little-endian signed 32-bit number; false on a short read.
-static bool ReadInt32(int fd, int64_t& value) {
-  unsigned char bytes[4];
-  if (kv::FileRead(fd, bytes, 4) != 4) return false;
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-  value = static_cast<int32_t>(v);
-  return true;
-}
-
-bool ReadSpanHeader(int fd, int64_t& total, int64_t& offset) { return ReadInt32(fd, total) && ReadInt32(fd, offset); }
-
 // ---- Older files of the piece's name on the floppy
 
 namespace {
@@ -170,19 +67,31 @@ struct SameNameFile {
   std::string name;  // as found on the floppy, without "a:\"
   int piece;         // 0 for the whole archive's name
   int64_t length;
+  bool ofThisSet;  // another piece of the set being written (PieceOfThisSet)
 };
 
 bool SameNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && EndsWithNoCase(a, LowerCase(b).c_str());
 }
 
+// True when the open suffixed piece is a piece of this very set: its header
+// gives the archive's length and its slice is the archive's bytes at its
+// offset (a piece written earlier in this operation, on a floppy put in
+// again, or an older copy of the same bytes).
+bool PieceOfThisSet(int piece, int archive, int64_t total) {
+  SpanHeader header;
+  if (ReadSpanHeader(piece, header) != HeaderRead::kRead || header.total != total) return false;
+  return SliceMatches(piece, archive, header.offset, header.slice, total);
+}
+
 // The files of the set's name on the floppy in drive A:; `base` is the
 // target name without its "a:\". Folders are no files and never listed.
-std::vector<SameNameFile> SameNameFiles(const std::string& base) {
+// Each is opened once: for its length and, when it is another piece than
+// `pieceNumber`, to tell whether it is a piece of this set.
+std::vector<SameNameFile> SameNameFiles(const std::string& base, int pieceNumber, int archive, int64_t total) {
   std::vector<SameNameFile> found;
   std::vector<std::string> names;
-  if (!kv::FindAllMatches("a:*.*", kv::kAttrReadOnly | kv::kAttrHidden | kv::kAttrSystem | kv::kAttrArchive, names))
-    return found;
+  if (!FloppyFiles(names)) return found;
   for (const std::string& name : names) {
     int piece = -1;
     if (SameNoCase(name, base)) {
@@ -197,20 +106,11 @@ std::vector<SameNameFile> SameNameFiles(const std::string& base) {
     if (piece < 0) continue;
     kv::FileHandle f(kv::FileOpenRead(("a:\\" + name).c_str()));
     int64_t length = f.IsOpen() ? kv::FileLength(f.Get()) : -1;
-    if (length >= 0) found.push_back(SameNameFile{name, piece, length});
+    if (length < 0) continue;
+    const bool ofThisSet = piece > 0 && piece != pieceNumber && PieceOfThisSet(f.Get(), archive, total);
+    found.push_back(SameNameFile{name, piece, length, ofThisSet});
   }
   return found;
-}
-
-// True when the suffixed piece `name` on the floppy is a piece of this very
-// set: its header gives the archive's length and its slice is the archive's
-// bytes at its offset (a piece written earlier in this operation, on a
-// floppy put in again, or an older copy of the same bytes).
-bool PieceOfThisSet(const std::string& name, int archive, int64_t total) {
-  kv::FileHandle piece(kv::FileOpenRead(("a:\\" + name).c_str()));
-  int64_t pieceTotal = 0, offset = 0;
-  if (!piece.IsOpen() || !ReadSpanHeader(piece.Get(), pieceTotal, offset) || pieceTotal != total) return false;
-  return SliceMatches(piece.Get(), archive, offset, kv::FileLength(piece.Get()) - 8, total);
 }
 
 // ---- Reading a piece back from the floppy
@@ -227,12 +127,9 @@ ReadBack ReadPieceBack(const std::string& name, int archive, int64_t total, int6
   if (kv::FileSeek(archive, offset) != offset) return ReadBack::kUnreadable;
   std::unique_ptr<char[]> expected(new (std::nothrow) char[kv::MediumReader::kBlock]);
   if (!expected) return ReadBack::kUnreadable;
-  unsigned char header[8];
-  for (int i = 0; i < 4; ++i) {
-    header[i] = static_cast<unsigned char>(static_cast<uint32_t>(total) >> (8 * i));
-    header[4 + i] = static_cast<unsigned char>(static_cast<uint32_t>(offset) >> (8 * i));
-  }
-  int64_t headerLeft = suffixed ? 8 : 0, sliceLeft = slice;
+  unsigned char header[kSpanHeaderSize];
+  EncodeSpanHeader(total, offset, header);
+  int64_t headerLeft = suffixed ? kSpanHeaderSize : 0, sliceLeft = slice;
   ProgressOut.Begin(slice + headerLeft, "Disquette %d : relecture", diskNumber);
   for (;;) {
     const char* data = nullptr;
@@ -242,7 +139,7 @@ ReadBack ReadPieceBack(const std::string& name, int archive, int64_t total, int6
     // What was written at the same place of the piece.
     int filled = 0;
     while (filled < got && headerLeft > 0) {
-      expected[filled++] = static_cast<char>(header[8 - headerLeft]);
+      expected[filled++] = static_cast<char>(header[kSpanHeaderSize - headerLeft]);
       --headerLeft;
     }
     while (filled < got && sliceLeft > 0) {
@@ -257,8 +154,6 @@ ReadBack ReadPieceBack(const std::string& name, int archive, int64_t total, int6
     ProgressOut.Add(got);
   }
 }
-
-bool g_readBack = true;
 
 }  // namespace
 
@@ -275,9 +170,6 @@ bool SliceMatches(int piece, int archive, int64_t offset, int64_t length, int64_
   }
   return true;
 }
-
-void SetReadBackAfterWrite(bool on) { g_readBack = on; }
-bool ReadBackAfterWrite() { return g_readBack; }
 
 // Removes a piece the writer itself left incomplete under its real name;
 // where that cannot be done (the floppy is gone), says which floppy holds it.
@@ -313,13 +205,10 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
       // older set, which a later read would take for this one's: they go,
       // and their room is the new piece's. Pieces of this very set (a
       // floppy put in again) stay. Nothing else on the floppy is touched.
-      std::vector<SameNameFile> same = SameNameFiles(base);
-      std::vector<bool> keep(same.size(), false);
+      std::vector<SameNameFile> same = SameNameFiles(base, pieceNumber, archive, total);
       int64_t older = 0;
-      for (size_t i = 0; i < same.size(); ++i) {
-        keep[i] = same[i].piece > 0 && same[i].piece != pieceNumber && PieceOfThisSet(same[i].name, archive, total);
-        if (!keep[i]) older += same[i].length;
-      }
+      for (const SameNameFile& file : same)
+        if (!file.ofThisSet) older += file.length;
       // Piece 1 is whole when the floppy holds the whole archive, counting
       // the room of the older files of the set's name.
       // With recovery floppies, a set of one piece is whole only when its
@@ -343,7 +232,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
       } else {
         for (size_t i = 0; i < same.size() && !reason; ++i) {
           // The file of exactly the piece's name is written over.
-          if (keep[i] || same[i].name == own) continue;
+          if (same[i].ofThisSet || same[i].name == own) continue;
           std::string path = "a:\\" + same[i].name;
           if (kv::RemoveFile(path.c_str()))
             ConsoleOut.Print("(ancien %s effacé) ", path.c_str());
@@ -377,8 +266,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
           // its slice would be the whole archive (a replacement after an
           // empty piece): a suffixed piece without one would be misread.
           int copied = kCopyWriteFailed;
-          bool headerWritten =
-              !suffixed || (WriteInt32(piece.Get(), static_cast<int32_t>(total)) && WriteInt32(piece.Get(), offset));
+          bool headerWritten = !suffixed || WriteSpanHeader(piece.Get(), total, offset);
           if (headerWritten) {
             copied = kCopyReadFailed;
             ProgressOut.Begin(slice, "Disquette %d : écriture", diskNumber);
@@ -398,7 +286,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
             ConsoleOut.Print("erreur lecture\n");
             return kPieceGivenUp;
           }
-          if (copied == kCopyDone && g_readBack) {
+          if (copied == kCopyDone && ReadBackAfterWrite()) {
             // Read back from the floppy itself: a floppy that took the
             // bytes without keeping them (pulled out early, a bad spot)
             // is found now, while the piece can still be written again.

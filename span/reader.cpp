@@ -1,19 +1,21 @@
-// Reading a series of span pieces back into the work archive, and the read button's listing of drive A:.
+// Reading a series of span pieces back into the work archive, then decompressing it into the destination folder.
+#include "span/reader.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "compress/compress.h"
 #include "console/console.h"
 #include "console/progress.h"
-#include "platform/dirsearch.h"
 #include "platform/driveproblem.h"
 #include "platform/file.h"
-#include "platform/msgbox.h"
+#include "span/floppy.h"
+#include "span/header.h"
+#include "span/limits.h"
+#include "span/names.h"
+#include "span/piece.h"
+#include "span/prompts.h"
 #include "span/recovery_span.h"
-#include "span/span.h"
-#include "span/spanning.h"
 
 std::string SeriesDestination(const std::string& firstPiece, const char* destination) {
   const std::string base = firstPiece.size() >= 2 ? firstPiece.substr(0, firstPiece.size() - 2) : firstPiece;
@@ -67,9 +69,10 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     recovered = ReadRestWithRecovery(base, workArchive, number, setTotal);
     return recovered;
   };
+  // The name of the piece read now, made once for each piece.
+  std::string name = SpanPieceName(base, pieceNumber);
+  if (!FitsNameBuffer(name)) return false;
   for (;;) {
-    std::string name = SpanPieceName(base, pieceNumber);
-    if (!FitsNameBuffer(name)) return false;
     ConsoleOut.Print(".%d ", pieceNumber);
     kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
     if (!piece.IsOpen()) {
@@ -80,13 +83,13 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
       }
       return cancelled();
     }
-    int64_t total = 0, offset = 0;
-    bool headerRead = ReadSpanHeader(piece.Get(), total, offset);
-    int64_t slice = kv::FileLength(piece.Get()) - 8;
+    SpanHeader header;
+    const bool headerRead = ReadSpanHeader(piece.Get(), header) == HeaderRead::kRead;
+    const int64_t total = header.total, offset = header.offset, slice = header.slice;
     // A header that no writer can have made (negative numbers, a slice that
     // starts or ends outside its own archive) is refused like an unreadable
     // one: nothing is copied outside the archive's range.
-    if (!headerRead || total <= 0 || offset < 0 || offset >= total || slice < 0 || offset + slice > total) {
+    if (!headerRead || !InsideItsArchive(header)) {
       piece.Close();
       if (ConfirmFloppyLost(name, pieceNumber, "illisible")) {
         if (lost(pieceNumber)) break;
@@ -212,15 +215,4 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
   }
   ConsoleOut.Print("ok\n");
   return true;
-}
-
-void LireKelvaneClick(TStrings& files, bool replacementMode, const char* destination, const char* workArchive) {
-  files.Clear();
-  std::vector<std::string> names;
-  if (!kv::FindAllMatches("a:*.*", kv::kAttrReadOnly | kv::kAttrHidden | kv::kAttrSystem | kv::kAttrArchive, names)) {
-    kv::ShowMessageBox("Aucun fichier trouvé", "Fin d'opération", kv::kMbIconWarning | kv::kMbOkCancel);
-    return;
-  }
-  for (const std::string& name : names) files.Add("a:\\" + name);
-  FilesDropped(files, replacementMode, destination, workArchive);
 }

@@ -8,21 +8,23 @@
 
 #include "compress/gzcheck.h"
 #include "console/console.h"
-#include "platform/dirsearch.h"
 #include "platform/file.h"
 #include "platform/medium.h"
 #include "platform/msgbox.h"
 #include "recovery/files.h"
 #include "recovery/format.h"
-#include "span/span.h"
-#include "span/spanning.h"
+#include "span/floppy.h"
+#include "span/header.h"
+#include "span/limits.h"
+#include "span/names.h"
+#include "span/options.h"
+#include "span/piece.h"
+#include "span/prompts.h"
 
 const char kLostFloppyCaption[] = "Disquette perdue";
 const char kRecoveryQuestionCaption[] = "Disquettes de secours";
 
 namespace {
-
-int g_recoveryFloppies = 0;
 
 // True when the floppy in drive A: holds a file of the set `targetName`
 // other than `except`: the whole archive's name, one of its N piece names,
@@ -217,11 +219,6 @@ bool RebuildMissing(const std::string& base, int archive, const recovery::Recove
 
 }  // namespace
 
-void SetRecoveryFloppies(int count) {
-  g_recoveryFloppies = count < 0 ? 0 : count > kMaxRecoveryFloppies ? kMaxRecoveryFloppies : count;
-}
-int RecoveryFloppies() { return g_recoveryFloppies; }
-
 bool WriteRecoveryFloppies(const recovery::RecoveryEncoder& encoder, const std::string& targetName, int& diskNumber) {
   const int k = encoder.RecoveryCount();
   for (int r = 1; r <= k; ++r) {
@@ -284,14 +281,15 @@ bool ReadRestWithRecovery(const std::string& base, const char* workArchive, int 
         return false;
       }
       kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
-      int64_t total = 0, offset = 0;
-      if (!piece.IsOpen() || !ReadSpanHeader(piece.Get(), total, offset) || total != h.totalLength ||
-          offset != s.offset || kv::FileLength(piece.Get()) - 8 != s.length) {
+      SpanHeader header;
+      if (!piece.IsOpen() || ReadSpanHeader(piece.Get(), header) != HeaderRead::kRead ||
+          header.total != h.totalLength || header.offset != s.offset || header.slice != s.length) {
         ConsoleOut.Print("(disquette %d endommagée) ", q);
         break;
       }
       int copied = kCopyWriteFailed;
-      if (kv::FileSeek(work.Get(), offset) == offset) copied = CopyBlock(piece.Get(), work.Get(), s.length, offset);
+      if (kv::FileSeek(work.Get(), header.offset) == header.offset)
+        copied = CopyBlock(piece.Get(), work.Get(), s.length, header.offset);
       if (copied == kCopyDone) {
         present[q - 1] = true;
         break;
@@ -363,7 +361,7 @@ void RebuildFloppyOfSet(const char* workArchive) {
                          kCaption, kv::kMbIconInformation | kv::kMbOkCancel) != kv::kIdOk)
     return;
   std::vector<std::string> names;
-  kv::FindAllMatches("a:*.*", kv::kAttrReadOnly | kv::kAttrHidden | kv::kAttrSystem | kv::kAttrArchive, names);
+  FloppyFiles(names);
   std::string base;
   recovery::RecoveryHeader h;
   for (const std::string& name : names) {

@@ -5,9 +5,6 @@
 
 #include "recovery/encoder.h"
 
-// The most recovery floppies the program writes or looks for in a set.
-constexpr int kMaxRecoveryFloppies = 3;
-
 // The captions of the reader's two questions (the scripted user knows them).
 extern const char kLostFloppyCaption[];
 extern const char kRecoveryQuestionCaption[];
@@ -56,11 +53,3 @@ bool RepairWholeArchive(const std::string& path, const char* workArchive);
 // writes it anew, byte-identical, on a blank floppy that holds no piece of
 // the set. Says on the console which floppy was written, or why not.
 void RebuildFloppyOfSet(const char* workArchive);
-
-// The menu's check of a set whose recovery floppy `recoveryFile` is in
-// drive A:: every floppy of the set (data and recovery) is asked for and
-// checked against the recovery header's CRC-32, one line each ("bonne",
-// "endommagée", "absente"), then whether the set can be repaired
-// ("réparable : 2 disquettes endommagées, 2 disquettes de secours").
-// kSetIntact or kSetDamaged.
-int VerifyRecoverySet(const std::string& recoveryFile);

@@ -1,14 +1,14 @@
 // Verifying a set from its recovery floppy: every slice checked by the CRC-32 of the recovery header, every floppy
 // named good or damaged, and whether the set can be repaired.
-#include <string>
+#include "span/recovery_verify.h"
 
 #include "console/console.h"
 #include "platform/file.h"
 #include "recovery/files.h"
 #include "recovery/format.h"
+#include "span/names.h"
+#include "span/prompts.h"
 #include "span/recovery_span.h"
-#include "span/spanning.h"
-#include "span/verify.h"
 
 int VerifyRecoverySet(const std::string& recoveryFile) {
   const std::string base = SetOfRecoveryFile(recoveryFile);

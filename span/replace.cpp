@@ -1,15 +1,18 @@
 // Rewriting the piece of one defective floppy from the source file, found from the piece before it.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include "span/replace.h"
+
 #include <vector>
 
 #include "console/console.h"
 #include "platform/dirsearch.h"
 #include "platform/file.h"
 #include "platform/msgbox.h"
-#include "span/span.h"
-#include "span/spanning.h"
+#include "span/header.h"
+#include "span/names.h"
+#include "span/options.h"
+#include "span/piece.h"
+#include "span/prepare.h"
+#include "span/prompts.h"
 
 static void ErrorBox(const char* text) { kv::ShowMessageBox(text, "Erreur", kv::kMbIconError | kv::kMbOk); }
 
@@ -31,7 +34,7 @@ enum class Preceding { kFound, kNone, kUnopenable, kUnreadable, kOtherBytes };
 static Preceding FindPrecedingPiece(const std::string& pattern, int archive, int64_t total, int& pieceNumber,
                                     int64_t& end, int64_t& slice) {
   std::vector<std::string> names;
-  kv::FindAllMatches(pattern.c_str(), 511, names);
+  kv::FindAllMatches(pattern.c_str(), kv::kAttrAnyEntry, names);
   Preceding result = Preceding::kNone;
   auto worse = [&](Preceding seen) {
     // What the box says when nothing matches: the most telling failure.
@@ -49,23 +52,23 @@ static Preceding FindPrecedingPiece(const std::string& pattern, int archive, int
       worse(Preceding::kUnopenable);
       continue;
     }
-    int64_t pieceTotal = 0, offset = 0;
-    bool headerRead = ReadSpanHeader(piece.Get(), pieceTotal, offset);
-    int64_t length = kv::FileLength(piece.Get());
+    SpanHeader header;
+    const bool headerRead = ReadSpanHeader(piece.Get(), header) == HeaderRead::kRead;
+    const int64_t pieceTotal = header.total, offset = header.offset, pieceSlice = header.slice;
     // Numbers that no writer can have stored are as unreadable as a short header.
-    if (!headerRead || pieceTotal < 0 || offset < 0 || length < 8) {
+    if (!headerRead || pieceTotal < 0 || offset < 0 || pieceSlice < 0) {
       worse(Preceding::kUnreadable);
       continue;
     }
-    if (pieceTotal != total || !SliceMatches(piece.Get(), archive, offset, length - 8, total)) {
+    if (pieceTotal != total || !SliceMatches(piece.Get(), archive, offset, pieceSlice, total)) {
       worse(Preceding::kOtherBytes);
       continue;
     }
-    if (result == Preceding::kFound && offset + length - 8 <= end) continue;
+    if (result == Preceding::kFound && offset + pieceSlice <= end) continue;
     result = Preceding::kFound;
     pieceNumber = number + 1;
-    end = offset + length - 8;
-    slice = length - 8;
+    end = offset + pieceSlice;
+    slice = pieceSlice;
   }
   return result;
 }

@@ -10,12 +10,16 @@
 #include "compress/gzcheck.h"
 #include "console/console.h"
 #include "console/progress.h"
-#include "platform/dirsearch.h"
 #include "platform/file.h"
 #include "platform/filehold.h"
-#include "platform/msgbox.h"
+#include "span/floppy.h"
+#include "span/header.h"
+#include "span/limits.h"
+#include "span/names.h"
+#include "span/prompts.h"
 #include "span/recovery_span.h"
-#include "span/spanning.h"
+#include "span/recovery_verify.h"
+#include "span/workarchive.h"
 
 namespace {
 
@@ -229,31 +233,30 @@ void SetCheck::FeedPending(int64_t upTo) {
 }
 
 bool SetCheck::ReadHeader(Piece& p, int fd) {
-  int64_t length = kv::FileLength(fd);
   if (!series_) {
+    const int64_t length = kv::FileLength(fd);
     p.offset = 0;
     p.total = length;
     p.slice = length;
     return true;
   }
-  unsigned char head[8];
-  int n = kv::FileRead(fd, head, 8);
-  if (n < 0) {
-    p.verdict = kUnreadable;
-    p.detail = "erreur de lecture de l'en-tête";
-    return false;
+  SpanHeader header;
+  switch (ReadSpanHeader(fd, header)) {
+    case HeaderRead::kRead:
+      break;
+    case HeaderRead::kReadError:
+      p.verdict = kUnreadable;
+      p.detail = "erreur de lecture de l'en-tête";
+      return false;
+    case HeaderRead::kShort:
+      p.verdict = kBadHeader;
+      p.detail = "pièce plus courte que son en-tête";
+      return false;
   }
-  if (n < 8 || length < 8) {
-    p.verdict = kBadHeader;
-    p.detail = "pièce plus courte que son en-tête";
-    return false;
-  }
-  p.total = static_cast<int32_t>(static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 |
-                                 static_cast<uint32_t>(head[2]) << 16 | static_cast<uint32_t>(head[3]) << 24);
-  p.offset = static_cast<int32_t>(static_cast<uint32_t>(head[4]) | static_cast<uint32_t>(head[5]) << 8 |
-                                  static_cast<uint32_t>(head[6]) << 16 | static_cast<uint32_t>(head[7]) << 24);
-  p.slice = length - 8;
-  if (p.total <= 0 || p.offset < 0 || p.offset >= p.total || p.offset + p.slice > p.total) {
+  p.total = header.total;
+  p.offset = header.offset;
+  p.slice = header.slice;
+  if (!InsideItsArchive(header)) {
     // A header that no writer can have made, shown wrong by itself.
     p.verdict = kBadHeader;
     p.detail =
@@ -696,16 +699,10 @@ int VerifyDriveA(const char* original, const char* workArchive) {
   // The codec and the work archive's folder serve one flow at a time, as
   // for a drop: a check is refused while another flow runs.
   kv::FileHold hold;
-  if (hold.Take(workArchive) == kv::FileHold::kTakenElsewhere) {
-    ConsoleOut.PrintColor(kColorRed,
-                          "%s sert déjà à une autre opération de Kelvane (dans une autre fenêtre ou un autre "
-                          "programme) : rien n'est fait, recommencez quand elle sera finie\n",
-                          workArchive);
-    return kSetDamaged;
-  }
+  if (!TakeWorkArchive(hold, workArchive)) return kSetDamaged;
   std::vector<std::string> names;
   if (original && *original) {
-    std::string target = "a:\\" + FileNameOf(original) + (EndsWithNoCase(original, ".gz") ? "" : ".gz");
+    std::string target = TargetNameOf(original);
     if (!FitsNameBuffer(target + ".1")) return kSetDamaged;
     std::string series = target + ".1";
     for (;;) {
@@ -714,10 +711,7 @@ int VerifyDriveA(const char* original, const char* workArchive) {
       if (!AskForPiece(series.c_str(), "Fichier non trouvé")) return kSetDamaged;
     }
   }
-  if (!kv::FindAllMatches("a:*.*", kv::kAttrReadOnly | kv::kAttrHidden | kv::kAttrSystem | kv::kAttrArchive, names)) {
-    kv::ShowMessageBox("Aucun fichier trouvé", "Fin d'opération", kv::kMbIconWarning | kv::kMbOkCancel);
-    return kSetDamaged;
-  }
+  if (!FloppyFilesOrSayNone(names)) return kSetDamaged;
   int result = kSetIntact;
   int sets = 0;
   for (const std::string& name : names) {
@@ -733,7 +727,7 @@ int VerifyDriveA(const char* original, const char* workArchive) {
     if (VerifySet(path, nullptr, workArchive) != kSetIntact) result = kSetDamaged;
   }
   if (sets == 0) {
-    kv::ShowMessageBox("Aucun fichier trouvé", "Fin d'opération", kv::kMbIconWarning | kv::kMbOkCancel);
+    SayNoFileFound();
     return kSetDamaged;
   }
   return result;

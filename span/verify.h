@@ -2,9 +2,7 @@
 #pragma once
 #include <string>
 
-// VerifySet and VerifyDriveA results.
-constexpr int kSetIntact = 0;
-constexpr int kSetDamaged = 1;
+#include "span/check_result.h"
 
 // Checks the set whose first piece is `firstPiece` (a name ending in
 // ".gz.1", or a whole ".gz" archive), asking for each floppy as the reader

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "sim/floppy.h"
-#include "span/span.h"
+#include "span/dispatch.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "util/strings.h"
 

@@ -14,7 +14,7 @@
 #include "floppyimg/names.h"
 #include "sim/files.h"
 #include "sim/floppy.h"
-#include "span/span.h"
+#include "span/dispatch.h"
 #include "tests/fuzz/recovery_set.h"
 #include "tests/unit/floppyimg_craft.h"
 #include "util/strings.h"

@@ -11,7 +11,7 @@
 #include "platform/file.h"
 #include "recovery/encoder.h"
 #include "recovery/files.h"
-#include "span/spanning.h"
+#include "span/writer.h"
 #include "tests/support/span_rig.h"
 
 using recovery::RebuildStatus;

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "recovery/format.h"
+#include "span/names.h"
+#include "span/options.h"
 #include "span/recovery_span.h"
-#include "span/spanning.h"
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
 

@@ -10,7 +10,7 @@
 #include "recovery/files.h"
 #include "recovery/format.h"
 #include "sim/files.h"
-#include "span/spanning.h"
+#include "span/names.h"
 
 using recovery::HeaderStatus;
 using recovery::RecoveryHeader;

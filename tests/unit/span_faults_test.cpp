@@ -14,7 +14,11 @@
 #include "console/progress.h"
 #include "platform/file.h"
 #include "platform/filefault.h"
-#include "span/spanning.h"
+#include "span/dispatch.h"
+#include "span/names.h"
+#include "span/piece.h"
+#include "span/prepare.h"
+#include "span/prompts.h"
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
 
@@ -434,6 +438,46 @@ TEST(PieceNames, FormedAndReadByOneRule) {
     if (c.number) {
       EXPECT_EQ(n, c.number) << c.name;
     }
+  }
+}
+
+// The target name of a dropped file, as the writer, the drop's check of
+// names written twice and the check of a set all form it.
+TEST(PieceNames, TheTargetNameOfADroppedFile) {
+  struct Case {
+    const char* path;
+    const char* target;
+  } cases[] = {{"c:\\docs\\lettre.txt", "a:\\lettre.txt.gz"},
+               {"c:\\docs\\rapport.GZ", "a:\\rapport.GZ"},
+               {"/tmp/plan.dwg", "a:\\plan.dwg.gz"},
+               {"x.gz.1", "a:\\x.gz.1.gz"}};
+  for (const Case& c : cases) EXPECT_EQ(TargetNameOf(c.path), c.target) << c.path;
+}
+
+// A name on the floppy is measured in the UTF-16 units of a FAT long name
+// (the name alone, after "a:\\"): 255 fit, 256 are refused with the line of a
+// name too long, whatever the bytes of the text.
+TEST(LongNames, AFloppyNameIsMeasuredInUtf16Units) {
+  // A character beyond U+FFFF in UTF-8: four bytes, two UTF-16 units.
+  auto fish = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "\xF0\x9F\x90\x9F";
+    return text;
+  };
+  struct Case {
+    std::string name;
+    bool fits;
+  } cases[] = {{std::string(255, 'x'), true},
+               {std::string(256, 'x'), false},
+               {std::string(255, '\xE9'), true},  // letters of the 8-bit code page, one unit each
+               {std::string(127, 'x') + fish(64), true},
+               {std::string(128, 'x') + fish(64), false}};
+  for (const Case& c : cases) {
+    SpanRig rig;
+    const std::string path = "a:\\" + c.name;
+    EXPECT_EQ(FitsFloppyName(path), c.fits) << c.name.size();
+    EXPECT_EQ(rig.AllText(),
+              c.fits ? std::string() : "chemin trop long (plus de 255 caractères), rien n'est écrit : " + path + "\n");
   }
 }
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/filehold.h"
-#include "span/spanning.h"
 #include "tests/support/span_rig.h"
 
 using kvtest::SpanRig;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/filefault.h"
-#include "span/span.h"
-#include "span/spanning.h"
+#include "span/names.h"
+#include "span/options.h"
 #include "tests/support/span_rig.h"
 
 using kvtest::SpanRig;
@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The floppy takes the bytes and keeps nothing, the system saying no error: only the read-back sees it.
         WriteFault{"write_dropped_by_the_medium", kv::FileCallKind::kWrite, 2, -2,
                    "La disquette relue ne porte pas ce qui a été écrit"},
-        WriteFault{"write_error_mid_piece", kv::FileCallKind::kWrite, 3, -1, "érreur d'écriture"},
+        // Call 1 is the piece's header, written in one call; its slice follows.
+        WriteFault{"write_error_mid_piece", kv::FileCallKind::kWrite, 2, -1, "érreur d'écriture"},
         WriteFault{"flush_refused", kv::FileCallKind::kFlush, 1, -1, "érreur d'écriture"},
         WriteFault{"close_failed", kv::FileCallKind::kClose, 1, -1, "érreur d'écriture"},
         WriteFault{"unreadable_on_read_back", kv::FileCallKind::kRead, 1, -1, "La disquette ne se relit pas"}),
@@ -119,7 +120,8 @@ TEST(ReadBack, AFloppyGoneMidPieceIsNamedAsHoldingAnIncompletePiece) {
   SpanRig rig;
   int calls = 0;
   Faults faults([&](const kv::FileCall& call) {
-    if (call.kind != kv::FileCallKind::kWrite || call.path != kPiece2 || ++calls != 3) return kv::kFileGoOn;
+    // Call 1 is the piece's header, call 2 the first bytes of its slice.
+    if (call.kind != kv::FileCallKind::kWrite || call.path != kPiece2 || ++calls != 2) return kv::kFileGoOn;
     rig.shelf.Eject();
     return -1;
   });

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/file.h"
-#include "span/spanning.h"
+#include "span/piece.h"
 #include "tests/support/span_rig.h"
 
 using kvtest::Header;

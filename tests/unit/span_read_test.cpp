@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "span/spanning.h"
+#include "span/dispatch.h"
+#include "span/header.h"
 #include "tests/support/span_rig.h"
 
 using kvtest::SpanRig;

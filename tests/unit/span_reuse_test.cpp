@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "span/spanning.h"
+#include "span/names.h"
 #include "tests/support/span_rig.h"
 
 using kvtest::Header;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/environment.h"
+#include "span/workarchive.h"
 #include "tests/support/span_rig.h"
 
 using kvtest::kFloppy;

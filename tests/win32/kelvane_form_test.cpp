@@ -28,6 +28,7 @@
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "span/options.h"
 #include "span/recovery_span.h"
 #include "span/verify.h"
 #include "test_paths.h"

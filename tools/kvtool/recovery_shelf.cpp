@@ -14,7 +14,8 @@
 #include "platform/file.h"
 #include "recovery/encoder.h"
 #include "recovery/files.h"
-#include "span/spanning.h"
+#include "span/limits.h"
+#include "span/names.h"
 
 namespace fs = std::filesystem;
 

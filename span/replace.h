@@ -1,0 +1,6 @@
+// Rewriting the piece of one defective floppy of a set from the source file.
+#pragma once
+#include <string>
+
+// Rewrites the piece of one defective floppy from the dropped file.
+void ReplaceDefectiveDisk(const std::string& droppedPath, const char* workArchive);
