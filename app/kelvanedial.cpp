@@ -8,11 +8,11 @@
 #include <cstdio>
 
 #include "app/helppages.h"
-#include "app/history.h"
 #include "app/imagechoice.h"
 #include "app/instance.h"
 #include "console/console.h"
 #include "console/progress.h"
+#include "history/history.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "res/resource.h"

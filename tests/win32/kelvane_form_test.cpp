@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "app/helppages.h"
-#include "app/history.h"
 #include "app/imagechoice.h"
 #include "app/instance.h"
 #include "app/kelvanedial.h"
 #include "app/startup.h"
 #include "app/statusprogress.h"
 #include "console/console.h"
+#include "history/history.h"
 #include "platform/drivea.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"

@@ -55,8 +55,6 @@ class TWinControl : public TComponent {
   int Top() const { return top_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
-  void SetWidth(int w) { SetBounds(left_, top_, w, height_); }
-  void SetHeight(int h) { SetBounds(left_, top_, width_, h); }
   int ClientWidth() const;
   int ClientHeight() const;
   void SetAlign(TAlign align);
@@ -85,7 +83,6 @@ class TWinControl : public TComponent {
   void SetHint(const std::string& hint);
   const std::string& Hint() const { return hint_; }
   void SetShowHint(bool show);
-  bool ShowHint() const { return showHint_; }
 
   void SetFocus();
   bool Focused() const;

@@ -48,7 +48,6 @@ void TForm::MarkFormGone() {
   ForgetHost();
   defaultButton_ = nullptr;
   cancelButton_ = nullptr;
-  activeControl_ = nullptr;
   OnShow = nullptr;
   OnClose = nullptr;
 }
@@ -214,8 +213,6 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_) && IsWindowVisible(lastFocus_) &&
             IsWindowEnabled(lastFocus_))
           target = lastFocus_;
-        else if (activeControl_ && activeControl_->Visible() && activeControl_->Enabled())
-          target = activeControl_->Handle();
         else
           target = GetNextDlgTabItem(Handle(), nullptr, FALSE);
         if (target) ::SetFocus(target);

@@ -16,6 +16,8 @@ enum TCloseAction { caNone, caHide };
 
 // A top-level window. It starts hidden; Show or the application's Run (for
 // the main form) make it visible. It is the host of the controls made on it.
+// When it becomes active, the keyboard focus goes back to the control that
+// had it last, else to the first control that Tab stops on.
 class TForm : public TWinControl, public TControlHost {
  public:
   explicit TForm(TComponent* owner);
@@ -39,10 +41,6 @@ class TForm : public TWinControl, public TControlHost {
   void SetDefaultButton(TWinControl* button) override { defaultButton_ = button; }
   void SetCancelButton(TWinControl* button) override { cancelButton_ = button; }
   TWinControl* DefaultButton() const { return defaultButton_; }
-  // The control that gets the keyboard focus when the form becomes active
-  // (null: the control it had last, else the first that Tab stops on).
-  void SetActiveControl(TWinControl* control) { activeControl_ = control; }
-
   // The tooltip window that shows the hints of the form's controls.
   HWND TooltipHandle() override;
   HWND HostHandle() const override { return Handle(); }
@@ -80,7 +78,6 @@ class TForm : public TWinControl, public TControlHost {
   int minClientWidth_ = 0, minClientHeight_ = 0;
   TWinControl* defaultButton_ = nullptr;
   TWinControl* cancelButton_ = nullptr;
-  TWinControl* activeControl_ = nullptr;
   HWND lastFocus_ = nullptr;
   HWND tooltip_ = nullptr;
 };

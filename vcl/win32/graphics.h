@@ -34,7 +34,6 @@ struct TFont {
   unsigned Style = 0;  // TFontStyle bits
   TColor Color = clWindowText;
 
-  bool SameFace(const TFont& o) const { return Name == o.Name && Height == o.Height && Style == o.Style; }
   // A new font object for this description; the caller deletes it.
   HFONT Create() const;
 };
