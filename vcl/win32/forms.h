@@ -82,8 +82,8 @@ class TForm : public TWinControl, public TControlHost {
   HWND tooltip_ = nullptr;
 };
 
-// Help commands: the values of the system's help calls.
-constexpr int kHelpContext = 1;
+// The help command that shows a topic by its context number (the system's help calls' own value).
+constexpr int kHelpContext = HELP_CONTEXT;
 
 class TApplication : public TComponent {
  public:
