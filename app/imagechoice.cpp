@@ -3,15 +3,15 @@
 
 #include <memory>
 
-#include "app/history.h"
 #include "console/console.h"
 #include "floppyimg/provider.h"
+#include "history/history.h"
 #include "platform/drivea.h"
 #include "platform/file.h"
 #include "shell/filesdrop.h"
+#include "util/registry.h"
 #include "vcl/win32/forms.h"
 #include "vcl/win32/menus.h"
-#include "vcl/win32/registry.h"
 
 namespace imagechoice {
 

@@ -8,11 +8,11 @@
 #include <cstdio>
 
 #include "app/helppages.h"
-#include "app/history.h"
 #include "app/imagechoice.h"
 #include "app/instance.h"
 #include "console/console.h"
 #include "console/progress.h"
+#include "history/history.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "res/resource.h"
@@ -105,7 +105,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
 
   Emplacement = new TComboBox(EmplacementBox);
   Emplacement->SetBounds(8, 16, 193, 21);
-  Emplacement->SetText(kDefaultFolder);
+  Emplacement->SetCaption(kDefaultFolder);
   Emplacement->Items()->Add(kDefaultFolder);
 
   LireKelvane = new TButton(EmplacementBox);
@@ -172,7 +172,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
     items.Clear();
     for (int i = 0; i < stored.Count(); ++i) items.Add(stored.Get(i));
     if (history::Find(items, kDefaultFolder) < 0) items.Add(kDefaultFolder);
-    Emplacement->SetText(stored.Get(0));
+    Emplacement->SetCaption(stored.Get(0));
   }
   // The read-back after each floppy: on unless the user unticked it.
   bool readBack = true;
@@ -205,7 +205,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   Secours->SetItemIndex(RecoveryFloppies());
   auto keepRecovery = [this](bool fromText) {
     int chosen = Secours->ItemIndex();
-    std::string text = Secours->Text();
+    std::string text = Secours->Caption();
     if (fromText) chosen = text.size() == 1 && text[0] >= '0' && text[0] <= '3' ? text[0] - '0' : -1;
     if (chosen < 0) return;
     SetRecoveryFloppies(chosen);
@@ -302,7 +302,7 @@ void TKelvaneForm::RunHandedOver() {
 
 void TKelvaneForm::FilesDropped(TObject* /*Sender*/) {
   RunFlow([this] {
-    ::FilesDropped(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
+    ::FilesDropped(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Caption().c_str(),
                    workArchive_.c_str());
   });
 }
@@ -348,17 +348,17 @@ void TKelvaneForm::VerifyWithOriginal(const std::string& original) {
 void TKelvaneForm::LireKelvaneClick(TObject* /*Sender*/) {
   UpdateHistory();  // the folder read into is the last one used
   RunFlow([this] {
-    ::LireKelvaneClick(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Text().c_str(),
+    ::LireKelvaneClick(*filesDrop_->Files(), ModeRemplacement->Checked(), Emplacement->Caption().c_str(),
                        workArchive_.c_str());
   });
 }
 
 void TKelvaneForm::UpdateHistory() {
-  std::string text = Emplacement->Text();
+  std::string text = Emplacement->Caption();
   if (history::IsBlank(text)) return;  // no folder: nothing to remember
   std::string folder = history::Normalized(text);
   history::MoveToHead(*Emplacement->Items(), folder);
-  if (Emplacement->Text() != text) Emplacement->SetText(text);
+  if (Emplacement->Caption() != text) Emplacement->SetCaption(text);
 }
 
 void TKelvaneForm::EmplacementExit(TObject* /*Sender*/) { UpdateHistory(); }
@@ -368,7 +368,7 @@ void TKelvaneForm::ButtonParcourirClick(TObject* /*Sender*/) {
   // path: the destination then stays what it was.
   char path[300] = "";
   if (BrowseForFolder(this, "Sélectionner le dossier où ranger les fichiers lus", path, nullptr) && path[0]) {
-    Emplacement->SetText(path);
+    Emplacement->SetCaption(path);
     UpdateHistory();
   }
 }

@@ -5,11 +5,11 @@
 
 #include "app/statusprogress.h"
 #include "shell/filesdrop.h"
+#include "util/registry.h"
 #include "vcl/win32/comctrls.h"
 #include "vcl/win32/extctrls.h"
 #include "vcl/win32/forms.h"
 #include "vcl/win32/menus.h"
-#include "vcl/win32/registry.h"
 #include "vcl/win32/stdctrls.h"
 
 class TKelvaneForm : public TForm {

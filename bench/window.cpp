@@ -109,7 +109,7 @@ void Read(const std::string& shelfFolder, const std::string& dest, bool bare) {
   if (shelf.Count() == 0) return Answer(false, 0, "no floppy on the shelf");
   shelf.Insert(0);
   kvtest::MakeDirs(dest);
-  KelvaneForm->Emplacement->SetText(dest);
+  KelvaneForm->Emplacement->SetCaption(dest);
   KelvaneForm->Sortie->Lines()->Clear();
   Pump();
   double seconds;

@@ -31,6 +31,7 @@ find_package(ZLIB REQUIRED)
 # The portable libraries, exactly as the native build declares them.
 add_subdirectory(platform)
 add_subdirectory(util)
+add_subdirectory(history)
 add_subdirectory(floppyimg)
 add_subdirectory(console)
 add_subdirectory(compress)

@@ -279,11 +279,11 @@ void TFormInstall::ReadLastInstallation() {
     std::string value;
     if (ReadValue(reg, "Program", value)) {
       program = true;
-      Repertoire->SetText(value);
+      Repertoire->SetCaption(value);
     }
     if (ReadValue(reg, "Menu", value)) {
       menu = true;
-      if (program) Menu->SetText(value);
+      if (program) Menu->SetCaption(value);
     }
     if (ReadValue(reg, "Version", value)) previousVersion_ = value;
     // The language chosen at the installation, for the uninstaller.
@@ -295,9 +295,9 @@ void TFormInstall::ReadLastInstallation() {
   if (!program || !menu) {
     char folder[kInstallPathSize];
     GetProgramFilesFolder(folder, sizeof folder);
-    Repertoire->SetText(std::string(folder) + "\\" + product_);
+    Repertoire->SetCaption(std::string(folder) + "\\" + product_);
     GetProgramsMenuFolder(folder, sizeof folder);
-    Menu->SetText(std::string(folder) + "\\" + product_);
+    Menu->SetCaption(std::string(folder) + "\\" + product_);
   }
 }
 
@@ -381,7 +381,7 @@ void TFormInstall::ButtonParcourirRepertoireClick(TObject*) {
   // A confirmed item without a file-system path gives none: the edit keeps its text. A folder of any name
   // (platform/text.h) comes whole.
   std::string path;
-  if (BrowseForFolder(this, title, path, nullptr) && !path.empty()) Repertoire->SetText(path + "\\" + product_);
+  if (BrowseForFolder(this, title, path, nullptr) && !path.empty()) Repertoire->SetCaption(path + "\\" + product_);
 }
 
 void TFormInstall::ButtonParcourirMenuClick(TObject*) {
@@ -392,13 +392,13 @@ void TFormInstall::ButtonParcourirMenuClick(TObject*) {
   char root[kInstallPathSize];
   GetProgramsMenuFolder(root, sizeof root);
   std::string path;
-  if (BrowseForFolder(this, title, path, root) && !path.empty()) Menu->SetText(path + "\\" + product_);
+  if (BrowseForFolder(this, title, path, root) && !path.empty()) Menu->SetCaption(path + "\\" + product_);
 }
 
 void TFormInstall::Label2Click(TObject*) { kv::ShellOpen(Handle(), KelvaneWebAddress); }
 
-std::string TFormInstall::InstallFolder() const { return Repertoire->Text(); }
-std::string TFormInstall::MenuFolder() const { return Menu->Text(); }
+std::string TFormInstall::InstallFolder() const { return Repertoire->Caption(); }
+std::string TFormInstall::MenuFolder() const { return Menu->Caption(); }
 std::string TFormInstall::ProductNameText() const { return product_; }
 std::string TFormInstall::VersionCaption() const { return Version->Caption(); }
 bool TFormInstall::FrenchSelected() const { return RadioFrench->Checked(); }

@@ -9,18 +9,10 @@
 set -u
 cd "$(dirname "$0")/.." || exit 1
 
-# Cycles known and allowed for now, one a line: the modules of the cycle in sorted order, space-separated.
-# vcl/win32 only: the controls reach for their form and the form for its controls (and for the
-# standard controls it makes). This list goes when that cycle is broken.
-allowed=(
-  "vcl/win32/controls vcl/win32/forms vcl/win32/stdctrls"
-)
-
 mapfile -t files < <(git ls-files -co --exclude-standard '*.h' '*.cpp' '*.c' |
   grep -v -e '^build/' -e '^dist/' -e '^tests/' -e '^bench/')
 
 {
-  printf 'ALLOWED\t%s\n' "${allowed[@]}"
   for f in "${files[@]}"; do
     [ -f "$f" ] || continue
     sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f" |
@@ -59,10 +51,8 @@ function report(n,    i, j, k, m, key, sorted, path, cur, seen, inscc, found) {
     if (found == "") { path = path " -> ..."; break }
     cur = found; seen[cur] = 1; path = path " -> " cur
   }
-  if (key in allowed) { printf "check-includes: known cycle, allowed until it is broken: %s (among %s)\n", path, key; known++ }
-  else { printf "check-includes: include cycle: %s (among %s)\n", path, key; bad++ }
+  printf "check-includes: include cycle: %s (among %s)\n", path, key; bad++
 }
-$1 == "ALLOWED" { allowed[$2] = 1; next }
 $1 == "FILE" { m = moduleof($2); modules[m] = 1; next }
 $1 == "INC" {
   from = $2; inc = $3
@@ -73,8 +63,8 @@ $1 == "INC" {
   edge[a, b] = 1; out[a, ++nout[a]] = b; modules[b] = modules[b]
 }
 END {
-  next_ = 0; top = 0; bad = 0; known = 0
+  next_ = 0; top = 0; bad = 0
   for (v in modules) if (!(v in index_)) connect(v)
   if (bad > 0) { printf "check-includes: %d include cycle(s) inside a folder\n", bad; exit 1 }
-  printf "check-includes: no include cycle inside a folder (%d known, allowed)\n", known
+  print "check-includes: no include cycle inside a folder"
 }'

@@ -23,15 +23,6 @@ void TStrings::Move(int from, int to) {
   Insert(to, s);
 }
 
-std::string TStrings::Text() const {
-  std::string text;
-  for (int i = 0, n = Count(); i < n; ++i) {
-    text += Get(i);
-    text += "\r\n";
-  }
-  return text;
-}
-
 std::string TStringList::Get(int index) const {
   if (index < 0 || index >= Count()) return std::string();
   return items_[static_cast<size_t>(index)];

@@ -25,8 +25,6 @@ class TStrings {
   virtual int IndexOf(const std::string& s) const;
   void Move(int from, int to);
   std::string operator[](int index) const { return Get(index); }
-  // All lines joined by CR LF, each line ended.
-  std::string Text() const;
 };
 
 // Lines held in memory. `capacity` (in characters, counting CR LF per line)

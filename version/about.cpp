@@ -50,7 +50,6 @@ TAboutBox::TAboutBox(TComponent* Owner) : TForm(Owner) {
   OKButton->SetCaption("OK");
   OKButton->SetDefault(true);
   OKButton->SetCancel(true);  // Escape closes the box as OK does
-  OKButton->SetModalResult(mrOk);
   OKButton->OnClick = [this](TObject* Sender) { OKButtonClick(Sender); };
 
   Description = new TLabel(Panel1);

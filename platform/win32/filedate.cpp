@@ -5,8 +5,6 @@
 
 #include <io.h>
 
-#include "platform/text.h"
-
 namespace kv {
 
 bool SetFileDosDateTime(int fd, uint32_t dos) {
@@ -16,17 +14,6 @@ bool SetFileDosDateTime(int fd, uint32_t dos) {
   if (!DosDateTimeToFileTime(static_cast<WORD>(dos >> 16), static_cast<WORD>(dos & 0xFFFF), &local)) return false;
   if (!LocalFileTimeToFileTime(&local, &utc)) return false;
   return SetFileTime(h, nullptr, nullptr, &utc) != 0;
-}
-
-bool GetFileDosDateTime(const char* path, uint32_t& dos) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(WideFromText(path ? path : "").c_str(), GetFileExInfoStandard, &data)) return false;
-  FILETIME local;
-  WORD date, time;
-  if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToDosDateTime(&local, &date, &time))
-    return false;
-  dos = (static_cast<uint32_t>(date) << 16) | time;
-  return true;
 }
 
 }  // namespace kv

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tools/check-includes.sh over small trees of its own: a cycle inside a folder fails and is named, arrows that
-# point one way pass, includes across folders never make a cycle, and vcl/win32's known cycle passes only as
-# it stands (a cycle grown to another file fails).
+# point one way pass, includes across folders never make a cycle, and the widget layer's old cycle (the controls
+# reaching for their form) fails like any other.
 # Usage: include_check.sh CHECK-INCLUDES-SCRIPT
 set -u -o pipefail
 script=$1
@@ -54,15 +54,10 @@ expect "includes by the file's own folder count" 1 "include cycle: platform/posi
 d=$(tree across "compress/gzip.cpp: compress/gzip.h platform/file.h" "platform/file.cpp: platform/file.h compress/gzip.h")
 expect "includes across folders make no cycle" 0 "no include cycle inside a folder" "$d"
 
-known="vcl/win32/controls.cpp: vcl/win32/controls.h vcl/win32/forms.h"
-d=$(tree known "$known" "vcl/win32/forms.cpp: vcl/win32/forms.h vcl/win32/controls.h vcl/win32/stdctrls.h" \
+d=$(tree widgets "vcl/win32/controls.cpp: vcl/win32/controls.h vcl/win32/forms.h" \
+  "vcl/win32/forms.cpp: vcl/win32/forms.h vcl/win32/controls.h vcl/win32/stdctrls.h" \
   "vcl/win32/stdctrls.cpp: vcl/win32/stdctrls.h vcl/win32/forms.h")
-expect "the known vcl/win32 cycle passes, said" 0 "known cycle, allowed until it is broken" "$d"
-
-d=$(tree grown "$known" "vcl/win32/forms.cpp: vcl/win32/forms.h vcl/win32/controls.h vcl/win32/stdctrls.h" \
-  "vcl/win32/stdctrls.cpp: vcl/win32/stdctrls.h vcl/win32/forms.h vcl/win32/menus.h" \
-  "vcl/win32/menus.cpp: vcl/win32/menus.h vcl/win32/controls.h")
-expect "a vcl/win32 cycle of other files fails" 1 "include cycle:" "$d"
+expect "the widget layer's old cycle fails" 1 "include cycle: vcl/win32/controls -> vcl/win32/forms" "$d"
 
 [ "$fail" -eq 0 ] && echo "include_check: every case passed"
 exit "$fail"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/history.h"
+#include "history/history.h"
 #include "platform/registry.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "util/registry.h"
 #include "util/strings.h"
-#include "vcl/win32/registry.h"
 
 namespace {
 

@@ -29,7 +29,7 @@ void CloseSoon() {
   seen.mainIsKelvane = Application->MainForm() == KelvaneForm;
   // The second form made (the About box) starts hidden.
   seen.aboutHidden = Application->ComponentCount() == 2 && !static_cast<TForm*>(Application->Component(1))->Visible();
-  KelvaneForm->Emplacement->SetText("d:\\Arrivee");
+  KelvaneForm->Emplacement->SetCaption("d:\\Arrivee");
   KelvaneForm->UpdateHistory();
   PostMessageA(KelvaneForm->Handle(), WM_CLOSE, 0, 0);
 }

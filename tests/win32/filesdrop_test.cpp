@@ -14,6 +14,7 @@
 
 #include "vcl/win32/extctrls.h"
 #include "vcl/win32/forms.h"
+#include "vcl/win32/stdctrls.h"
 #include "window_helpers.h"
 
 namespace {

@@ -164,8 +164,8 @@ TEST_F(InstallerWindow, ShowsTheIdentityThePresentationAndTheControls) {
   EXPECT_EQ(w.GroupBox1->Caption(), "R\xE9pertoires");
   EXPECT_EQ(w.Label1->Caption(), "Menu :");
   // No installation yet: the default folders.
-  EXPECT_EQ(w.Repertoire->Text(), DefaultProgram());
-  EXPECT_EQ(w.Menu->Text(), DefaultMenu());
+  EXPECT_EQ(w.Repertoire->Caption(), DefaultProgram());
+  EXPECT_EQ(w.Menu->Caption(), DefaultMenu());
   EXPECT_TRUE(w.Repertoire->ReadOnly());
   EXPECT_FALSE(w.Menu->ReadOnly());
   EXPECT_TRUE(w.ButtonParcourirRepertoire->Visible());
@@ -413,8 +413,8 @@ TEST_F(InstallerWindow, TheLastInstallationGivesTheFoldersAndTheUpdateNotice) {
   WriteIni(Section({"fr"}) + Section({"en"}));
   SetProductKey("D:\\Apps\\Kelvane", "D:\\Menu\\Kelvane", "Version=1.0.0.9");
   Make();
-  EXPECT_EQ(window_->Repertoire->Text(), "D:\\Apps\\Kelvane");
-  EXPECT_EQ(window_->Menu->Text(), "D:\\Menu\\Kelvane");
+  EXPECT_EQ(window_->Repertoire->Caption(), "D:\\Apps\\Kelvane");
+  EXPECT_EQ(window_->Menu->Caption(), "D:\\Menu\\Kelvane");
   EXPECT_EQ(window_->PreviousVersion(), "Version=1.0.0.9");
   EXPECT_EQ(Lines(window_->MemoEnglish), (std::vector<std::string>{"en", "Update from the version 1.0.0.9, previous " +
                                                                              product_ + " must be not running."}));
@@ -426,8 +426,8 @@ TEST_F(InstallerWindow, TheLastInstallationGivesTheFoldersAndTheUpdateNotice) {
   window_.reset();
   SetProductKey("D:\\Apps\\Kelvane", nullptr, nullptr);
   Make();
-  EXPECT_EQ(window_->Repertoire->Text(), DefaultProgram());
-  EXPECT_EQ(window_->Menu->Text(), DefaultMenu());
+  EXPECT_EQ(window_->Repertoire->Caption(), DefaultProgram());
+  EXPECT_EQ(window_->Menu->Caption(), DefaultMenu());
   EXPECT_EQ(Lines(window_->MemoEnglish), std::vector<std::string>{"en"});
 }
 
@@ -469,8 +469,8 @@ TEST_F(InstallerWindow, UninstallModeAnnouncesWhatGoesAndHidesTheBrowseButtons) 
   EXPECT_EQ(w.ButtonInstaller->Caption(), "Desinstaller");
   EXPECT_FALSE(w.ButtonParcourirRepertoire->Visible());
   EXPECT_FALSE(w.ButtonParcourirMenu->Visible());
-  EXPECT_EQ(w.Repertoire->Text(), "D:\\Apps\\Kelvane");
-  EXPECT_EQ(w.Menu->Text(), "D:\\Menu\\Kelvane");
+  EXPECT_EQ(w.Repertoire->Caption(), "D:\\Apps\\Kelvane");
+  EXPECT_EQ(w.Menu->Caption(), "D:\\Menu\\Kelvane");
   EXPECT_EQ(
       Lines(w.MemoEnglish),
       (std::vector<std::string>{"You are uninstalling " + product_, "The installed files of the installation folder",
@@ -499,8 +499,8 @@ TEST_F(InstallerWindow, InstallsAndUninstallsThroughItsButton) {
            Section({"Kelvane=" + test + ".exe"}) + Section({}));
   Make();
   window_->productOverride = test;
-  window_->Repertoire->SetText(install);
-  window_->Menu->SetText(menu);
+  window_->Repertoire->SetCaption(install);
+  window_->Menu->SetCaption(menu);
   window_->ButtonInstaller->Click();
   PumpMessages();
   EXPECT_TRUE(fs::exists(fs::path(install) / (test + ".exe")));
@@ -540,8 +540,8 @@ TEST_F(InstallerWindow, InstallsAndUninstallsThroughItsButton) {
   InstallMode = false;
   Make();
   window_->productOverride = test;
-  window_->Repertoire->SetText(install);
-  window_->Menu->SetText(menu);
+  window_->Repertoire->SetCaption(install);
+  window_->Menu->SetCaption(menu);
   window_->ButtonInstaller->Click();
   PumpMessages();
   EXPECT_FALSE(fs::exists(install));
@@ -626,7 +626,7 @@ TEST_F(InstallerWindow, BrowsingSetsTheFoldersUnderTheProductName) {
   Make();
   window_->Show();
   PumpMessages();
-  const std::string menuBefore = window_->Menu->Text(), folderBefore = window_->Repertoire->Text();
+  const std::string menuBefore = window_->Menu->Caption(), folderBefore = window_->Repertoire->Caption();
 
   // Cancel: the edits keep their texts.
   {
@@ -636,7 +636,7 @@ TEST_F(InstallerWindow, BrowsingSetsTheFoldersUnderTheProductName) {
     ASSERT_TRUE(helper.Found());
     EXPECT_TRUE(helper.SawTitle());
   }
-  EXPECT_EQ(window_->Menu->Text(), menuBefore);
+  EXPECT_EQ(window_->Menu->Caption(), menuBefore);
   {
     BrowseHelper helper("Choisir o\xF9 placer le sous-r\xE9pertoire " + product_, false);
     window_->ButtonParcourirRepertoireClick(nullptr);
@@ -644,7 +644,7 @@ TEST_F(InstallerWindow, BrowsingSetsTheFoldersUnderTheProductName) {
     ASSERT_TRUE(helper.Found());
     EXPECT_TRUE(helper.SawTitle());
   }
-  EXPECT_EQ(window_->Repertoire->Text(), folderBefore);
+  EXPECT_EQ(window_->Repertoire->Caption(), folderBefore);
 
   // The menu tree starts at the programs menu: confirming its root gives that
   // folder, followed by the product name.
@@ -658,8 +658,8 @@ TEST_F(InstallerWindow, BrowsingSetsTheFoldersUnderTheProductName) {
   }
   char menuRoot[300];
   GetProgramsMenuFolder(menuRoot, sizeof menuRoot);
-  EXPECT_EQ(lstrcmpiA(window_->Menu->Text().c_str(), (std::string(menuRoot) + "\\" + product_).c_str()), 0)
-      << window_->Menu->Text();
+  EXPECT_EQ(lstrcmpiA(window_->Menu->Caption().c_str(), (std::string(menuRoot) + "\\" + product_).c_str()), 0)
+      << window_->Menu->Caption();
   {
     BrowseHelper helper("Choose the folder for " + product_, false);
     window_->ButtonParcourirRepertoireClick(nullptr);
@@ -667,7 +667,7 @@ TEST_F(InstallerWindow, BrowsingSetsTheFoldersUnderTheProductName) {
     ASSERT_TRUE(helper.Found());
     EXPECT_TRUE(helper.SawTitle());
   }
-  EXPECT_EQ(window_->Repertoire->Text(), folderBefore);
+  EXPECT_EQ(window_->Repertoire->Caption(), folderBefore);
 }
 
 // The window's icon is the program's own, loaded for this window: it is

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "app/helppages.h"
-#include "app/history.h"
 #include "app/imagechoice.h"
 #include "app/instance.h"
 #include "app/kelvanedial.h"
 #include "app/startup.h"
 #include "app/statusprogress.h"
 #include "console/console.h"
+#include "history/history.h"
 #include "layout_invariants.h"
 #include "platform/drivea.h"
 #include "platform/msgbox.h"
@@ -306,7 +306,7 @@ TEST_F(KelvaneFormTest, AFailureLineIsRedAndAnIntactSetsVerdictGreen) {
 TEST_F(KelvaneFormTest, FirstStartWithoutAKey) {
   Make();
   EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{"c:\\windows\\temp"}));
-  EXPECT_EQ(form_->Emplacement->Text(), "c:\\windows\\temp");
+  EXPECT_EQ(form_->Emplacement->Caption(), "c:\\windows\\temp");
   EXPECT_TRUE(kv::RegKeyExists(kv::RegRoot::kCurrentUser, kKey));
   EXPECT_FALSE(ReadStored().hasCount);
   Close();
@@ -320,14 +320,14 @@ TEST_F(KelvaneFormTest, FirstStartWithoutAKey) {
 // form's own folder is offered once, after the stored ones.
 TEST_F(KelvaneFormTest, TheLastUsedFolderIsShownAtStartAndEachFolderIsOnce) {
   Make();
-  form_->Emplacement->SetText("d:\\docs");
+  form_->Emplacement->SetCaption("d:\\docs");
   form_->UpdateHistory();
   Close();
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE(run);
     Make();
     EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{"d:\\docs", "c:\\windows\\temp"}));
-    EXPECT_EQ(form_->Emplacement->Text(), "d:\\docs");
+    EXPECT_EQ(form_->Emplacement->Caption(), "d:\\docs");
     Close();
   }
   EXPECT_EQ(ReadStored().entries, (std::vector<std::string>{"d:\\docs", "c:\\windows\\temp"}));
@@ -337,12 +337,12 @@ TEST_F(KelvaneFormTest, TheLastUsedFolderIsShownAtStartAndEachFolderIsOnce) {
   Make();
   form_->Show();
   PumpMessages();
-  form_->Emplacement->SetText("C:\\windows\\temp\\");
+  form_->Emplacement->SetCaption("C:\\windows\\temp\\");
   form_->LireKelvaneClick(form_->LireKelvane);
   Close();
   Make();
   EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{"c:\\windows\\temp", "d:\\docs"}));
-  EXPECT_EQ(form_->Emplacement->Text(), "c:\\windows\\temp");
+  EXPECT_EQ(form_->Emplacement->Caption(), "c:\\windows\\temp");
 }
 
 // A console line far longer than the window is kept whole and scrolls
@@ -424,7 +424,7 @@ TEST_F(KelvaneFormTest, OneEntryPerFolderWhateverItsSpelling) {
   form_->Show();
   PumpMessages();
   for (const char* typed : {"C:\\x", "C:\\x\\", "C:\\x ", "c:\\X\\ "}) {
-    form_->Emplacement->SetText(typed);
+    form_->Emplacement->SetCaption(typed);
     form_->UpdateHistory();
   }
   EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{"C:\\x", "c:\\windows\\temp"}));
@@ -441,7 +441,7 @@ TEST_F(KelvaneFormTest, OneEntryPerFolderWhateverItsSpelling) {
   }
   Make();
   EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{"C:\\x", "c:\\windows\\temp"}));
-  EXPECT_EQ(form_->Emplacement->Text(), "C:\\x");
+  EXPECT_EQ(form_->Emplacement->Caption(), "C:\\x");
   Close();
   Stored s = ReadStored();
   EXPECT_EQ(s.count, 2);
@@ -543,11 +543,11 @@ TEST_F(KelvaneFormTest, LeavingTheBoxPutsItsTextAtTheHead) {
     SCOPED_TRACE(s.typed);
     form_->Emplacement->SetFocus();
     PumpMessages();
-    form_->Emplacement->SetText(s.typed);
+    form_->Emplacement->SetCaption(s.typed);
     form_->ModeRemplacement->SetFocus();  // the box loses the focus
     PumpMessages();
     EXPECT_EQ(ListOf(items), s.items);
-    EXPECT_EQ(form_->Emplacement->Text(), s.typed);
+    EXPECT_EQ(form_->Emplacement->Caption(), s.typed);
   }
   Close();
   EXPECT_EQ(ReadStored().entries, (std::vector<std::string>{"c:\\windows\\temp", "e:\\neuf", "d:\\docs"}));
@@ -691,12 +691,12 @@ TEST_F(KelvaneFormTest, NamesInAnyScriptShowWholeInTheConsoleAndTheDestinationBo
 
   // A destination folder named in Greek: in the box, in its list, in the history, at the next start.
   const std::string greek = kv::TextFromWide(L"d:\\\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \U0001F41F");
-  form_->Emplacement->SetText(greek);
+  form_->Emplacement->SetCaption(greek);
   form_->UpdateHistory();
   Close();
   Make();
   EXPECT_EQ(ListOf(*form_->Emplacement->Items()), (std::vector<std::string>{greek, "c:\\windows\\temp"}));
-  EXPECT_EQ(form_->Emplacement->Text(), greek);
+  EXPECT_EQ(form_->Emplacement->Caption(), greek);
   wchar_t box[64] = L"";
   GetWindowTextW(form_->Emplacement->Handle(), box, 64);
   EXPECT_TRUE(std::wstring(box) == L"d:\\\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \U0001F41F");
@@ -809,14 +809,14 @@ TEST_F(KelvaneFormTest, BlankTextsAndOtherLetterCasesAreNeverStored) {
   // Leaving the box empty, or blank, adds nothing.
   for (const char* typed : {"", "   "}) {
     SCOPED_TRACE(std::string("[") + typed + "]");
-    form_->Emplacement->SetText(typed);
+    form_->Emplacement->SetCaption(typed);
     form_->UpdateHistory();
     EXPECT_EQ(ListOf(items).size(), 2u);
-    EXPECT_EQ(form_->Emplacement->Text(), typed);
+    EXPECT_EQ(form_->Emplacement->Caption(), typed);
   }
-  form_->Emplacement->SetText("E:\\Neuf");
+  form_->Emplacement->SetCaption("E:\\Neuf");
   form_->UpdateHistory();
-  form_->Emplacement->SetText("");
+  form_->Emplacement->SetCaption("");
   form_->UpdateHistory();
   Close();
   // Each folder once, where it came first, and no blank entry.
@@ -928,7 +928,7 @@ TEST_F(KelvaneFormTest, ConfirmingAnItemThatIsNoFolderKeepsTheDestination) {
   Make();
   form_->Show();
   PumpMessages();
-  form_->Emplacement->SetText("d:\\docs");
+  form_->Emplacement->SetCaption("d:\\docs");
   form_->UpdateHistory();
   const std::vector<std::string> before = ListOf(*form_->Emplacement->Items());
   {
@@ -937,7 +937,7 @@ TEST_F(KelvaneFormTest, ConfirmingAnItemThatIsNoFolderKeepsTheDestination) {
     form_->ButtonParcourirClick(form_->ButtonParcourir);
     ASSERT_TRUE(choose.chosen) << "no \"My Computer\" in the folder dialog";
   }
-  EXPECT_EQ(form_->Emplacement->Text(), "d:\\docs");
+  EXPECT_EQ(form_->Emplacement->Caption(), "d:\\docs");
   EXPECT_EQ(ListOf(*form_->Emplacement->Items()), before);
 }
 

@@ -119,7 +119,7 @@ TEST_F(KelvanePromptsTest, ALongPieceNameIsShownWholeAndTheReadingGoesOn) {
   form = new TKelvaneForm(nullptr);
   form->Show();
   PumpMessages();
-  form->Emplacement->SetText(dest);
+  form->Emplacement->SetCaption(dest);
   SendMessageA(form->LireKelvane->Handle(), BM_CLICK, 0, 0);
 
   ASSERT_EQ(seen.size(), 1u);

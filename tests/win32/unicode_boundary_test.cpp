@@ -184,10 +184,10 @@ TEST(UnicodeWidgets, EachControlShowsAndGivesBackItsTextWhole) {
     EXPECT_EQ(status->PartText(0), kv::TextFromWide(c.shown));
   }
   // A program text keeps its Windows-1252 bytes when read back.
-  edit->SetText(
+  edit->SetCaption(
       "Donn\xE9"
       "es \x80");
-  EXPECT_EQ(edit->Text(),
+  EXPECT_EQ(edit->Caption(),
             "Donn\xE9"
             "es \x80");
 }

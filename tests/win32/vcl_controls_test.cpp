@@ -15,6 +15,18 @@
 
 namespace {
 
+// Handles the messages waiting now as the application's loop does (dialog keys
+// for the form a message belongs to, then dispatch), then the calls queued for
+// the main thread.
+void PumpThroughApplication() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) break;
+    TApplication::Dispatch(msg);
+  }
+  CheckSynchronize(0);
+}
+
 class Probe : public TComponent {
  public:
   Probe(TComponent* owner, std::vector<int>& log, int id) : TComponent(owner), log_(log), id_(id) {}
@@ -78,14 +90,14 @@ TEST_F(ControlsTest, ComboBoxItemsAndExactSearchIgnoringCase) {
                {"d:\\doc", -1},          {"d:\\docs\\PLUS", 2},    {"", -1}};
   for (const Case& c : cases) EXPECT_EQ(items.IndexOf(c.text), c.index) << c.text;
   // Moving an item keeps the typed text.
-  box->SetText("D:\\DOCS");
+  box->SetCaption("D:\\DOCS");
   items.Move(1, 0);
   EXPECT_EQ(items.Get(0), "D:\\Docs");
   EXPECT_EQ(items.Get(1), "c:\\windows\\temp");
-  EXPECT_EQ(box->Text(), "D:\\DOCS");
+  EXPECT_EQ(box->Caption(), "D:\\DOCS");
   items.Clear();
   EXPECT_EQ(items.Count(), 0);
-  EXPECT_EQ(box->Text(), "D:\\DOCS");
+  EXPECT_EQ(box->Caption(), "D:\\DOCS");
 }
 
 TEST_F(ControlsTest, CheckBoxClickRaisesOnClickAndSwitchesVisibility) {
@@ -215,25 +227,39 @@ TEST_F(ControlsTest, FormClientSizeWithAMenuAndCentring) {
 }
 
 TEST_F(ControlsTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
-  auto* ok = new TButton(form_);
-  ok->SetBounds(10, 10, 75, 25);
-  ok->SetDefault(true);
-  auto* cancel = new TButton(form_);
-  cancel->SetBounds(100, 10, 75, 25);
-  cancel->SetCancel(true);
-  auto* edit = new TEdit(form_);
-  edit->SetBounds(10, 50, 100, 21);
-  int oks = 0, cancels = 0;
-  ok->OnClick = [&](TObject*) { ++oks; };
-  cancel->OnClick = [&](TObject*) { ++cancels; };
-  edit->SetFocus();
-  for (WPARAM key : {WPARAM(VK_RETURN), WPARAM(VK_ESCAPE)}) {
-    MSG msg{edit->Handle(), WM_KEYDOWN, key, 1, 0, {0, 0}};
-    TApplication::Dispatch(msg);
-    PumpMessages();
+  // The buttons on the form itself, and on a panel on it: the form is told either way.
+  for (bool onPanel : {false, true}) {
+    SCOPED_TRACE(onPanel ? "on a panel" : "on the form");
+    TWinControl* parent = form_;
+    if (onPanel) {
+      auto* panel = new TPanel(form_);
+      panel->SetBounds(0, 100, 300, 100);
+      parent = panel;
+    }
+    auto* ok = new TButton(parent);
+    ok->SetBounds(10, 10, 75, 25);
+    ok->SetDefault(true);
+    auto* cancel = new TButton(parent);
+    cancel->SetBounds(100, 10, 75, 25);
+    cancel->SetCancel(true);
+    auto* edit = new TEdit(parent);
+    edit->SetBounds(10, 50, 100, 21);
+    EXPECT_EQ(form_->DefaultButton(), ok);
+    int oks = 0, cancels = 0;
+    ok->OnClick = [&](TObject*) { ++oks; };
+    cancel->OnClick = [&](TObject*) { ++cancels; };
+    edit->SetFocus();
+    for (WPARAM key : {WPARAM(VK_RETURN), WPARAM(VK_ESCAPE)}) {
+      MSG msg{edit->Handle(), WM_KEYDOWN, key, 1, 0, {0, 0}};
+      TApplication::Dispatch(msg);
+      PumpMessages();
+    }
+    EXPECT_EQ(oks, 1);
+    EXPECT_EQ(cancels, 1);
+    ok->SetDefault(false);
+    EXPECT_EQ(form_->DefaultButton(), nullptr);
+    cancel->SetCancel(false);
   }
-  EXPECT_EQ(oks, 1);
-  EXPECT_EQ(cancels, 1);
 }
 
 TEST(FormFocus, AnActivatedFormGivesTheFocusToAControl) {
@@ -264,20 +290,6 @@ TEST(FormFocus, AnActivatedFormGivesTheFocusToAControl) {
   delete dialog;
 }
 
-TEST_F(ControlsTest, ModalFormEndsOnModalResultAndHides) {
-  auto* dialog = new TForm(nullptr);
-  auto* ok = new TButton(dialog);
-  ok->SetBounds(10, 10, 75, 25);
-  ok->SetModalResult(mrOk);
-  // Click the button from inside the modal loop.
-  PostMessageA(ok->Handle(), BM_CLICK, 0, 0);
-  EXPECT_EQ(dialog->ShowModal(), mrOk);
-  EXPECT_FALSE(dialog->Visible());
-  PostMessageA(dialog->Handle(), WM_CLOSE, 0, 0);
-  EXPECT_EQ(dialog->ShowModal(), mrCancel);
-  delete dialog;
-}
-
 TEST_F(ControlsTest, SpeedButtonShowsItsGlyphAndClicks) {
   auto* button = new TSpeedButton(form_);
   button->SetBounds(425, 20, 23, 22);
@@ -287,7 +299,6 @@ TEST_F(ControlsTest, SpeedButtonShowsItsGlyphAndClicks) {
   button->SetGlyph(glyph);
   EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageA(button->Handle(), BM_GETIMAGE, IMAGE_BITMAP, 0)), glyph);
   EXPECT_TRUE(GetWindowLongA(button->Handle(), GWL_STYLE) & BS_BITMAP);
-  EXPECT_FALSE(button->LoadGlyph(GetModuleHandleA(nullptr), "NoSuchGlyph"));
   int clicks = 0;
   button->OnClick = [&](TObject*) { ++clicks; };
   SendMessageA(button->Handle(), BM_CLICK, 0, 0);
@@ -336,21 +347,50 @@ TEST_F(ControlsTest, AScaledLabelIsAsWideAsItsTextInTheScaledFont) {
 }
 
 TEST_F(ControlsTest, HintsGoToTheFormsTooltip) {
+  // A control on the form, and one on a panel on it: both hints are the form's tools.
   auto* memo = new TMemo(form_);
+  auto* panel = new TPanel(form_);
+  auto* edit = new TEdit(panel);
   memo->SetHint("Zone d'affichage des résultats");
+  edit->SetHint("Dossier où ranger les fichiers lus");
   HWND tip = form_->TooltipHandle();
   ASSERT_TRUE(tip);
-  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
-  char text[128] = "";
-  TOOLINFOA ti{};
-  ti.cbSize = TTTOOLINFOA_V2_SIZE;
-  ti.hwnd = form_->Handle();
-  ti.uId = reinterpret_cast<UINT_PTR>(memo->Handle());
-  ti.lpszText = text;
-  SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
-  EXPECT_STREQ(text, "Zone d'affichage des résultats");
+  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 2);
+  struct Case {
+    TWinControl* control;
+    const char* hint;
+  } cases[] = {{memo, "Zone d'affichage des résultats"}, {edit, "Dossier où ranger les fichiers lus"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hint);
+    char text[128] = "";
+    TOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V2_SIZE;
+    ti.hwnd = form_->Handle();
+    ti.uId = reinterpret_cast<UINT_PTR>(c.control->Handle());
+    ti.lpszText = text;
+    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_STREQ(text, c.hint);
+  }
   delete memo;
+  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  delete panel;
   EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
+  // The form has no hint of its own.
+  form_->SetHint("fenêtre");
+  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
+}
+
+TEST(FormHints, AFormGoesWithItsHintedControls) {
+  auto* form = new TForm(nullptr);
+  auto* panel = new TPanel(form);
+  auto* edit = new TEdit(panel);
+  edit->SetHint("Dossier où ranger les fichiers lus");
+  HWND tip = form->TooltipHandle();
+  ASSERT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  HWND window = form->Handle();
+  delete form;
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_FALSE(IsWindow(tip));
 }
 
 // A window class the widget layer does not own, to see what a control's subclass passes on.
@@ -484,7 +524,7 @@ TEST_F(ControlsTest, AnExceptionInAHandlerShowsTheErrorBoxAndTheWindowGoesOn) {
       thrown = t.kind;
       c.send();
       // Through the loop: the message goes by DispatchMessage, as a user's does.
-      Application->ProcessMessages();
+      PumpThroughApplication();
       EXPECT_EQ(calls, 1);
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text, t.box);
@@ -494,7 +534,7 @@ TEST_F(ControlsTest, AnExceptionInAHandlerShowsTheErrorBoxAndTheWindowGoesOn) {
       // The same way again, without a throw: the handler runs and no box comes.
       thrown.clear();
       c.send();
-      Application->ProcessMessages();
+      PumpThroughApplication();
       EXPECT_EQ(calls, 2);
       EXPECT_EQ(boxes.size(), 1u);
       EXPECT_TRUE(IsWindow(form_->Handle()));
@@ -515,7 +555,7 @@ TEST_F(ControlsTest, ARebuiltMemoLeavesItsOldWindowAlone) {
   EXPECT_EQ(TWinControl::FromHandle(memo->Handle()), memo);
   memo->Lines()->Add("abc");  // the control's own change notice reaches the object once
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(memo->Text(), "abc\r\n");
+  EXPECT_EQ(memo->Caption(), "abc\r\n");
   delete memo;
 }
 

@@ -1,5 +1,5 @@
-// The application's message loop: it sleeps in GetMessage, and a call queued by another thread wakes it, in Run, in a
-// modal form and in a message box's own loop.
+// The application's message loop: it sleeps in GetMessage, and a call queued by another thread wakes it, in Run and
+// in a message box's own loop.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -96,21 +96,6 @@ TEST(MessageLoop, AQueuedCallWakesTheSleepingRun) {
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(Application->Terminated());
   Application->DestroyForms();
-}
-
-TEST(MessageLoop, AQueuedCallWakesAModalForm) {
-  Application->Initialize();
-  auto* dialog = new TForm(nullptr);
-  HWND window = dialog->Handle();
-  {
-    Event runs;
-    LoopWatch watch(runs);
-    Queuer queuer(
-        runs, [dialog] { dialog->SetModalResult(mrOk); }, [window] { PostMessageA(window, WM_CLOSE, 0, 0); });
-    EXPECT_EQ(dialog->ShowModal(), mrOk);
-    EXPECT_TRUE(queuer.RanOnMainThread());
-  }
-  delete dialog;
 }
 
 // Sets `shown` when the thread's next message box is activated.

@@ -81,7 +81,7 @@ TEST_P(MemoTest, AddInsertPutDeleteKeepTheTextsLines) {
   EXPECT_EQ(TextOf(), "premier\r\nmilieu\r\nplus vide\r\n");
   l.Clear();
   EXPECT_EQ(l.Count(), 0);
-  EXPECT_EQ(memo_->Text(), "");
+  EXPECT_EQ(memo_->Caption(), "");
 }
 
 TEST_P(MemoTest, AnEmptyLastLineCounts) {
@@ -97,12 +97,12 @@ TEST_P(MemoTest, AnEmptyLastLineCounts) {
 }
 
 TEST_P(MemoTest, ATextWithoutFinalLineEndIsReadAndAppendedTo) {
-  memo_->SetText("un\r\ndeux");
+  memo_->SetCaption("un\r\ndeux");
   TStrings& l = *memo_->Lines();
   EXPECT_EQ(LinesOf(l), (std::vector<std::string>{"un", "deux"}));
   l.Add("trois");
   EXPECT_EQ(LinesOf(l), (std::vector<std::string>{"un", "deux", "trois"}));
-  memo_->SetText("seul");
+  memo_->SetCaption("seul");
   l.Delete(0);
   EXPECT_EQ(l.Count(), 0);
 }
@@ -216,9 +216,9 @@ TEST_P(MemoTest, NamesInAnyScriptAreShownAndReadBackWhole) {
   l.Delete(0);
   EXPECT_EQ(LinesOf(l),
             (std::vector<std::string>{expected[1], expected[2], names[2], names[0] + names[3], expected[4]}));
-  memo_->SetText(names[1] + "\r\n" + names[3]);
+  memo_->SetCaption(names[1] + "\r\n" + names[3]);
   EXPECT_EQ(LinesOf(l), (std::vector<std::string>{names[1], names[3]}));
-  EXPECT_EQ(memo_->Text(), names[1] + "\r\n" + names[3]);
+  EXPECT_EQ(memo_->Caption(), names[1] + "\r\n" + names[3]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MemoTest, ::testing::Values(kEditUnwrapped, kEditWrapped, kRichEdit),
@@ -282,7 +282,7 @@ TEST(RichEdit, TheConsoleColoursEachTextAndKeepsItsCharacters) {
   other.PrintColor(255, "\rremplacée\n");
   EXPECT_EQ(LinesOf(*plain->Lines()), LinesOf(*rich->Lines()));
   // Its window text, as another program reads it, has the lines ended by CR LF.
-  EXPECT_EQ(rich->Text(), plain->Text());
+  EXPECT_EQ(rich->Caption(), plain->Caption());
 }
 
 // Colours fall on the right characters after a name whose characters take

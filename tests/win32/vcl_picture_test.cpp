@@ -1,39 +1,20 @@
-// Pictures drawn stretched: a bitmap, an enhanced metafile, a JPEG through the system's picture loader,
-// a BMP file; the image control that shows one; the owners of brushes, contexts, selections and COM pointers.
+// Pictures drawn stretched: a bitmap, one of the program's BITMAP resources; the image control that shows one;
+// the owners of brushes, contexts, selections and COM pointers.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
+#include <cstdlib>
 #include <utility>
-#include <vector>
 
+#include "platform/win32/com.h"
+#include "res/resource.h"
 #include "vcl/win32/extctrls.h"
 #include "vcl/win32/forms.h"
 #include "vcl/win32/graphics.h"
 #include "window_helpers.h"
 
 namespace {
-
-// A 4 x 4 red JPEG.
-const unsigned char kRedJpeg[] = {
-    0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01,
-    0x00, 0x00, 0xff, 0xdb, 0x00, 0x43, 0x00, 0x03, 0x02, 0x02, 0x02, 0x02, 0x02, 0x03, 0x02, 0x02, 0x02, 0x03,
-    0x03, 0x03, 0x03, 0x04, 0x06, 0x04, 0x04, 0x04, 0x04, 0x04, 0x08, 0x06, 0x06, 0x05, 0x06, 0x09, 0x08, 0x0a,
-    0x0a, 0x09, 0x08, 0x09, 0x09, 0x0a, 0x0c, 0x0f, 0x0c, 0x0a, 0x0b, 0x0e, 0x0b, 0x09, 0x09, 0x0d, 0x11, 0x0d,
-    0x0e, 0x0f, 0x10, 0x10, 0x11, 0x10, 0x0a, 0x0c, 0x12, 0x13, 0x12, 0x10, 0x13, 0x0f, 0x10, 0x10, 0x10, 0xff,
-    0xdb, 0x00, 0x43, 0x01, 0x03, 0x03, 0x03, 0x04, 0x03, 0x04, 0x08, 0x04, 0x04, 0x08, 0x10, 0x0b, 0x09, 0x0b,
-    0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
-    0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
-    0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0xff, 0xc0, 0x00, 0x11,
-    0x08, 0x00, 0x04, 0x00, 0x04, 0x03, 0x01, 0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xff, 0xc4, 0x00,
-    0x14, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x08, 0xff, 0xc4, 0x00, 0x14, 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xc4, 0x00, 0x15, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07, 0x09, 0xff, 0xc4, 0x00, 0x14, 0x11, 0x01, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xda, 0x00, 0x0c,
-    0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3f, 0x00, 0x3a, 0x03, 0x15, 0x4d, 0xff, 0xd9};
 
 // Draws the picture stretched into a 16 x 12 white bitmap; returns the colour at (x, y).
 COLORREF DrawAndRead(const TPicture& p, int x, int y) {
@@ -80,71 +61,42 @@ TEST(Picture, ABitmapIsStretchedToTheWholeRectangle) {
   EXPECT_TRUE(Near(DrawAndRead(p, 15, 11), 0, 0, 255));
 }
 
-TEST(Picture, AnEnhancedMetafileFromItsBytes) {
-  HDC rec = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
-  HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
-  RECT r{0, 0, 100, 100};
-  FillRect(rec, &r, green);
-  DeleteObject(green);
-  HENHMETAFILE emf = CloseEnhMetaFile(rec);
-  UINT size = GetEnhMetaFileBits(emf, 0, nullptr);
-  std::vector<unsigned char> bytes(size);
-  GetEnhMetaFileBits(emf, size, bytes.data());
-  DeleteEnhMetaFile(emf);
-  TPicture p;
-  ASSERT_TRUE(p.LoadFromMemory(bytes.data(), bytes.size()));
-  EXPECT_TRUE(p.Metafile() != nullptr);
-  EXPECT_TRUE(Near(DrawAndRead(p, 8, 6), 0, 200, 0));
+TEST(Picture, TheProgramsBitmapResources) {
+  // The pictures of the main window, the About box and the installer, at their own sizes.
+  struct Case {
+    int id;
+    int width, height;
+  } cases[] = {{KV_IDB_KELVANE, 144, 153}, {KV_IDB_ABOUT, 105, 129}, {KV_IDB_INSTALL, 113, 137}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TPicture p;
+    ASSERT_TRUE(p.LoadFromResourceId(GetModuleHandleA(nullptr), c.id));
+    EXPECT_FALSE(p.Empty());
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectA(p.Bitmap(), sizeof bm, &bm), static_cast<int>(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, c.width);
+    EXPECT_EQ(bm.bmHeight, c.height);
+  }
+  // The About picture's plain lower band, drawn stretched.
+  TPicture about;
+  ASSERT_TRUE(about.LoadFromResourceId(GetModuleHandleA(nullptr), KV_IDB_ABOUT));
+  EXPECT_TRUE(Near(DrawAndRead(about, 8, 11), GetRValue(KV_ABOUT_BAND_COLOR), GetGValue(KV_ABOUT_BAND_COLOR),
+                   GetBValue(KV_ABOUT_BAND_COLOR)));
 }
 
-TEST(Picture, AJpegThroughTheSystemsLoader) {
-  OleInitialize(nullptr);
+TEST(Picture, WhatIsNoBitmapResourceLeavesThePictureAsItWas) {
+  // The icon is a resource of another type; the name is none at all.
   TPicture p;
-  ASSERT_TRUE(p.LoadFromMemory(kRedJpeg, sizeof kRedJpeg));
-  EXPECT_TRUE(Near(DrawAndRead(p, 8, 6), 255, 0, 0));
-  EXPECT_TRUE(Near(DrawAndRead(p, 15, 11), 255, 0, 0));
-  // Bytes that are no picture at all.
-  const unsigned char junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
-  TPicture q;
-  EXPECT_FALSE(q.LoadFromMemory(junk, sizeof junk));
-  EXPECT_TRUE(q.Empty());
-  OleUninitialize();
-}
-
-TEST(Picture, ABmpFile) {
-  // 2 x 2, 24 bits, rows padded to 8 bytes.
-  std::vector<unsigned char> f(54 + 16, 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  f[0] = 'B';
-  f[1] = 'M';
-  put32(2, static_cast<uint32_t>(f.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, 2);
-  put32(22, 2);
-  f[26] = 1;
-  f[28] = 24;
-  for (int row = 0; row < 2; ++row)
-    for (int px = 0; px < 2; ++px) {
-      size_t at = 54 + row * 8 + px * 3;
-      f[at] = 0x20;      // blue
-      f[at + 1] = 0x80;  // green
-      f[at + 2] = 0xF0;  // red
-    }
-  char dir[MAX_PATH] = "";
-  GetTempPathA(sizeof dir, dir);
-  std::string path = std::string(dir) + "kv_picture_" + std::to_string(GetCurrentProcessId()) + ".bmp";
-  FILE* out = std::fopen(path.c_str(), "wb");
-  ASSERT_TRUE(out);
-  std::fwrite(f.data(), 1, f.size(), out);
-  std::fclose(out);
-  TPicture p;
-  ASSERT_TRUE(p.LoadFromFile(path.c_str()));
-  EXPECT_TRUE(Near(DrawAndRead(p, 8, 6), 0xF0, 0x80, 0x20));
-  DeleteFileA(path.c_str());
-  EXPECT_FALSE(p.LoadFromFile(path.c_str()));
+  EXPECT_FALSE(p.LoadFromResourceId(GetModuleHandleA(nullptr), KV_IDI_KELVANE));
+  EXPECT_FALSE(p.LoadFromResource(GetModuleHandleA(nullptr), "NoSuchPicture"));
+  EXPECT_TRUE(p.Empty());
+  p.SetBitmap(SolidBitmap(2, 2, RGB(0, 0, 255)));
+  EXPECT_FALSE(p.LoadFromResource(GetModuleHandleA(nullptr), "NoSuchPicture"));
+  EXPECT_TRUE(Near(DrawAndRead(p, 8, 6), 0, 0, 255));
+  p.Clear();
+  EXPECT_TRUE(p.Empty());
+  // An empty picture draws nothing.
+  EXPECT_TRUE(Near(DrawAndRead(p, 8, 6), 255, 255, 255));
 }
 
 TEST(Image, ShowsItsPictureStretchedOverTheControl) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "vcl/win32/boundary.h"
-#include "vcl/win32/forms.h"
 #include "vcl/win32/wtext.h"
 
 namespace {
@@ -72,7 +71,10 @@ void TWinControl::Unhook(HWND h) {
 }
 
 TWinControl::TWinControl(TComponent* owner, TWinControl* parent) : TComponent(owner), parent_(parent) {
-  if (parent_) font_ = parent_->font_;
+  if (parent_) {
+    font_ = parent_->font_;
+    host_ = parent_->host_;
+  }
 }
 
 void TWinControl::MarkDestroying() {
@@ -82,6 +84,12 @@ void TWinControl::MarkDestroying() {
   OnChange = nullptr;
   for (int i = 0; i < ComponentCount(); ++i)
     if (auto* c = dynamic_cast<TWinControl*>(Component(i))) c->MarkDestroying();
+}
+
+void TWinControl::ForgetHost() {
+  host_ = nullptr;
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* c = dynamic_cast<TWinControl*>(Component(i))) c->ForgetHost();
 }
 
 TWinControl::~TWinControl() {
@@ -97,12 +105,6 @@ TWinControl::~TWinControl() {
 TWinControl* TWinControl::FromHandle(HWND h) {
   if (!h) return nullptr;
   return static_cast<TWinControl*>(GetPropW(h, kProp));
-}
-
-TForm* TWinControl::ParentForm() {
-  TWinControl* c = this;
-  while (c->parent_) c = c->parent_;
-  return dynamic_cast<TForm*>(c);
 }
 
 const char* TWinControl::OwnClass(const char* name, HBRUSH background, UINT classStyle) {
@@ -392,17 +394,17 @@ void TWinControl::SetShowHint(bool show) {
 }
 
 void TWinControl::UpdateTool() {
-  TForm* form = ParentForm();
-  if (!form || form == static_cast<TWinControl*>(this) || !handle_) return;
+  // A top-level window (a form) shows no hint of its own.
+  if (!host_ || !parent_ || !handle_) return;
   bool want = showHint_ && !hint_.empty();
   if (!want && !toolAdded_) return;
-  HWND tip = form->TooltipHandle();
+  HWND tip = host_->TooltipHandle();
   if (!tip) return;
   std::wstring text = kv::WideFromText(hint_);
   TOOLINFOW ti{};
   ti.cbSize = TTTOOLINFOW_V2_SIZE;
   ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  ti.hwnd = form->Handle();
+  ti.hwnd = host_->HostHandle();
   ti.uId = reinterpret_cast<UINT_PTR>(handle_);
   ti.lpszText = &text[0];
   if (!want) {

@@ -9,7 +9,25 @@
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
-class TForm;
+class TWinControl;
+
+// What a control needs from the top-level window it lies on: the window that
+// shows the hints, and the buttons that Enter and Escape press. A form is the
+// host of the controls made on it; each control is handed its parent's host
+// when it is made.
+class TControlHost {
+ public:
+  // The top-level window the hints belong to.
+  virtual HWND HostHandle() const = 0;
+  // The tooltip window that shows the hints of the host's controls (made on first use).
+  virtual HWND TooltipHandle() = 0;
+  // The button pressed by Enter, and the one pressed by Escape (null: none).
+  virtual void SetDefaultButton(TWinControl* button) = 0;
+  virtual void SetCancelButton(TWinControl* button) = 0;
+
+ protected:
+  ~TControlHost() = default;
+};
 
 // A control with its own window. The window is made by the constructor of
 // each kind of control, as a child of the parent's window (a form has none);
@@ -26,8 +44,8 @@ class TWinControl : public TComponent {
 
   HWND Handle() const { return handle_; }
   TWinControl* Parent() const { return parent_; }
-  // The form this control lies on (itself for a form).
-  TForm* ParentForm();
+  // The host of this control (the form it lies on), or null.
+  TControlHost* Host() const { return host_; }
   // The control that owns this window, or null.
   static TWinControl* FromHandle(HWND h);
 
@@ -37,8 +55,6 @@ class TWinControl : public TComponent {
   int Top() const { return top_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
-  void SetWidth(int w) { SetBounds(left_, top_, w, height_); }
-  void SetHeight(int h) { SetBounds(left_, top_, width_, h); }
   int ClientWidth() const;
   int ClientHeight() const;
   void SetAlign(TAlign align);
@@ -53,8 +69,6 @@ class TWinControl : public TComponent {
   bool Enabled() const;
   void SetCaption(const std::string& text);
   std::string Caption() const;
-  void SetText(const std::string& text) { SetCaption(text); }
-  std::string Text() const { return Caption(); }
 
   // The font; controls made afterwards on this one start with the same font.
   void SetFont(const TFont& font);
@@ -69,7 +83,6 @@ class TWinControl : public TComponent {
   void SetHint(const std::string& hint);
   const std::string& Hint() const { return hint_; }
   void SetShowHint(bool show);
-  bool ShowHint() const { return showHint_; }
 
   void SetFocus();
   bool Focused() const;
@@ -121,6 +134,10 @@ class TWinControl : public TComponent {
   // The part of the client area that aligned children share.
   virtual void AdjustClientRect(RECT& /*r*/) const {}
   HFONT FontHandle() const { return static_cast<HFONT>(hfont_.Get()); }
+  // A form is its own controls' host: it sets this before it makes them, and
+  // takes it back from them all when it goes (before they are deleted).
+  void SetHost(TControlHost* host) { host_ = host; }
+  void ForgetHost();
 
   TFont font_;
   TColor color_ = clBtnFace;
@@ -142,6 +159,7 @@ class TWinControl : public TComponent {
 
   HWND handle_ = nullptr;
   TWinControl* parent_;
+  TControlHost* host_ = nullptr;
   bool subclassed_ = false;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   TAlign align_ = alNone;
@@ -152,5 +170,3 @@ class TWinControl : public TComponent {
   bool destroying_ = false;
   bool aligning_ = false;
 };
-
-using TControl = TWinControl;

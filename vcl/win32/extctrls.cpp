@@ -112,13 +112,6 @@ void TSpeedButton::SetGlyph(HBITMAP glyph) {
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-bool TSpeedButton::LoadGlyph(HINSTANCE module, const char* name) {
-  HBITMAP b = static_cast<HBITMAP>(LoadImageA(module, name, IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
-  if (!b) return false;
-  SetGlyph(b);
-  return true;
-}
-
 void TSpeedButton::Command(WORD code) {
   if (code == BN_CLICKED) Click();
 }

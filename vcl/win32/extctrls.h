@@ -47,7 +47,6 @@ class TSpeedButton : public TWinControl {
   explicit TSpeedButton(TWinControl* parent);
   // Takes the bitmap over.
   void SetGlyph(HBITMAP glyph);
-  bool LoadGlyph(HINSTANCE module, const char* name);
 
  protected:
   void Command(WORD code) override;

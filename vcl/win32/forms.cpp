@@ -2,11 +2,11 @@
 #include "vcl/win32/forms.h"
 
 #include <commctrl.h>
+#include <htmlhelp.h>
 #include <ole2.h>
 
 #include <atomic>
 #include <string>
-#include <vector>
 
 #include "platform/msgbox.h"
 #include "util/synchronize.h"
@@ -30,6 +30,7 @@ constexpr DWORD kBorderMask = WS_OVERLAPPEDWINDOW | WS_POPUP;
 }  // namespace
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr) {
+  SetHost(this);
   color_ = clBtnFace;
   HWND ownerWindow = nullptr;
   if (Application && Application->MainForm()) ownerWindow = Application->MainForm()->Handle();
@@ -43,9 +44,10 @@ TForm::~TForm() {
 }
 
 void TForm::MarkFormGone() {
+  // The controls are deleted after this form's own part is gone.
+  ForgetHost();
   defaultButton_ = nullptr;
   cancelButton_ = nullptr;
-  activeControl_ = nullptr;
   OnShow = nullptr;
   OnClose = nullptr;
 }
@@ -159,46 +161,8 @@ void TForm::Close() {
   TCloseAction action = caHide;
   if (OnClose) OnClose(this, action);
   if (action == caNone) return;
-  if (inModal_) {
-    if (modalResult_ == mrNone) modalResult_ = mrCancel;
-    return;
-  }
   Hide();
   if (Application && Application->MainForm() == this) Application->Terminate();
-}
-
-int TForm::ShowModal() {
-  std::vector<HWND> disabled;
-  if (Application) {
-    for (int i = 0; i < Application->ComponentCount(); ++i) {
-      auto* f = dynamic_cast<TForm*>(Application->Component(i));
-      if (f && f != this && f->Handle() && IsWindowEnabled(f->Handle())) {
-        EnableWindow(f->Handle(), FALSE);
-        disabled.push_back(f->Handle());
-      }
-    }
-  }
-  inModal_ = true;
-  modalResult_ = mrNone;
-  Show();
-  while (modalResult_ == mrNone) {
-    if (!Visible()) {
-      modalResult_ = mrCancel;
-      break;
-    }
-    int exitCode = 0;
-    if (!Application->HandleMessage(&exitCode)) {
-      // The program ends: the outer loop sees the quit message too.
-      PostQuitMessage(exitCode);
-      modalResult_ = mrCancel;
-      break;
-    }
-  }
-  for (HWND h : disabled)
-    if (IsWindow(h)) EnableWindow(h, TRUE);
-  Hide();
-  inModal_ = false;
-  return modalResult_;
 }
 
 HWND TForm::TooltipHandle() {
@@ -249,8 +213,6 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_) && IsWindowVisible(lastFocus_) &&
             IsWindowEnabled(lastFocus_))
           target = lastFocus_;
-        else if (activeControl_ && activeControl_->Visible() && activeControl_->Enabled())
-          target = activeControl_->Handle();
         else
           target = GetNextDlgTabItem(Handle(), nullptr, FALSE);
         if (target) ::SetFocus(target);
@@ -369,18 +331,6 @@ void TApplication::Dispatch(MSG& msg) {
   DispatchMessageW(&msg);
 }
 
-void TApplication::ProcessMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      terminated_ = true;
-      break;
-    }
-    Dispatch(msg);
-  }
-  CheckSynchronize(0);
-}
-
 bool TApplication::HandleMessage(int* exitCode) {
   Handle();  // the window that queued calls wake
   MSG msg;
@@ -410,7 +360,7 @@ void TApplication::DestroyForms() {
   using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
   if (helpModule_) {
     auto help = reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void*>(GetProcAddress(helpModule_, "HtmlHelpW")));
-    if (help) help(nullptr, nullptr, 0x0012 /* HH_CLOSE_ALL */, 0);
+    if (help) help(nullptr, nullptr, HH_CLOSE_ALL, 0);
   }
   DestroyComponents();
   mainForm_ = nullptr;
@@ -445,9 +395,9 @@ bool TApplication::ShowHelpFile(int command, intptr_t data) {
   if (command == kHelpContext) {
     DWORD_PTR context = static_cast<DWORD_PTR>(data);
     if (!context && mainForm_) context = static_cast<DWORD_PTR>(mainForm_->HelpContext());
-    if (context) shown = help(owner, file.c_str(), 0x000F /* HH_HELP_CONTEXT */, context);
+    if (context) shown = help(owner, file.c_str(), HH_HELP_CONTEXT, context);
   }
-  if (!shown) shown = help(owner, file.c_str(), 0x0000 /* HH_DISPLAY_TOPIC */, 0);
+  if (!shown) shown = help(owner, file.c_str(), HH_DISPLAY_TOPIC, 0);
   return shown != nullptr;
 }
 

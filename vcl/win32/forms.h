@@ -6,21 +6,19 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "vcl/win32/controls.h"
 #include "vcl/win32/menus.h"
-#include "vcl/win32/stdctrls.h"
 
 enum TPosition { poDesigned, poScreenCenter, poDesktopCenter };
 enum TFormBorderStyle { bsSizeable, bsDialog, bsSingleBorder };
 enum TCloseAction { caNone, caHide };
 
-class TButton;
-
-// A top-level window. It starts hidden; Show, ShowModal or the application's
-// Run (for the main form) make it visible.
-class TForm : public TWinControl {
+// A top-level window. It starts hidden; Show or the application's Run (for
+// the main form) make it visible. It is the host of the controls made on it.
+// When it becomes active, the keyboard focus goes back to the control that
+// had it last, else to the first control that Tab stops on.
+class TForm : public TWinControl, public TControlHost {
  public:
   explicit TForm(TComponent* owner);
   ~TForm() override;
@@ -37,23 +35,15 @@ class TForm : public TWinControl {
 
   // Shows the form (raising OnShow first) or hides it.
   void SetVisible(bool visible) override;
-  // Shows the form and returns once its modal result is set or it is closed;
-  // the other forms of the program are disabled meanwhile.
-  int ShowModal();
   // Asks the form to close: the main form ends the program, another form is hidden.
   void Close();
-  void SetModalResult(int result) { modalResult_ = result; }
-  int ModalResult() const { return modalResult_; }
 
-  void SetDefaultButton(TButton* button) { defaultButton_ = button; }
-  void SetCancelButton(TButton* button) { cancelButton_ = button; }
-  TButton* DefaultButton() const { return defaultButton_; }
-  // The control that gets the keyboard focus when the form becomes active
-  // (null: the control it had last, else the first that Tab stops on).
-  void SetActiveControl(TWinControl* control) { activeControl_ = control; }
-
+  void SetDefaultButton(TWinControl* button) override { defaultButton_ = button; }
+  void SetCancelButton(TWinControl* button) override { cancelButton_ = button; }
+  TWinControl* DefaultButton() const { return defaultButton_; }
   // The tooltip window that shows the hints of the form's controls.
-  HWND TooltipHandle();
+  HWND TooltipHandle() override;
+  HWND HostHandle() const override { return Handle(); }
 
   // A scaled form is laid out for 96 pixels per inch and, when it is first
   // shown, scaled to the screen's (ScreenDpi): its client size, smallest
@@ -83,20 +73,17 @@ class TForm : public TWinControl {
   bool placed_ = false;
   bool scaled_ = false;
   bool scaledDone_ = false;
-  bool inModal_ = false;
   int helpContext_ = 0;
-  int modalResult_ = 0;
   int clientWidth_ = 0, clientHeight_ = 0;
   int minClientWidth_ = 0, minClientHeight_ = 0;
-  TButton* defaultButton_ = nullptr;
-  TButton* cancelButton_ = nullptr;
-  TWinControl* activeControl_ = nullptr;
+  TWinControl* defaultButton_ = nullptr;
+  TWinControl* cancelButton_ = nullptr;
   HWND lastFocus_ = nullptr;
   HWND tooltip_ = nullptr;
 };
 
-// Help commands: the values of the system's help calls.
-constexpr int kHelpContext = 1;
+// The help command that shows a topic by its context number (the system's help calls' own value).
+constexpr int kHelpContext = HELP_CONTEXT;
 
 class TApplication : public TComponent {
  public:
@@ -128,15 +115,13 @@ class TApplication : public TComponent {
   // Shows the main form and runs the message loop until the program ends
   // (at once when there is no main form).
   void Run();
-  // Sleeps until a message comes, then handles it: the one loop step of Run
-  // and of ShowModal. A call queued for the main thread (QueueForMainThread)
+  // Sleeps until a message comes, then handles it: the one loop step of Run.
+  // A call queued for the main thread (QueueForMainThread)
   // posts a message to the application's window that wakes the loop, and
   // runs when that message is handled, by this loop or by any other (a
   // message box's). False once WM_QUIT came: the program ends, with
   // `*exitCode` its code.
   bool HandleMessage(int* exitCode = nullptr);
-  // Handles the messages waiting now, then returns.
-  void ProcessMessages();
   void Terminate();
   bool Terminated() const { return terminated_; }
   // Deletes the forms, the last made first.

@@ -2,12 +2,8 @@
 #pragma once
 #include <windows.h>
 
-#include <ocidl.h>
-
 #include <cstdint>
 #include <string>
-
-#include "platform/win32/com.h"
 
 // 0x00BBGGRR, or a system colour: 0x80000000 | the COLOR_ index.
 using TColor = uint32_t;
@@ -38,7 +34,6 @@ struct TFont {
   unsigned Style = 0;  // TFontStyle bits
   TColor Color = clWindowText;
 
-  bool SameFace(const TFont& o) const { return Name == o.Name && Height == o.Height && Style == o.Style; }
   // A new font object for this description; the caller deletes it.
   HFONT Create() const;
 };
@@ -69,9 +64,8 @@ class TOwnedHandle {
   H h_ = nullptr;
 };
 
-// A GDI object (font, brush, pen, bitmap) and an enhanced metafile.
+// A GDI object (font, brush, pen, bitmap).
 using TGdiObject = TOwnedHandle<HGDIOBJ, DeleteObject>;
-using TMetafileHandle = TOwnedHandle<HENHMETAFILE, DeleteEnhMetaFile>;
 
 // A solid brush made once for a colour and kept until the colour asked for
 // changes (a system colour is looked up at each call).
@@ -152,32 +146,24 @@ class TSelectObject {
   HGDIOBJ old_;
 };
 
-// A picture: bitmap, enhanced metafile, or an image the system's picture
-// loader reads (JPEG, GIF, BMP file). Drawn stretched into a rectangle.
+// A picture: a bitmap, drawn stretched into a rectangle (the program's
+// pictures are BITMAP resources).
 class TPicture {
  public:
   TPicture() = default;
   TPicture(const TPicture&) = delete;
   TPicture& operator=(const TPicture&) = delete;
 
-  void Clear();
-  bool Empty() const { return !bitmap_.Get() && !emf_.Get() && !picture_; }
-  // A resource of the module: a BITMAP resource, or RCDATA holding an
-  // enhanced metafile, a JPEG, a GIF or a BMP file.
+  void Clear() { bitmap_.Reset(); }
+  bool Empty() const { return !bitmap_.Get(); }
+  // A BITMAP resource of the module.
   bool LoadFromResource(HINSTANCE module, const char* name);
   bool LoadFromResourceId(HINSTANCE module, int id) { return LoadFromResource(module, MAKEINTRESOURCEA(id)); }
-  // The same formats from bytes in memory.
-  bool LoadFromMemory(const void* data, size_t size);
-  bool LoadFromFile(const char* path);
-  // Takes these objects over.
-  void SetBitmap(HBITMAP bitmap);
-  void SetMetafile(HENHMETAFILE emf);
+  // Takes the bitmap over.
+  void SetBitmap(HBITMAP bitmap) { bitmap_.Reset(bitmap); }
   void Draw(HDC dc, const RECT& r) const;
   HBITMAP Bitmap() const { return static_cast<HBITMAP>(bitmap_.Get()); }
-  HENHMETAFILE Metafile() const { return emf_.Get(); }
 
  private:
   TGdiObject bitmap_;
-  TMetafileHandle emf_;
-  kv::ComPtr<IPicture> picture_;
 };

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "vcl/win32/forms.h"
 #include "vcl/win32/wtext.h"
 
 // ---- TButton ----
@@ -15,18 +14,12 @@ TButton::TButton(TWinControl* parent) : TWinControl(parent, parent) {
 void TButton::SetDefault(bool isDefault) {
   default_ = isDefault;
   SendMessageW(Handle(), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
-  if (TForm* f = ParentForm()) f->SetDefaultButton(isDefault ? this : nullptr);
+  if (TControlHost* host = Host()) host->SetDefaultButton(isDefault ? this : nullptr);
 }
 
 void TButton::SetCancel(bool isCancel) {
   cancel_ = isCancel;
-  if (TForm* f = ParentForm()) f->SetCancelButton(isCancel ? this : nullptr);
-}
-
-void TButton::Click() {
-  if (modalResult_ != mrNone)
-    if (TForm* f = ParentForm()) f->SetModalResult(modalResult_);
-  TWinControl::Click();
+  if (TControlHost* host = Host()) host->SetCancelButton(isCancel ? this : nullptr);
 }
 
 void TButton::Command(WORD code) {
@@ -344,11 +337,11 @@ std::string TComboStrings::Get(int index) const {
 
 void TComboStrings::Put(int index, const std::string& s) {
   if (index < 0 || index >= Count()) return;
-  std::string text = box_->Text();
+  std::string text = box_->Caption();
   SendMessageW(box_->Handle(), CB_DELETESTRING, static_cast<WPARAM>(index), 0);
   SendMessageW(box_->Handle(), CB_INSERTSTRING, static_cast<WPARAM>(index),
                reinterpret_cast<LPARAM>(kv::WideFromText(s).c_str()));
-  box_->SetText(text);
+  box_->SetCaption(text);
 }
 
 void TComboStrings::Insert(int index, const std::string& s) {
@@ -362,9 +355,9 @@ void TComboStrings::Delete(int index) { SendMessageW(box_->Handle(), CB_DELETEST
 
 void TComboStrings::Clear() {
   // Emptying the list empties the edit field too; the text stays.
-  std::string text = box_->Text();
+  std::string text = box_->Caption();
   SendMessageW(box_->Handle(), CB_RESETCONTENT, 0, 0);
-  box_->SetText(text);
+  box_->SetCaption(text);
 }
 
 int TComboStrings::IndexOf(const std::string& s) const {
@@ -382,7 +375,7 @@ TLabel::TLabel(TWinControl* parent) : TWinControl(parent, parent) {
 }
 
 void TLabel::UpdateStyle() {
-  LONG style = GetWindowLongW(Handle(), GWL_STYLE) & ~0x1FL;
+  LONG style = GetWindowLongW(Handle(), GWL_STYLE) & ~SS_TYPEMASK;
   if (alignment_ == taCenter)
     style |= SS_CENTER;
   else if (alignment_ == taRightJustify)

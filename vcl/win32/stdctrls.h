@@ -8,7 +8,6 @@
 #include "util/strings.h"
 #include "vcl/win32/controls.h"
 
-enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TBorderStyle { bsNone, bsSingle };
@@ -22,10 +21,6 @@ class TButton : public TWinControl {
   // The button pressed by Escape in its form.
   void SetCancel(bool isCancel);
   bool Cancel() const { return cancel_; }
-  // A click sets the form's modal result to this value (mrNone: no change).
-  void SetModalResult(int result) { modalResult_ = result; }
-  int ModalResult() const { return modalResult_; }
-  void Click() override;
 
  protected:
   void Command(WORD code) override;
@@ -33,7 +28,6 @@ class TButton : public TWinControl {
  private:
   bool default_ = false;
   bool cancel_ = false;
-  int modalResult_ = mrNone;
 };
 
 class TCheckBox : public TWinControl {

@@ -1,5 +1,6 @@
 // The whole widget layer in one include.
 #pragma once
+#include "util/registry.h"
 #include "util/strings.h"
 #include "util/synchronize.h"
 #include "vcl/win32/classes.h"
@@ -9,5 +10,4 @@
 #include "vcl/win32/forms.h"
 #include "vcl/win32/graphics.h"
 #include "vcl/win32/menus.h"
-#include "vcl/win32/registry.h"
 #include "vcl/win32/stdctrls.h"

@@ -22,7 +22,6 @@ class TRegistry {
   void CloseKey() { key_.Close(); }
   bool HasKey() const { return key_.IsOpen(); }
 
-  bool ValueExists(const char* name) const { return GetDataType(name) != rdUnknown; }
   // rdUnknown when the value is missing.
   TRegDataType GetDataType(const char* name) const;
   // The value, or `fallback` when it is missing or of another type (then `ok`, when given, is false).

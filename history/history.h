@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
+#include "util/registry.h"
 #include "util/strings.h"
-#include "vcl/win32/registry.h"
 
 namespace history {
 

@@ -1,5 +1,5 @@
 // The destination history: reading and writing its registry values, and the most-recent-first order.
-#include "app/history.h"
+#include "history/history.h"
 
 namespace history {
 

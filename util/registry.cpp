@@ -1,5 +1,5 @@
 // The registry accessor over the platform's registry keys.
-#include "vcl/win32/registry.h"
+#include "util/registry.h"
 
 bool TRegistry::OpenKey(const char* path, bool canCreate) {
   key_.Close();
