@@ -123,7 +123,7 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
         series.push_back(set + ".1");
         continue;
       }
-      std::string target = whole ? std::string(destination) + "\\" + name.substr(0, name.size() - 3)
+      std::string target = whole ? std::string(destination) + "\\" + name.substr(0, name.size() - kGzSuffixLength)
                                  : SeriesDestination(path, destination);
       if (!FitsNameBuffer(path) || !FitsNameBuffer(target)) continue;
       // Before anything is read from a floppy, and once per drop.

@@ -9,7 +9,11 @@
 #include "span/limits.h"
 
 std::string TargetNameOf(const std::string& path) {
-  return "a:\\" + FileNameOf(path) + (EndsWithNoCase(path, ".gz") ? "" : ".gz");
+  return kFloppyRoot + FileNameOf(path) + (EndsWithNoCase(path, kGzSuffix) ? "" : kGzSuffix);
+}
+
+std::string NameOnFloppy(const std::string& path) {
+  return path.size() > kFloppyRootLength ? path.substr(kFloppyRootLength) : path;
 }
 
 std::string FileNameOf(const std::string& path) {

@@ -1,7 +1,19 @@
 // Names on drive A:: the target name of a dropped file, piece names and numbers, and the checks on their length.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// Names on drive A: start with its root, and an archive's name ends with
+// ".gz".
+constexpr char kFloppyRoot[] = "a:\\";
+constexpr size_t kFloppyRootLength = sizeof kFloppyRoot - 1;
+constexpr char kGzSuffix[] = ".gz";
+constexpr size_t kGzSuffixLength = sizeof kGzSuffix - 1;
+
+// The name on the floppy of `path` on drive A: (after its kFloppyRoot); a
+// text too short to hold more than the root is given whole.
+std::string NameOnFloppy(const std::string& path);
 
 // The target name of a dropped file on drive A:: "a:\", the file's name and
 // ".gz", which a name already ending in ".gz" (in any letter case) does not

@@ -190,7 +190,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
     return kPieceGivenUp;
   }
   const std::string target = targetName;
-  const std::string base = target.size() > 3 ? target.substr(3) : target;
+  const std::string base = NameOnFloppy(target);
   for (;;) {
     // The archive is checked at every attempt: a prompt is a moment at
     // which the file can change, and a piece must never carry another
@@ -224,7 +224,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
                               kSpanNameSize - 1, name.c_str());
         return kPieceGivenUp;
       }
-      const std::string own = name.substr(3);
+      const std::string own = NameOnFloppy(name);
       int64_t room = free + older;
       if (room > kMaxArchiveLength) room = kMaxArchiveLength;
       if (room < kMinPieceRoom) {

@@ -19,8 +19,10 @@
 
 std::string SeriesDestination(const std::string& firstPiece, const char* destination) {
   const std::string base = firstPiece.size() >= 2 ? firstPiece.substr(0, firstPiece.size() - 2) : firstPiece;
-  // The base name without its drive prefix ("a:\") and without ".gz".
-  std::string middle = base.size() > 6 ? base.substr(3, base.size() - 6) : std::string();
+  // The base name without its floppy root ("a:\") and without ".gz".
+  std::string middle = base.size() > kFloppyRootLength + kGzSuffixLength
+                           ? base.substr(kFloppyRootLength, base.size() - kFloppyRootLength - kGzSuffixLength)
+                           : std::string();
   return std::string(destination) + "\\" + middle;
 }
 
