@@ -38,7 +38,8 @@ static int64_t LengthOf(const std::string& path) {
   return f.IsOpen() ? kv::FileLength(f.Get()) : -1;
 }
 
-bool PrepareArchive(const std::string& path, const char* workArchive, std::string& targetName, std::string& source) {
+bool PrepareArchive(const std::string& path, const char* workArchive, std::string& targetName, std::string& source,
+                    bool compress) {
   bool compressed = !EndsWithNoCase(path, ".gz");
   targetName = "a:\\" + FileNameOf(path) + (compressed ? ".gz" : "");
   // Checked before anything is printed or compressed: a name that does not
@@ -57,8 +58,8 @@ bool PrepareArchive(const std::string& path, const char* workArchive, std::strin
     return true;
   }
   ConsoleOut.Print("Compression ");
-  if (!CompressFile("gzip", path.c_str(), workArchive, nullptr)) return false;
   source = workArchive;
+  if (compress && !CompressFile("gzip", path.c_str(), workArchive, nullptr)) return false;
   return true;
 }
 

@@ -20,6 +20,9 @@ enum PieceResult : int {
   // The archive's length is no longer the set's: the file changed while it
   // was being written, and the pieces on the floppies no longer agree.
   kPieceSourceChanged = 4,
+  // The piece needs bytes past those the archive file holds yet (see
+  // WriteSpanPiece's `available`): nothing was written or removed.
+  kPieceNeedsMore = 5,
 };
 
 // CopyBlock results.
@@ -66,8 +69,16 @@ bool SpanPieceNumber(const std::string& name, int& pieceNumber);
 // each piece leaves free the room a recovery file needs beyond the longest
 // piece (recovery::RecoveryRoomFor), and `reserved`, when given, is set to
 // that room when it made the piece's slice shorter (0 otherwise).
+// With `available` at 0 or more, the archive file holds only the first
+// `available` bytes of the set's `setLength` (a replacement compresses no
+// further than it needs): its length is checked against `available`, and
+// a piece whose slice would reach past them, or a floppy holding other
+// pieces of the set's name (which only the whole archive can tell apart),
+// gives kPieceNeedsMore, without a prompt, before anything is printed,
+// written or removed.
 PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset,
-                           int64_t setLength = -1, int recoveryCount = 0, int64_t* reserved = nullptr);
+                           int64_t setLength = -1, int recoveryCount = 0, int64_t* reserved = nullptr,
+                           int64_t available = -1);
 
 // The red line of a source that changed while it was being written.
 void ReportSourceChanged(const std::string& source);
@@ -140,8 +151,11 @@ std::string FileNameOf(const std::string& path);
 
 // Target name and source of one dropped file, compressing it into the work
 // archive unless it is already ".gz" (without regard to case). False when
-// the compression failed or the target name is too long (reported).
-bool PrepareArchive(const std::string& path, const char* workArchive, std::string& targetName, std::string& source);
+// the compression failed or the target name is too long (reported). With
+// `compress` false the line is begun the same ("Compression " and all) but
+// nothing is compressed: the caller compresses into the work archive.
+bool PrepareArchive(const std::string& path, const char* workArchive, std::string& targetName, std::string& source,
+                    bool compress = true);
 
 // Writes one archive as span pieces, asking for each next floppy. True
 // (done): written, or the source cannot be opened; false (stop): the user
