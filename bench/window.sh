@@ -60,22 +60,7 @@ wine reg query 'HKCU\Software' </dev/null >/dev/null 2>&1
 
 # 20 MiB, mixed: runs of text-like lines and of noise, reproducible.
 src=$work/melange.bin
-python3 - "$src" <<'PY'
-import random, sys
-r = random.Random(20)
-words = [b"disquette", b"fichier", b"lecture", b"ecriture", b"serie", b"piece", b"archive", b"octets", b"ok"]
-out = bytearray()
-while len(out) < 20 * 1024 * 1024:
-    if r.random() < 0.5:
-        out += r.randbytes(r.randint(4096, 65536))
-    else:
-        n = r.randint(4096, 65536)
-        chunk = bytearray()
-        while len(chunk) < n:
-            chunk += b" ".join(r.choice(words) for _ in range(r.randint(3, 12))) + b" %d\r\n" % r.randint(0, 99999)
-        out += chunk
-open(sys.argv[1], "wb").write(out[: 20 * 1024 * 1024])
-PY
+python3 "$root/bench/mixed.py" "$src" 20
 mkdir -p "$work/tmp"
 
 # The window, waiting for commands.
