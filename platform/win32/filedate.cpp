@@ -6,6 +6,7 @@
 #include <io.h>
 
 #include "platform/text.h"
+#include "platform/win32/widepath.h"
 
 namespace kv {
 
@@ -20,7 +21,8 @@ bool SetFileDosDateTime(int fd, uint32_t dos) {
 
 bool GetFileDosDateTime(const char* path, uint32_t& dos) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(WideFromText(path ? path : "").c_str(), GetFileExInfoStandard, &data)) return false;
+  // Drive A: as a test sets it, as for every other call on a path.
+  if (!GetFileAttributesExW(detail::WidePath(path ? path : "").c_str(), GetFileExInfoStandard, &data)) return false;
   FILETIME local;
   WORD date, time;
   if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToDosDateTime(&local, &date, &time))
