@@ -263,11 +263,18 @@ template <class Flow>
 void TKelvaneForm::RunFlow(Flow flow) {
   // With floppy images, a flow of the window begins with an empty drive.
   if (flows_ == 0) imagechoice::NewFlow();
+  // The console's appends to its open line are written at the pace of the
+  // eye while the flow runs, and all of it when the flow ends.
   struct Running {
     TKelvaneForm* form;
-    explicit Running(TKelvaneForm* f) : form(f) { ++form->flows_; }
+    explicit Running(TKelvaneForm* f) : form(f) {
+      if (form->flows_++ == 0) ConsoleOut.DeferAppends(true);
+    }
     ~Running() {
-      if (--form->flows_ == 0 && !form->handedOver_.empty()) PostMessageA(form->Handle(), kRunHandedOver, 0, 0);
+      if (--form->flows_ == 0) {
+        ConsoleOut.DeferAppends(false);
+        if (!form->handedOver_.empty()) PostMessageA(form->Handle(), kRunHandedOver, 0, 0);
+      }
     }
   } running(this);
   flow();

@@ -28,13 +28,17 @@ TStatusProgress::~TStatusProgress() {
 }
 
 // A window about to be made on the thread (a floppy prompt, a dialog): the
-// bar first shows what the work has reached.
+// bar and the console first show what the work has reached.
 LRESULT CALLBACK TStatusProgress::WindowOpens(int code, WPARAM wParam, LPARAM lParam) {
   // A hook procedure is an edge of the system's frames too: nothing thrown goes past it.
   CatchAtBoundary([&] {
-    if (code == HCBT_CREATEWND && g_view && g_view->pending_) {
+    if (code == HCBT_CREATEWND && g_view) {
       const auto* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
-      if (create && create->lpcs && !(create->lpcs->style & WS_CHILD)) g_view->Flush();
+      if (create && create->lpcs && !(create->lpcs->style & WS_CHILD)) {
+        // The console's waiting text too: the prompt shows the line it is asked on.
+        ConsoleOut.Flush();
+        if (g_view->pending_) g_view->Flush();
+      }
     }
     return LRESULT{0};
   });

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every bench_* program of a build folder (default build/bench) and bench/window.sh (the
-# window under Wine), shows what each prints, then a summary table. A benchmark adds rows to the table by printing lines of the form
+# Runs every bench_* program of a build folder (default build/bench), bench/replace.sh (the
+# replacement of floppy 2, native) and bench/window.sh (the window under Wine), shows what each
+# prints, then a summary table. A benchmark adds rows to the table by printing lines of the form
 #   summary<TAB>what<TAB>figure<TAB>note
 # a program that prints none gets one row with its exit status and time.
 set -u
@@ -35,6 +36,12 @@ for p in "${programs[@]}"; do
   [ $rc -eq 0 ] || printf '%s\t%s\t%s\t%s\n' "$name" "run" "exit $rc" "FAILED" >>"$rows"
   echo
 done
+# The replacement of floppy 2 beside the write of the whole set, native kvtool.
+echo "== bench_replace"
+bash "$(dirname "$0")/replace.sh" "$build" | tee "$out" | grep -v $'^summary\t'
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+grep $'^summary\t' "$out" | cut -f2- | sed "s/^/bench_replace\t/" >>"$rows"
+echo
 # The main window under Wine beside native kvtool (skipped, with a row saying so, without Wine).
 echo "== bench_window"
 bash "$(dirname "$0")/window.sh" "$build" | tee "$out" | grep -v $'^summary\t'

@@ -6,6 +6,9 @@
 //                               1474560 bytes on the shelf folder SHELF (SHELF\disk-1 first)
 //     read SHELF DEST           "Lire la disquette A:" with SHELF\disk-1 in the drive: the set
 //                               is read from SHELF\disk-1, disk-2, ... and restored into DEST
+//     replace SHELF FILE        "Remplacer une disquette" ticked, FILE dropped: floppy 2 of the set
+//                               on SHELF written again on a blank (the user puts SHELF\disk-1 in
+//                               as the preceding floppy); the blank is checked and removed after
 //     write-bare SHELF FILE     the same flows in the same process, without the window: the
 //     read-bare SHELF DEST      console into a plain line list, no progress shown (what the
 //                               window itself costs is the difference)
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -31,6 +35,8 @@
 #include "sim/files.h"
 #include "sim/floppy.h"
 #include "span/dispatch.h"
+#include "span/options.h"
+#include "span/replace.h"
 #include "vcl/win32/forms.h"
 
 namespace {
@@ -126,6 +132,36 @@ void Read(const std::string& shelfFolder, const std::string& dest, bool bare) {
   Answer(EndsWithOk(last), seconds, EndsWithOk(last) ? std::to_string(shelf.Count()) : last);
 }
 
+// Floppy 2 of the set on the shelf replaced in replacement mode: the preceding floppy put in when
+// asked, a blank for the new piece, which must be the set's own piece 2; the blank goes afterwards.
+void Replace(const std::string& shelfFolder, const std::string& file) {
+  kvtest::FloppyShelf shelf(shelfFolder);
+  kvtest::ScriptedUser user(shelf, kFloppy);
+  for (int n = 1; kvtest::FileExists(kvtest::JoinPath(shelfFolder, "disk-" + std::to_string(n))); ++n)
+    shelf.Add("disk-" + std::to_string(n), kFloppy);
+  if (shelf.Count() < 3) return Answer(false, 0, "no set of three floppies on the shelf");
+  user.replaceFirst = kv::kIdNo;
+  user.precedingFloppy = 0;
+  KelvaneForm->ModeRemplacement->SetChecked(true);
+  KelvaneForm->ModeRemplacementClick(KelvaneForm->ModeRemplacement);
+  KelvaneForm->Sortie->Lines()->Clear();
+  Pump();
+  double seconds = Timed([&] { KelvaneForm->OpenFiles({file}); });
+  std::string last = LastLine();
+  KelvaneForm->ModeRemplacement->SetChecked(false);
+  KelvaneForm->ModeRemplacementClick(KelvaneForm->ModeRemplacement);
+  bool ok = EndsWithOk(last) && !user.Blanks().empty();
+  if (ok) {
+    const std::string name = FileNameOf(file) + ".gz.2";
+    std::string rebuilt = kvtest::ReadBytes(shelf.PathOn(user.Blanks().back(), name));
+    ok = !rebuilt.empty() && rebuilt == kvtest::ReadBytes(shelf.PathOn(1, name));
+    if (!ok) last = "the new piece differs from the lost one";
+  }
+  std::error_code ec;
+  for (int blank : user.Blanks()) std::filesystem::remove_all(shelf.Folder(blank), ec);
+  Answer(ok, seconds, ok ? "1" : last);
+}
+
 }  // namespace
 
 int main() {
@@ -153,6 +189,8 @@ int main() {
       Write(shelf, other, command == "write-bare");
     else if (command == "read" || command == "read-bare")
       Read(shelf, other, command == "read-bare");
+    else if (command == "replace")
+      Replace(shelf, other);
     else if (command == "quit")
       break;
     else

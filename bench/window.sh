@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main window under Wine beside native kvtool, gzip -6 | split and cat | gunzip: the write and
-# the read of one 20 MiB set over floppies of 1474560 bytes, timed in interleaved rounds.
+# the read of one 20 MiB set over floppies of 1474560 bytes, and the replacement of its floppy 2,
+# timed in interleaved rounds.
 #
 #   bash bench/window.sh [NATIVE_BUILD]     (default build/bench; BENCH_ROUNDS, default 5, at least 5)
 #
@@ -60,22 +61,9 @@ wine reg query 'HKCU\Software' </dev/null >/dev/null 2>&1
 
 # 20 MiB, mixed: runs of text-like lines and of noise, reproducible.
 src=$work/melange.bin
-python3 - "$src" <<'PY'
-import random, sys
-r = random.Random(20)
-words = [b"disquette", b"fichier", b"lecture", b"ecriture", b"serie", b"piece", b"archive", b"octets", b"ok"]
-out = bytearray()
-while len(out) < 20 * 1024 * 1024:
-    if r.random() < 0.5:
-        out += r.randbytes(r.randint(4096, 65536))
-    else:
-        n = r.randint(4096, 65536)
-        chunk = bytearray()
-        while len(chunk) < n:
-            chunk += b" ".join(r.choice(words) for _ in range(r.randint(3, 12))) + b" %d\r\n" % r.randint(0, 99999)
-        out += chunk
-open(sys.argv[1], "wb").write(out[: 20 * 1024 * 1024])
-PY
+python3 "$root/bench/mixed.py" "$src" 20
+# Last changed a day before its sets are written: a replacement makes only the start of the archive.
+touch -d '1 day ago' "$src"
 mkdir -p "$work/tmp"
 
 # The window, waiting for commands.
@@ -104,6 +92,10 @@ timed() {  # timed <command...>: prints the seconds the command took, fails with
 }
 kv_write() { TMPDIR=$work/tmp TEMP=$work/tmp "$kvtool" write --shelf "$work/shelf-k" "$src"; }
 kv_read() { TMPDIR=$work/tmp TEMP=$work/tmp "$kvtool" read --shelf "$work/shelf-k" --dest "$work/out-k"; }
+kv_replace() {
+  TMPDIR=$work/tmp TEMP=$work/tmp "$kvtool" replace --shelf "$work/shelf-k" --disk 2 "$src" >"$work/replace.txt" &&
+    grep -q "Ecriture .2 ok" "$work/replace.txt"
+}
 gz_write() { gzip -6 -c "$src" | split -b 1474560 - "$work/split/part."; }
 gz_read() { cat "$work/split"/part.* | gunzip -c >"$work/out-g/melange.bin"; }
 
@@ -124,6 +116,10 @@ for round in $(seq 1 "$rounds"); do
   record bare-write "$t"
   t=$(timed kv_write) || fail "kvtool write failed"
   record kvtool-write "$t"
+  t=$(window replace "$work/shelf-w" "$src") || fail "the window's replacement of floppy 2 failed"
+  record window-replace "$t"
+  t=$(timed kv_replace) || fail "kvtool replace failed"
+  record kvtool-replace "$t"
   t=$(timed gz_write) || fail "gzip -6 | split failed"
   record gzip-write "$t"
   t=$(window read "$work/shelf-w" "$work/out-w") || fail "the window's read failed"
@@ -167,3 +163,13 @@ for what in write read; do
   printf 'summary\twindow/kvtool %s\t%s\tmin %s; window/%s %s; window/no window %s\n' "$what" \
     "$(ratio "$wmed" "$kmed")" "$(ratio "$wmin" "$kmin")" "$base" "$(ratio "$wmed" "$gmed")" "$(ratio "$wmed" "$bmed")"
 done
+read -r wmin wmed <<<"$(stats "${times[window-replace]}")"
+read -r kmin kmed <<<"$(stats "${times[kvtool-replace]}")"
+read -r wwmin wwmed <<<"$(stats "${times[window-write]}")"
+read -r kwmin kwmed <<<"$(stats "${times[kvtool-write]}")"
+printf '  replace floppy 2: window %6s / %6s   kvtool %6s / %6s\n' "$wmin" "$wmed" "$kmin" "$kmed"
+printf '        / the full write: window %s (min %s)   kvtool %s (min %s)\n' "$(ratio "$wmed" "$wwmed")" \
+  "$(ratio "$wmin" "$wwmin")" "$(ratio "$kmed" "$kwmed")" "$(ratio "$kmin" "$kwmin")"
+printf 'summary\twindow replace 2/write\t%s\tmin %s; %s s against %s s; kvtool %s (min %s)\n' \
+  "$(ratio "$wmed" "$wwmed")" "$(ratio "$wmin" "$wwmin")" "$wmed" "$wwmed" "$(ratio "$kmed" "$kwmed")" \
+  "$(ratio "$kmin" "$kwmin")"

@@ -172,6 +172,13 @@ int GzipLevelOf(const char* method) {
 }
 
 bool CompressFile(const char* method, const char* source, const char* destination, const TDateStamp* date) {
+  bool whole = true;
+  return CompressFilePrefix(method, source, destination, date, -1, whole);
+}
+
+bool CompressFilePrefix(const char* method, const char* source, const char* destination, const TDateStamp* date,
+                        int64_t want, bool& whole) {
+  whole = true;
   if (!IsGzipMethod(method))
     return Finish(RunFormatted("%s \"%s\" \"%s\"", method, source, destination), destination, date);
 
@@ -181,7 +188,10 @@ bool CompressFile(const char* method, const char* source, const char* destinatio
   GzipState.TimeStamp = 0;
   GzipState.InputCount = 0;
   ProgressOut.Begin(kv::FileLength(in.Get()), "Compression");
-  TGzipResult result = RunCodec(GzipCompress, in, out);
+  TGzipResult result = TGzipCodec().CompressPrefix(in.Get(), out.Get(), want, &whole);
+  GzipReport(result);
+  out.Close();
+  in.Close();
   if (result.status == GzipStatus::kReadError) {
     // The source could not be read to its end: no write failed, and the
     // destination holds no complete member.

@@ -20,6 +20,12 @@ struct TDateStamp {
 // codec's line naming it, and no write error is claimed. A failed expansion
 // ends with "rien n'a été restauré : %s est resté tel quel\n".
 bool CompressFile(const char* method, const char* source, const char* destination, const TDateStamp* date);
+// CompressFile for a "gzip" method that may stop early: the destination
+// then holds at least the first `want` bytes of the stream that CompressFile
+// writes, byte for byte, and `whole` is false (true when the stream is
+// complete: a negative `want`, a shorter stream, or another method).
+bool CompressFilePrefix(const char* method, const char* source, const char* destination, const TDateStamp* date,
+                        int64_t want, bool& whole);
 bool DecompressFile(const char* method, const char* source, const char* destination, const TDateStamp* date);
 
 // Runs a command line hidden and waits for it: true when it started, was

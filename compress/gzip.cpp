@@ -114,7 +114,10 @@ bool TGzipCodec::WriteAll(int fd, const unsigned char* data, unsigned count, TGz
   return true;
 }
 
-TGzipResult TGzipCodec::Compress(int input, int output) {
+TGzipResult TGzipCodec::Compress(int input, int output) { return CompressPrefix(input, output, -1, nullptr); }
+
+TGzipResult TGzipCodec::CompressPrefix(int input, int output, int64_t stopAt, bool* whole) {
+  if (whole) *whole = true;
   if (!buffers_) return Failure(GzipStatus::kOutOfMemory);
   int level = state_.CompressionLevel;
   if (level < 1 || level > 9) level = 6;
@@ -136,6 +139,7 @@ TGzipResult TGzipCodec::Compress(int input, int output) {
   TGzipResult result;
   bool end = false;
   bool first = true;
+  int64_t written = 0;
   while (result.Done()) {
     if (z.avail_in == 0 && !end) {
       // A failed read is not taken for the end of the file: that would
@@ -162,6 +166,13 @@ TGzipResult TGzipCodec::Compress(int input, int output) {
       if (!WriteAll(output, outbuf_, kOutBufSize, result)) break;
       z.next_out = outbuf_;
       z.avail_out = kOutBufSize;
+      written += kOutBufSize;
+      // The same calls as for the whole member up to here: the same bytes.
+      if (stopAt >= 0 && written >= stopAt && rc != Z_STREAM_END) {
+        deflateEnd(&z);
+        if (whole) *whole = false;
+        return result;
+      }
     }
     if (rc == Z_STREAM_END) break;
     if (rc != Z_OK && rc != Z_BUF_ERROR) result = Failure(GzipStatus::kFormat);

@@ -52,6 +52,11 @@ class TGzipCodec {
   // kOutOfMemory otherwise: nothing more is written then, and the output
   // holds no complete member.
   TGzipResult Compress(int input, int output);
+  // The same member, written only until at least `stopAt` bytes of it are
+  // out (all of it when `stopAt` is negative or the member is shorter): the
+  // output then holds the member's first bytes, exactly as Compress writes
+  // them, and `whole`, when given, tells whether the member is complete.
+  TGzipResult CompressPrefix(int input, int output, int64_t stopAt, bool* whole);
   // Decodes the DEFLATE data that starts at the current position of
   // `input`, writing every decoded byte to `output`, then checks the 8-byte
   // trailer. Bytes after the trailer are never read.

@@ -1,6 +1,7 @@
 // The console sink: formatting, the owner-thread rule and the line building over the memo's lines.
 #include "console/console.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@ TConsole::TConsole() : ownerThreadId_(kv::CurrentThreadId()) {}
 TConsole::~TConsole() { memo_ = nullptr; }
 
 TConsole& TConsole::Bind(TStrings* memoLines, ColorSetter setColor) {
+  Flush();
   memo_ = memoLines;
   setColor_ = memoLines ? std::move(setColor) : ColorSetter();
   return *this;
@@ -49,9 +51,50 @@ int TConsole::PrintV(uint32_t color, const char* format, va_list args) {
   }
   if (kv::CurrentThreadId() != ownerThreadId_) return n;
   CheckSynchronize(0);
-  if (memo_ && setColor_) setColor_(color);
-  Write(message);
+  if (defer_ && memo_ && lineOpen_ && message[0] != '\r' && std::strchr(message, '\n') == nullptr &&
+      clock_() - writtenAt_ < kWriteEvery) {
+    if (!pending_.empty() && pending_.back().first == color)
+      pending_.back().second += message;
+    else
+      pending_.emplace_back(color, message);
+    return n;
+  }
+  if (message[0] != '\r' && !pending_.empty() && pending_.back().first == color) {
+    // One write for what waited and this message.
+    pending_.back().second += message;
+  } else {
+    // A message that begins with "\r" takes the place of the open line as it
+    // stands with what waited on it.
+    Flush();
+    pending_.emplace_back(color, message);
+  }
+  Flush();
   return n;
+}
+
+void TConsole::DeferAppends(bool on, Clock clock) {
+  Flush();
+  defer_ = on;
+  clock_ = std::move(clock);
+  if (!clock_) {
+    clock_ = [] {
+      return static_cast<uint32_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count());
+    };
+  }
+  writtenAt_ = clock_();
+}
+
+void TConsole::Flush() {
+  if (pending_.empty()) return;
+  std::vector<std::pair<uint32_t, std::string>> runs;
+  runs.swap(pending_);
+  for (const auto& run : runs) {
+    if (memo_ && setColor_) setColor_(run.first);
+    Write(run.second.c_str());
+  }
+  if (defer_) writtenAt_ = clock_();
 }
 
 void TConsole::Write(const char* text) {

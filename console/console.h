@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "util/strings.h"
 
@@ -43,6 +46,20 @@ class TConsole {
   TStrings* Memo() const { return memo_; }
   bool LineOpen() const { return lineOpen_; }
 
+  // Milliseconds from any fixed start.
+  using Clock = std::function<uint32_t()>;
+  static constexpr uint32_t kWriteEvery = 100;
+  // While a flow of the window runs, a memo that costs much per write (a
+  // rich edit repaints itself at each) is written at the pace of the eye:
+  // text added to the open line without ending it (a floppy's ".2 ") waits
+  // until kWriteEvery milliseconds went by since the memo was last written,
+  // and goes with the next text then, in one write. Whatever ends a line,
+  // or begins one, is written at once with what waited before it. `clock`
+  // defaults to a steady clock. Off: every message is written as it comes.
+  void DeferAppends(bool on, Clock clock = {});
+  // Writes into the memo what waits (before a window opens, at a flow's end).
+  void Flush();
+
  private:
   int PrintV(uint32_t color, const char* format, __builtin_va_list args);
   void Write(const char* text);
@@ -52,6 +69,11 @@ class TConsole {
   ColorSetter setColor_;
   bool lineOpen_ = false;
   uint32_t ownerThreadId_;
+  bool defer_ = false;
+  Clock clock_;
+  uint32_t writtenAt_ = 0;
+  // The text that waits, in runs of one colour.
+  std::vector<std::pair<uint32_t, std::string>> pending_;
 };
 
 // The sink of the whole program: bound to the main window's output memo, or

@@ -182,20 +182,23 @@ static void RemovePartialPiece(const std::string& name, int diskNumber) {
 }
 
 PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset,
-                           int64_t setLength, int recoveryCount, int64_t* reserved) {
+                           int64_t setLength, int recoveryCount, int64_t* reserved, int64_t available) {
   if (reserved) *reserved = 0;
   const int64_t total = setLength >= 0 ? setLength : kv::FileLength(archive);
   if (total < 0 || total > kMaxArchiveLength || offset < 0 || offset > total) {
     ConsoleOut.Print("erreur lecture\n");
     return kPieceGivenUp;
   }
+  // What the archive file holds: the whole archive, or its first bytes.
+  const bool partial = available >= 0 && available < total;
+  const int64_t present = partial ? available : total;
   const std::string target = targetName;
   const std::string base = NameOnFloppy(target);
   for (;;) {
     // The archive is checked at every attempt: a prompt is a moment at
     // which the file can change, and a piece must never carry another
     // length than the pieces before it.
-    if (kv::FileLength(archive) != total) return kPieceSourceChanged;
+    if (kv::FileLength(archive) != present) return kPieceSourceChanged;
     const char* reason = nullptr;
     int64_t free = FloppyFreeSpace();
     if (free < 0) {
@@ -207,8 +210,11 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
       // floppy put in again) stay. Nothing else on the floppy is touched.
       std::vector<SameNameFile> same = SameNameFiles(base, pieceNumber, archive, total);
       int64_t older = 0;
-      for (const SameNameFile& file : same)
+      for (const SameNameFile& file : same) {
+        // Pieces of the name are told apart by the whole archive only.
+        if (partial && file.piece > 0 && file.piece != pieceNumber) return kPieceNeedsMore;
         if (!file.ofThisSet) older += file.length;
+      }
       // Piece 1 is whole when the floppy holds the whole archive, counting
       // the room of the older files of the set's name.
       // With recovery floppies, a set of one piece is whole only when its
@@ -227,6 +233,15 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
       const std::string own = NameOnFloppy(name);
       int64_t room = free + older;
       if (room > kMaxArchiveLength) room = kMaxArchiveLength;
+      if (partial && room >= kMinPieceRoom) {
+        // The slice this floppy takes, as below: within what the file holds?
+        int64_t reserve = 0;
+        if (recoveryCount > 0)
+          reserve = suffixed ? recovery::RecoveryRoomFor(total, room, recoveryCount) : wholeReserve;
+        int64_t slice = room - (suffixed ? 8 + (reserve > 0 ? reserve : 0) : 0);
+        if (slice > total - offset) slice = total - offset;
+        if (offset + slice > present) return kPieceNeedsMore;
+      }
       if (room < kMinPieceRoom) {
         reason = "Taille insuffisante de la disquette";
       } else {
@@ -280,7 +295,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
           if (kv::FileClose(piece.Release()) != 0 && copied == kCopyDone) copied = kCopyWriteFailed;
           // A read that came up short, or a piece copied while the file
           // grew, belongs to no set.
-          if (kv::FileLength(archive) != total) return kPieceSourceChanged;
+          if (kv::FileLength(archive) != present) return kPieceSourceChanged;
           if (copied == kCopyReadFailed) {
             RemovePartialPiece(name, diskNumber);
             ConsoleOut.Print("erreur lecture\n");
@@ -300,7 +315,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
                 reason = "La disquette ne se relit pas";
                 break;
             }
-            if (kv::FileLength(archive) != total) return kPieceSourceChanged;
+            if (kv::FileLength(archive) != present) return kPieceSourceChanged;
           } else if (copied != kCopyDone) {
             reason = headerWritten ? "érreur d'écriture" : "Erreur d'écriture";
           }

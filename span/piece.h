@@ -10,6 +10,9 @@ enum PieceResult : int {
   // The archive's length is no longer the set's: the file changed while it
   // was being written, and the pieces on the floppies no longer agree.
   kPieceSourceChanged = 4,
+  // The piece needs bytes past those the archive file holds yet (see
+  // WriteSpanPiece's `available`): nothing was written or removed.
+  kPieceNeedsMore = 5,
 };
 
 // CopyBlock results.
@@ -41,8 +44,16 @@ enum CopyResult : int {
 // each piece leaves free the room a recovery file needs beyond the longest
 // piece (recovery::RecoveryRoomFor), and `reserved`, when given, is set to
 // that room when it made the piece's slice shorter (0 otherwise).
+// With `available` at 0 or more, the archive file holds only the first
+// `available` bytes of the set's `setLength` (a replacement compresses no
+// further than it needs): its length is checked against `available`, and
+// a piece whose slice would reach past them, or a floppy holding other
+// pieces of the set's name (which only the whole archive can tell apart),
+// gives kPieceNeedsMore, without a prompt, before anything is printed,
+// written or removed.
 PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset,
-                           int64_t setLength = -1, int recoveryCount = 0, int64_t* reserved = nullptr);
+                           int64_t setLength = -1, int recoveryCount = 0, int64_t* reserved = nullptr,
+                           int64_t available = -1);
 
 // The red line of a source that changed while it was being written.
 void ReportSourceChanged(const std::string& source);

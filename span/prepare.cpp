@@ -19,7 +19,8 @@ int64_t GzipStreamBound(int64_t inputLength) {
   return inputLength + (inputLength >> 12) + (inputLength >> 14) + (inputLength >> 25) + 7 + 18;
 }
 
-bool PrepareArchive(const std::string& path, const char* workArchive, std::string& targetName, std::string& source) {
+bool PrepareArchive(const std::string& path, const char* workArchive, std::string& targetName, std::string& source,
+                    bool compress) {
   bool compressed = !EndsWithNoCase(path, ".gz");
   targetName = TargetNameOf(path);
   // Checked before anything is printed or compressed: a name that does not
@@ -40,7 +41,6 @@ bool PrepareArchive(const std::string& path, const char* workArchive, std::strin
     return true;
   }
   ConsoleOut.Print("Compression ");
-  if (!CompressFile("gzip", path.c_str(), workArchive, nullptr)) return false;
   source = workArchive;
-  return true;
+  return !compress || CompressFile("gzip", path.c_str(), workArchive, nullptr);
 }

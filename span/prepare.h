@@ -7,8 +7,11 @@
 // archive unless it is already ".gz" (without regard to case). False when
 // the compression failed or the target name is too long (reported): too
 // long for its buffers, or its longest piece name too long for the floppy's
-// file names.
-bool PrepareArchive(const std::string& path, const char* workArchive, std::string& targetName, std::string& source);
+// file names. With `compress` false the line is begun the same
+// ("Compression " and all) but nothing is compressed: the caller compresses
+// into the work archive.
+bool PrepareArchive(const std::string& path, const char* workArchive, std::string& targetName, std::string& source,
+                    bool compress = true);
 
 // The most bytes the gzip stream of an input of `inputLength` bytes can
 // take (deflate's worst case on data that does not compress, with the gzip

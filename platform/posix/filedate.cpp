@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+#include "pathmap.h"
+
 namespace kv {
 
 bool SetFileDosDateTime(int fd, uint32_t dos) {
@@ -25,6 +27,18 @@ bool SetFileDosDateTime(int fd, uint32_t dos) {
   times[1].tv_sec = when;
   times[1].tv_nsec = 0;
   return ::futimens(fd, times) == 0;
+}
+
+bool GetFileDosDateTime(const char* path, uint32_t& dos) {
+  struct stat st;
+  if (::stat(MapPath(path).c_str(), &st) != 0) return false;
+  struct tm t;
+  time_t when = st.st_mtime;
+  if (!localtime_r(&when, &t)) return false;
+  dos = (static_cast<uint32_t>(t.tm_year - 80) << 25) | (static_cast<uint32_t>(t.tm_mon + 1) << 21) |
+        (static_cast<uint32_t>(t.tm_mday) << 16) | (static_cast<uint32_t>(t.tm_hour) << 11) |
+        (static_cast<uint32_t>(t.tm_min) << 5) | static_cast<uint32_t>(t.tm_sec / 2);
+  return true;
 }
 
 }  // namespace kv

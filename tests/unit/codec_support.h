@@ -11,19 +11,10 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-
-#include <ctime>
-#endif
-
 #include "compress/gzip.h"
 #include "compress/gzreport.h"
 #include "console/console.h"
 #include "platform/file.h"
-#include "platform/text.h"
 #include "util/strings.h"
 
 // gtest shows a status by its name.
@@ -37,30 +28,6 @@ inline void PrintTo(GzipStatus status, std::ostream* os) {
 namespace codectest {
 
 using Bytes = std::vector<unsigned char>;
-
-// The last-write time of a file of this system's (a temporary folder's), as a
-// packed DOS date and time in local time: what the program's date stamps set.
-inline bool FileDosDateTime(const std::string& path, uint32_t& dos) {
-#ifdef _WIN32
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(kv::WideFromText(path.c_str()).c_str(), GetFileExInfoStandard, &data)) return false;
-  FILETIME local;
-  WORD date, time;
-  if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToDosDateTime(&local, &date, &time))
-    return false;
-  dos = (static_cast<uint32_t>(date) << 16) | time;
-#else
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  struct tm t;
-  time_t when = st.st_mtime;
-  if (!localtime_r(&when, &t)) return false;
-  dos = (static_cast<uint32_t>(t.tm_year - 80) << 25) | (static_cast<uint32_t>(t.tm_mon + 1) << 21) |
-        (static_cast<uint32_t>(t.tm_mday) << 16) | (static_cast<uint32_t>(t.tm_hour) << 11) |
-        (static_cast<uint32_t>(t.tm_min) << 5) | static_cast<uint32_t>(t.tm_sec / 2);
-#endif
-  return true;
-}
 
 // A fresh folder under the system's temporary folder, removed with
 // everything in it at the end of the test.

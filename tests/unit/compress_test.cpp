@@ -13,6 +13,7 @@
 #include "codec_support.h"
 #include "compress/gzip.h"
 #include "platform/file.h"
+#include "platform/filedate.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -711,11 +712,11 @@ TEST(DateStamp, BothRoutesDateTheirOutput) {
   ConsoleLines console;
   ASSERT_TRUE(CompressFile("gzip", src.c_str(), gz.c_str(), &kStamp));
   uint32_t dos = 0;
-  ASSERT_TRUE(codectest::FileDosDateTime(gz, dos));
+  ASSERT_TRUE(kv::GetFileDosDateTime(gz.c_str(), dos));
   EXPECT_EQ(dos, kStamp.DosDateTime);
   TDateStamp other = {0, (static_cast<uint32_t>((2001 - 1980) << 9 | 12 << 5 | 31) << 16) | (23 << 11 | 59 << 5 | 29)};
   ASSERT_TRUE(DecompressFile("gzip", gz.c_str(), back.c_str(), &other));
-  ASSERT_TRUE(codectest::FileDosDateTime(back, dos));
+  ASSERT_TRUE(kv::GetFileDosDateTime(back.c_str(), dos));
   EXPECT_EQ(dos, other.DosDateTime);
   EXPECT_TRUE(codectest::ReadBytes(back) == codectest::ReadBytes(src));
   EXPECT_TRUE(console.Lines().empty());
@@ -728,7 +729,7 @@ TEST(DateStamp, ExternalCommandOutputIsDated) {
   ConsoleLines console;
   ASSERT_TRUE(CompressFile(kCopy, src.c_str(), dst.c_str(), &kStamp));
   uint32_t dos = 0;
-  ASSERT_TRUE(codectest::FileDosDateTime(dst, dos));
+  ASSERT_TRUE(kv::GetFileDosDateTime(dst.c_str(), dos));
   EXPECT_EQ(dos, kStamp.DosDateTime);
   EXPECT_TRUE(console.Lines().empty());
 }

@@ -117,4 +117,89 @@ TEST(Console, TextIsCp1252) {
   EXPECT_EQ(memo.Get(0), std::string("\xE9"));
 }
 
+// A memo that counts the writes it takes (a rich edit repaints at each).
+class CountingMemo : public TStringList {
+ public:
+  void Put(int index, const std::string& s) override {
+    ++writes;
+    TStringList::Put(index, s);
+  }
+  void Insert(int index, const std::string& s) override {
+    ++writes;
+    TStringList::Insert(index, s);
+  }
+  int writes = 0;
+};
+
+// Within a flow, appends to the open line wait for 100 ms of work and then
+// go in one write; whatever ends or begins a line goes at once, with what
+// waited before it. The memo ends the same as when every message is written.
+TEST(Console, DeferredAppendsWaitForTheEyeAndLoseNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint32_t, std::string>> prints;  // ms after the start, text
+    std::vector<std::string> shown;                        // memo lines once all is printed, before any flush
+    int writes;                                            // memo writes by then
+  } cases[] = {
+      {"pieces_wait", {{0, "a.gz Ecriture "}, {10, ".1 "}, {20, ".2 "}, {30, ".3 "}}, {"a.gz Ecriture "}, 1},
+      {"after_100_ms_in_one_write",
+       {{0, "a.gz Ecriture "}, {10, ".1 "}, {20, ".2 "}, {100, ".3 "}},
+       {"a.gz Ecriture .1 .2 .3 "},
+       2},
+      {"line_end_at_once", {{0, "a.gz Ecriture "}, {10, ".1 "}, {20, "ok\n"}}, {"a.gz Ecriture .1 ok"}, 2},
+      {"new_line_at_once", {{0, "a.gz Ecriture "}, {10, ".1 "}, {20, "\nb.gz "}}, {"a.gz Ecriture .1 ", "b.gz "}, 3},
+      {"carriage_return_replaces_the_whole_line", {{0, "a.gz "}, {10, "Lecture "}, {20, "\rb.gz "}}, {"b.gz "}, 3},
+      {"closed_line_not_deferred", {{0, "x\n"}, {10, "y"}}, {"x", "y"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t now = 7000;
+    TConsole console;
+    CountingMemo memo;
+    console.Bind(&memo);
+    console.DeferAppends(true, [&] { return now; });
+    std::string all;
+    for (const auto& p : c.prints) {
+      now = 7000 + p.first;
+      console.Print("%s", p.second.c_str());
+      all += p.second;
+    }
+    EXPECT_EQ(Lines(memo), c.shown);
+    EXPECT_EQ(memo.writes, c.writes);
+    EXPECT_TRUE(console.LineOpen() == (all.back() != '\n'));
+    // The end of the flow writes what waits; the memo is as without waiting.
+    console.DeferAppends(false);
+    TConsole direct;
+    TStringList expected;
+    direct.Bind(&expected);
+    for (const auto& p : c.prints) direct.Print("%s", p.second.c_str());
+    EXPECT_EQ(Lines(memo), Lines(expected));
+  }
+}
+
+TEST(Console, DeferredTextKeepsItsColoursAndFlushes) {
+  uint32_t now = 0;
+  TConsole console;
+  TStringList memo;
+  std::vector<uint32_t> colours;
+  console.Bind(&memo, [&](uint32_t c) { colours.push_back(c); });
+  console.DeferAppends(true, [&] { return now; });
+  console.Print("a.gz ");
+  console.Print(".1 ");
+  console.Print(".2 ");
+  console.PrintColor(kColorRed, "trou ");
+  console.Print(".3 ");
+  EXPECT_EQ(Lines(memo), std::vector<std::string>{"a.gz "});
+  // Before a window opens: written, one colour run at a time.
+  console.Flush();
+  EXPECT_EQ(Lines(memo), std::vector<std::string>{"a.gz .1 .2 trou .3 "});
+  EXPECT_EQ(colours, (std::vector<uint32_t>{TConsole::kPlain, TConsole::kPlain, kColorRed, TConsole::kPlain}));
+  // Bound elsewhere: what waited goes to the memo it was printed for.
+  console.Print(".4 ");
+  TStringList other;
+  console.Bind(&other);
+  EXPECT_EQ(Lines(memo), std::vector<std::string>{"a.gz .1 .2 trou .3 .4 "});
+  EXPECT_TRUE(other.Items().empty());
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 // Replacing one defective floppy of a set on simulated floppies, and reading the mended set back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 
 #include "tests/support/span_rig.h"
 
@@ -54,6 +57,147 @@ TEST(Replace, SecondFloppyOfTheExampleIsByteIdentical) {
   EXPECT_EQ(rig.shelf.Files(set.floppies[0]), firstBefore);
   EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(set.floppies[0], "lettre.txt.gz.1")), firstPiece);
 }
+
+// The source's last change a day before the set was written (a file saved
+// in the same two seconds as its set is compressed whole for a replacement).
+void AgeSource(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(24));
+}
+
+int64_t FileSize(const std::string& path) { return static_cast<int64_t>(kvtest::ReadBytes(path).size()); }
+
+// A set of six floppies of 300000 bytes from a file last changed before it
+// was written.
+struct SixFloppies {
+  SpanRig rig;
+  std::string data = kvtest::MakeBytes(1500000, 91, false) + kvtest::MakeBytes(200000, 92, true);
+  std::string path = rig.Source("plan.dwg", data);
+  int64_t archiveLength = 0;
+  SixFloppies() {
+    AgeSource(path);
+    rig.InsertBlank(300000);
+    rig.user.blankCapacity = 300000;
+    rig.Drop({path});
+    archiveLength = FileSize(rig.work);
+  }
+  std::string Name(int floppy) const { return "plan.dwg.gz." + std::to_string(floppy + 1); }
+  std::string Piece(int floppy) { return kvtest::ReadBytes(rig.shelf.PathOn(floppy, Name(floppy))); }
+  // Floppy `lost` is lost and replaced on a blank of `capacity` bytes.
+  void Replace(int lost, int64_t capacity) {
+    ASSERT_EQ(std::remove(rig.shelf.PathOn(lost, Name(lost)).c_str()), 0);
+    rig.memo.Clear();
+    rig.user.replaceFirst = lost == 0 ? kv::kIdYes : kv::kIdNo;
+    rig.user.precedingFloppy = lost - 1;
+    rig.user.blankCapacity = capacity;
+    rig.shelf.Eject();
+    rig.Drop({path}, true);
+  }
+};
+
+struct PrefixCase {
+  const char* what;
+  int lost;
+  int64_t freshCapacity;
+  bool whole;  // the whole archive was made again
+};
+
+class ReplaceCompressesWhatItNeeds : public ::testing::TestWithParam<PrefixCase> {};
+
+// A floppy after the first is rebuilt from the start of the fresh archive
+// only: as far as the preceding piece and the lost one reach. The first
+// floppy's header holds the archive's length, the last piece reaches the
+// end, and a larger replacement floppy takes more than the lost piece
+// held: all of the archive is made then. The piece is the lost one, byte
+// for byte, and the set reads back.
+TEST_P(ReplaceCompressesWhatItNeeds, RebuildsTheSamePiece) {
+  const PrefixCase& c = GetParam();
+  SixFloppies set;
+  ASSERT_EQ(set.rig.shelf.Count(), 6);
+  std::string lost = set.Piece(c.lost);
+  set.Replace(c.lost, c.freshCapacity);
+  ASSERT_FALSE(set.rig.user.Blanks().empty());
+  int fresh = set.rig.user.Blanks().back();
+  std::string name = c.lost == 0 ? "plan.dwg.gz.1" : set.Name(c.lost);
+  ASSERT_EQ(set.rig.shelf.Files(fresh), std::vector<std::string>{name});
+  std::string rebuilt = kvtest::ReadBytes(set.rig.shelf.PathOn(fresh, name));
+  if (c.freshCapacity == 300000)
+    EXPECT_EQ(rebuilt, lost);
+  else
+    EXPECT_EQ(rebuilt.substr(0, lost.size()), lost);
+  EXPECT_EQ(set.rig.AllText(), set.path + " Compression Ecriture ." + std::to_string(c.lost + 1) + " ok\n");
+  if (c.whole) {
+    EXPECT_EQ(FileSize(set.rig.work), set.archiveLength);
+  } else {
+    // Past the lost piece's end, well short of the archive's.
+    EXPECT_GE(FileSize(set.rig.work), int64_t{300000 - 8} * (c.lost + 1));
+    EXPECT_LT(FileSize(set.rig.work), set.archiveLength);
+  }
+  set.rig.memo.Clear();
+  set.rig.shelf.Insert(c.lost == 0 ? fresh : 0);
+  set.rig.ReadButton();
+  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(set.rig.dest, "plan.dwg")), set.data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplaceCompressesWhatItNeeds,
+                         ::testing::Values(PrefixCase{"second", 1, 300000, false},
+                                           PrefixCase{"third", 2, 300000, false},
+                                           PrefixCase{"first_is_made_whole", 0, 300000, true},
+                                           PrefixCase{"last_reaches_the_end", 5, 300000, true},
+                                           PrefixCase{"larger_floppy_is_made_whole", 1, 400000, true}),
+                         [](const ::testing::TestParamInfo<PrefixCase>& i) { return std::string(i.param.what); });
+
+struct ChangedCase {
+  const char* what;
+  std::function<void(std::string&)> change;  // what happened to the source after the set was written
+  bool aged;                                 // its date still before the set's
+  bool refused;
+};
+
+class ReplaceAfterTheSourceChanged : public ::testing::TestWithParam<ChangedCase> {};
+
+// A source that changed since its set was written: a change in what the
+// preceding piece holds is refused whatever the file's date; a file written
+// since the set is compared whole, so a change further on is refused too. A
+// file that only grew at its end, its date still before the set's, gives
+// the lost piece as it was (its bytes come before the change).
+TEST_P(ReplaceAfterTheSourceChanged, RefusesOrRebuildsTheSamePiece) {
+  const ChangedCase& c = GetParam();
+  SixFloppies set;
+  std::string lost = set.Piece(1);
+  std::string changed = set.data;
+  c.change(changed);
+  kvtest::WriteBytes(set.path, changed);
+  if (c.aged) AgeSource(set.path);
+  std::string preceding = set.Piece(0);
+  size_t blanks = set.rig.user.Blanks().size();
+  set.Replace(1, 300000);
+  if (c.refused) {
+    ASSERT_FALSE(set.rig.user.Boxes().empty());
+    ExpectErrorBox(set.rig.user.Boxes().back(),
+                   "Aucun morceau de cette disquette ne vient de ce fichier : c'est la disquette d'une autre série, "
+                   "ou le fichier a changé depuis l'écriture de la série");
+    EXPECT_EQ(set.rig.user.Blanks().size(), blanks);
+    EXPECT_EQ(set.rig.AllText(), set.path + " Compression annulé\n");
+  } else {
+    ASSERT_EQ(set.rig.user.Blanks().size(), blanks + 1);
+    int fresh = set.rig.user.Blanks().back();
+    EXPECT_EQ(kvtest::ReadBytes(set.rig.shelf.PathOn(fresh, set.Name(1))), lost);
+    EXPECT_EQ(set.rig.AllText(), set.path + " Compression Ecriture .2 ok\n");
+  }
+  // The preceding floppy was only read.
+  EXPECT_EQ(set.Piece(0), preceding);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceAfterTheSourceChanged,
+    ::testing::Values(
+        ChangedCase{"start_changed_old_date", [](std::string& d) { d[100] ^= 1; }, true, true},
+        ChangedCase{"start_changed_new_date", [](std::string& d) { d[100] ^= 1; }, false, true},
+        ChangedCase{"end_grew_new_date", [](std::string& d) { d += "encore une ligne\r\n"; }, false, true},
+        ChangedCase{"middle_grew_new_date", [](std::string& d) { d.insert(1200000, "x"); }, false, true},
+        ChangedCase{"end_grew_old_date", [](std::string& d) { d += "encore une ligne\r\n"; }, true, false}),
+    [](const ::testing::TestParamInfo<ChangedCase>& i) { return std::string(i.param.what); });
 
 struct LostCase {
   const char* what;
