@@ -35,8 +35,7 @@
 #include "sim/files.h"
 #include "sim/floppy.h"
 #include "span/dispatch.h"
-#include "span/options.h"
-#include "span/replace.h"
+#include "span/names.h"
 #include "vcl/win32/forms.h"
 
 namespace {
