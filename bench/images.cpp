@@ -24,6 +24,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/archive.h"
 #include "console/console.h"
 #include "floppyimg/image.h"
 #include "floppyimg/provider.h"
@@ -42,26 +43,6 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 const int64_t kCapacity = 1457664;  // the free bytes of a blank 1.44 MB floppy
-
-// A ready gzip archive of about `bytes` bytes of noise in stored blocks.
-bool MakeArchive(const std::string& path, long long bytes) {
-  gzFile gz = gzopen(path.c_str(), "wb0");
-  if (!gz) return false;
-  std::vector<char> chunk(1 << 20);
-  uint32_t s = 2463534242u;
-  bool ok = true;
-  for (long long done = 0; done < bytes && ok; done += static_cast<long long>(chunk.size())) {
-    for (char& c : chunk) {
-      s ^= s << 13;
-      s ^= s >> 17;
-      s ^= s << 5;
-      c = static_cast<char>(s);
-    }
-    unsigned n = static_cast<unsigned>(std::min<long long>(bytes - done, static_cast<long long>(chunk.size())));
-    ok = gzwrite(gz, chunk.data(), n) == static_cast<int>(n);
-  }
-  return gzclose(gz) == Z_OK && ok;
-}
 
 // The archive as pieces in images NAME-1.img, NAME-2.img, ... of `folder`.
 bool WriteImages(const std::string& archive, const std::string& folder, int* count) {
@@ -158,7 +139,7 @@ int main(int argc, char** argv) {
   kvtest::TempFolder tmp;
   std::string base = dir.empty() ? tmp.Path() : dir;
   std::string archive = kvtest::JoinPath(base, "archive.gz");
-  if (!MakeArchive(archive, sizeMb << 20)) {
+  if (!bench::MakeArchive(archive, sizeMb << 20)) {
     std::fprintf(stderr, "bench_images: cannot make the archive\n");
     return 1;
   }

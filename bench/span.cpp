@@ -25,6 +25,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/archive.h"
 #include "console/console.h"
 #include "platform/diskfree.h"
 #include "platform/environment.h"
@@ -56,27 +57,6 @@ struct Settings {
   long long capacity = 1457664;
   std::string dir;
 };
-
-// A ready gzip archive of about `bytes` bytes: incompressible data in
-// stored blocks, with the plain 10-byte header the program reads back.
-bool MakeArchive(const std::string& path, long long bytes) {
-  gzFile gz = gzopen(path.c_str(), "wb0");
-  if (!gz) return false;
-  std::vector<char> chunk(1 << 20);
-  uint32_t s = 2463534242u;
-  bool ok = true;
-  for (long long done = 0; done < bytes && ok; done += static_cast<long long>(chunk.size())) {
-    for (char& c : chunk) {
-      s ^= s << 13;
-      s ^= s >> 17;
-      s ^= s << 5;
-      c = static_cast<char>(s);
-    }
-    unsigned n = static_cast<unsigned>(std::min<long long>(bytes - done, static_cast<long long>(chunk.size())));
-    ok = gzwrite(gz, chunk.data(), n) == static_cast<int>(n);
-  }
-  return gzclose(gz) == Z_OK && ok;
-}
 
 // The console goes nowhere: only the flow's speed is measured.
 struct QuietConsole {
@@ -233,7 +213,7 @@ int main(int argc, char** argv) {
   std::string archive = kvtest::JoinPath(s.dir, "archive.gz");
   std::string shelf = kvtest::JoinPath(s.dir, "shelf");
   std::string copy = kvtest::JoinPath(s.dir, "copy.gz");
-  if (!MakeArchive(archive, bytes)) {
+  if (!bench::MakeArchive(archive, bytes)) {
     std::fprintf(stderr, "bench_span: cannot make %s\n", archive.c_str());
     return 1;
   }
@@ -323,7 +303,7 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
   // Peak memory of each flow, for a small archive and the large one.
   std::string smallArchive = kvtest::JoinPath(s.dir, "small.gz");
-  if (!MakeArchive(smallArchive, s.smallMb * 1000000)) return 1;
+  if (!bench::MakeArchive(smallArchive, s.smallMb * 1000000)) return 1;
   struct Row {
     const char* mode;
     long small, large;
