@@ -43,9 +43,6 @@ void Walk(const Image& image, const std::string& folder, int depth) {
   if (entries.size() > 16) entries.resize(16);
   for (const Entry& e : entries) {
     if (--g_budget < 0) return;
-    // A name met twice in a folder reads the first of them.
-    size_t same = 0;
-    for (const Entry& other : entries) same += other.name == e.name;
     kvfuzz::Check(!e.name.empty() && !e.shortName.empty(), "an entry without a name");
     kvfuzz::Check(e.name.find_first_of("/\\") == std::string::npos, "a name with a path separator", e.name);
     std::string path = folder.empty() ? e.name : folder + "/" + e.name;
@@ -60,7 +57,11 @@ void Walk(const Image& image, const std::string& folder, int depth) {
       got += n;
       return true;
     });
-    if (s == Status::kOk && same == 1) kvfuzz::Check(got == e.size, "a file read is not its size");
+    // A name met twice in a folder, in any case or as another file's 8.3
+    // name, reads the first of them: the size is that of the entry found.
+    Entry found;
+    if (s == Status::kOk)
+      kvfuzz::Check(image.Find(path, &found) == Status::kOk && got == found.size, "a file read is not its size");
     kvfuzz::Check(s != Status::kNotFound && s != Status::kBadName, "a file listed cannot be found by its name", path);
   }
 }
