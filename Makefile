@@ -18,7 +18,7 @@ CMAKE_FUZZ = cmake -S $(FUZZ)/src -B $(FUZZ)/cmake -DCMAKE_BUILD_TYPE=RelWithDeb
 FUZZ_SECONDS ?= 180
 FUZZ_WORKERS ?= $(shell nproc)
 
-.PHONY: all deps deps-test format-check script-check include-check native win32 test test-native test-win32 test-e2e run dist bench clean \
+.PHONY: all deps deps-test format-check script-check include-check text-check native win32 test test-native test-win32 test-e2e run dist bench clean \
   fuzz-build fuzz test-fuzz fuzz-seeds
 
 all: native win32
@@ -73,6 +73,10 @@ format-check:
 # shellcheck -S warning over every shell script.
 script-check:
 	bash tools/check-scripts.sh
+
+# No string or character literal holding a byte above 127: the program's texts live in texts/ (texts/README.md).
+text-check:
+	bash tools/check-texts.sh
 
 # No folder of the product whose files include each other in a cycle (tools/check-includes.sh names it).
 include-check:

@@ -29,6 +29,7 @@ add_link_options(-fsanitize=address,undefined)
 find_package(ZLIB REQUIRED)
 
 # The portable libraries, exactly as the native build declares them.
+add_subdirectory(texts)
 add_subdirectory(platform)
 add_subdirectory(util)
 add_subdirectory(history)

@@ -5,6 +5,7 @@
 #include "platform/diskfree.h"
 #include "platform/msgbox.h"
 #include "span/limits.h"
+#include "texts/span.h"
 
 int64_t FloppyFreeSpace() {
   int64_t free = kv::DriveFreeSpace('A');
@@ -25,5 +26,5 @@ bool FloppyFilesOrSayNone(std::vector<std::string>& names) {
 }
 
 void SayNoFileFound() {
-  kv::ShowMessageBox("Aucun fichier trouvé", "Fin d'opération", kv::kMbIconWarning | kv::kMbOkCancel);
+  kv::ShowMessageBox(texts::kNoFileFound, texts::kEndOfOperation, kv::kMbIconWarning | kv::kMbOkCancel);
 }
