@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fails when a string or character literal of a C++ source holds a byte above 127: the program's texts are
+# Fails when a plain string or character literal of a C++ source holds a byte above 127: the program's texts are
 # Windows-1252 bytes written as octal escapes (texts/README.md), and a UTF-8 letter in a literal would reach
 # the user as two wrong letters. Comments may hold any letter.
 #   tools/check-texts.sh [FILE-OR-FOLDER...]      (default: every C++ file of the tree)
@@ -25,11 +25,12 @@ perl -e '
     while (pos($s) < length $s) {
       if ($s =~ /\G(\/\/[^\n]*)/gc || $s =~ /\G(\/\*.*?\*\/)/gcs) {
         my $c = $1; $line += ($c =~ tr/\n//);
-      } elsif ($s =~ /\G((?:u8|u|U|L)?R"([^(\s]*)\((.*?)\)\2")/gcs
-            || $s =~ /\G((?:u8|u|U|L)?"(?:[^"\\\n]|\\.)*")/gcs
-            || $s =~ /\G((?:u8|u|U|L)?\x27(?:[^\x27\\\n]|\\.)*\x27)/gcs) {
-        my $lit = $1;
-        if ($lit =~ /[\x80-\xff]/) { print "$f:$line: $lit\n"; $bad = 1; }
+      } elsif ($s =~ /\G((u8|u|U|L)?R"([^(\s]*)\((.*?)\)\3")/gcs
+            || $s =~ /\G((u8|u|U|L)?"(?:[^"\\\n]|\\.)*")/gcs
+            || $s =~ /\G((u8|u|U|L)?\x27(?:[^\x27\\\n]|\\.)*\x27)/gcs) {
+        my ($lit, $prefix) = ($1, $2);
+        # u8"", u"", U"" and L"" have their encoding whatever the compiler is told: only plain ones count.
+        if (!defined $prefix && $lit =~ /[\x80-\xff]/) { print "$f:$line: $lit\n"; $bad = 1; }
         $line += ($lit =~ tr/\n//);
       } elsif ($s =~ /\G([A-Za-z0-9_]+|\s+|.)/gcs) {
         my $t = $1; $line += ($t =~ tr/\n//);
