@@ -7,7 +7,7 @@
 #    every file of C:\windows still there byte for byte;
 #  - install and menu folders without a drive ("/windows", "\\Kelvane") or of the system
 #    (C:\windows, the Desktop) typed into the installer: refused in red, nothing written, every
-#    file of C:\windows the same md5 as before;
+#    file of C:\windows as it was (size, time of change, inode);
 #  - the product key edited to Program=/windows, Menu=/windows or Menu=C:\windows: refused;
 #  - the uninstaller started while Kelvane runs: refused in red, nothing removed;
 #  - a file of the user left in the install folder survives the real uninstallation,
@@ -27,14 +27,14 @@ e2e_french_user
 PRODUCT_KEY='HKLM\Software\Varnix\Kelvane'
 UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VarnixKelvane'
 C=$WINEPREFIX/drive_c
-# The md5 of every file of C:\windows (and of what a "/windows" taken from the Linux root would hit).
-windows_md5() { (cd "$C/windows" && find . -type f -print0 | sort -z | xargs -0 md5sum) >"$1"; }
+# Every file of C:\windows with its size, time of change and inode (what a "/windows" taken from the Linux
+# root would hit too): a file written, replaced, added or removed changes the list. The refused
+# uninstallation of Program=C:\windows below compares every byte as well.
+windows_state() { (cd "$C/windows" && find . -type f -printf '%P\t%s\t%T@\t%i\n' | LC_ALL=C sort) >"$1"; }
 windows_unchanged() {
-  (cd "$C/windows" && md5sum --quiet -c "$1") >"$E2E_WORK/md5-check.txt" 2>&1 ||
-    e2e_fail "$2: files of C:\\windows changed or went: $(head -n 20 "$E2E_WORK/md5-check.txt")"
-  local now
-  now=$(cd "$C/windows" && find . -type f | wc -l)
-  [ "$now" -eq "$(wc -l <"$1")" ] || e2e_fail "$2: C:\\windows holds $now files instead of $(wc -l <"$1")"
+  windows_state "$E2E_WORK/windows-state-now.txt"
+  diff "$1" "$E2E_WORK/windows-state-now.txt" >"$E2E_WORK/windows-state-diff.txt" ||
+    e2e_fail "$2: files of C:\\windows changed, came or went: $(head -n 20 "$E2E_WORK/windows-state-diff.txt")"
   [ ! -e "$C/windows/Kelvane.exe" ] && [ ! -e "$C/windows/Kelvane.lnk" ] && [ ! -e /windows/Kelvane.exe ] ||
     e2e_fail "$2: Kelvane was written into a windows folder"
 }
@@ -82,7 +82,7 @@ e2e_clicker click Installation Quitter || e2e_fail "no Quitter button"
 timeout 30 wine "$E2E_CLICKER" gone Installation 20 || e2e_fail "the installer window did not close"
 
 # ---- folders without a drive, or of the system, typed into the installer: refused, nothing written
-windows_md5 "$E2E_WORK/windows-md5-before.txt"
+windows_state "$E2E_WORK/windows-state-before.txt"
 DESKTOP=$(timeout 60 wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v Desktop 2>/dev/null | tr -d '\r' | sed -n 's/^ *Desktop *REG_SZ *//p')
 [ -n "$DESKTOP" ] || DESKTOP='C:\users\Public\Desktop'
 n=0
@@ -107,7 +107,7 @@ while IFS='|' read -r field value expected; do
   [ $n -eq 1 ] && screenshot_with install-slash-windows-refused Installation '#FF0000' 2000
   e2e_clicker click Installation Quitter || e2e_fail "no Quitter button"
   timeout 30 wine "$E2E_CLICKER" gone Installation 20 || e2e_fail "the installer window did not close"
-  windows_unchanged "$E2E_WORK/windows-md5-before.txt" "$field folder $value"
+  windows_unchanged "$E2E_WORK/windows-state-before.txt" "$field folder $value"
   reg32_exists "$PRODUCT_KEY" && e2e_fail "$field folder $value: the product key was written"
   reg32_exists "$UNINSTALL_KEY" && e2e_fail "$field folder $value: the uninstall key was written"
   [ ! -e "$C/Program Files (x86)/Kelvane" ] && [ ! -e "$C/Program Files/Kelvane" ] ||
@@ -172,7 +172,7 @@ reg32_exists "$UNINSTALL_KEY" || e2e_fail "the refused uninstallation removed th
 
 # ---- Program or Menu without a drive, or the Windows folder as the menu: refused as well
 MENU_VALUE=$(reg32 "$PRODUCT_KEY" | sed -n 's/^ *Menu *REG_SZ *//p')
-windows_md5 "$E2E_WORK/windows-md5-installed.txt"
+windows_state "$E2E_WORK/windows-state-installed.txt"
 n=0
 while IFS='|' read -r name value; do
   n=$((n + 1))
@@ -190,7 +190,7 @@ while IFS='|' read -r name value; do
   echo "$texts" | grep -q 'Desinstallation Terminée' && e2e_fail "$name=$value: the uninstallation went on"
   e2e_clicker click Desinstallation Quitter || e2e_fail "no Quitter button"
   timeout 30 wine "$E2E_CLICKER" gone Desinstallation 20 || e2e_fail "the uninstaller window did not close"
-  windows_unchanged "$E2E_WORK/windows-md5-installed.txt" "$name=$value"
+  windows_unchanged "$E2E_WORK/windows-state-installed.txt" "$name=$value"
   [ -f "$INSTALL_DIR/Kelvane.exe" ] || e2e_fail "$name=$value: the refused uninstallation deleted the program"
   reg32_exists "$UNINSTALL_KEY" || e2e_fail "$name=$value: the refused uninstallation removed the uninstall key"
   e2e_log "uninstall with $name=$value refused"
