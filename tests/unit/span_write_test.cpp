@@ -136,9 +136,10 @@ TEST(WriteArchive, DroppedGzFilesAreWrittenUnchanged) {
   EXPECT_EQ(rig.shelf.Files(f), std::vector<std::string>{"rapport.GZ"});
   EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(f, "rapport.GZ")), gz);
   // A 0-byte file is no archive: it is refused in red, never "ok" for nothing on the floppy.
-  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{WrittenLine(upper, false, ""),
-                                                   empty + " " + texts::kSpanWriting +
-                                                       kvtest::Filled(texts::kEmptyFileNotWritten, empty.c_str())}));
+  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{
+                             WrittenLine(upper, false, ""),
+                             empty + " " + texts::kSpanWriting +
+                                 kvtest::WithoutLineFeed(kvtest::Filled(texts::kEmptyFileNotWritten, empty.c_str()))}));
   EXPECT_TRUE(rig.user.Boxes().empty());
 }
 
