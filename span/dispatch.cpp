@@ -20,6 +20,7 @@
 #include "span/replace.h"
 #include "span/workarchive.h"
 #include "span/writer.h"
+#include "texts/span.h"
 
 static bool OnDriveA(const std::string& path) { return !path.empty() && (path[0] == 'a' || path[0] == 'A'); }
 
@@ -42,14 +43,13 @@ static bool MakeFolders(const std::string& folder) {
 // reads nothing. False when nothing is to be read.
 static bool DestinationReady(const char* destination) {
   if (!destination[0] || kv::IsDirectory(destination)) return true;
-  std::string text = std::string("Le dossier ") + destination + " n'existe pas. Voulez-vous le créer ?";
-  if (kv::ShowMessageBox(text.c_str(), "Dossier où ranger les fichiers lus", kv::kMbIconQuestion | kv::kMbOkCancel) !=
-      kv::kIdOk) {
-    ConsoleOut.PrintColor(kColorRed, "le dossier %s n'existe pas : rien n'est lu\n", destination);
+  std::string text = std::string(texts::kCreateFolderAskStart) + destination + texts::kCreateFolderAskEnd;
+  if (kv::ShowMessageBox(text.c_str(), texts::kReadFolderCaption, kv::kMbIconQuestion | kv::kMbOkCancel) != kv::kIdOk) {
+    ConsoleOut.PrintColor(kColorRed, texts::kFolderMissingNothingRead, destination);
     return false;
   }
   if (MakeFolders(destination)) return true;
-  ConsoleOut.PrintColor(kColorRed, "impossible de créer le dossier %s : rien n'est lu\n", destination);
+  ConsoleOut.PrintColor(kColorRed, texts::kCannotCreateFolderNothingRead, destination);
   return false;
 }
 
@@ -64,11 +64,9 @@ class RestoredFiles {
   bool MayRestore(const std::string& target, const std::string& piece, const std::string& series = "") const {
     auto it = from_.find(LowerCase(target));
     if (it == from_.end()) return true;
-    if (!series.empty()) ConsoleOut.Print("%s Lecture ", series.c_str());
-    ConsoleOut.PrintColor(kColorRed,
-                          "%s vient d'être restauré depuis %s dans cette même lecture : %s ne le remplace pas, "
-                          "rien n'en a été restauré\n",
-                          target.c_str(), it->second.c_str(), piece.c_str());
+    if (!series.empty()) ConsoleOut.Print(texts::kSpanReading, series.c_str());
+    ConsoleOut.PrintColor(kColorRed, texts::kAlreadyRestoredInThisRead, target.c_str(), it->second.c_str(),
+                          piece.c_str());
     return false;
   }
   void Restored(const std::string& target, const std::string& piece) { from_[LowerCase(target)] = piece; }
@@ -130,17 +128,17 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
       if (destinationReady < 0) destinationReady = DestinationReady(destination) ? 1 : 0;
       if (destinationReady == 0) continue;
       if (whole) {
-        ConsoleOut.Print("%s Lecture+décompression ", path.c_str());
+        ConsoleOut.Print(texts::kReadAndDecompress, path.c_str());
         if (!restored.MayRestore(target, path)) continue;
         bool done = DecompressFile("gzip", path.c_str(), target.c_str(), nullptr);
         // An archive that does not expand may be mended from its recovery
         // floppies, through the work archive.
         if (!done && RepairWholeArchive(path, workArchive)) {
-          ConsoleOut.Print("Décompression ");
+          ConsoleOut.Print(texts::kSpanDecompression);
           done = DecompressFile("gzip", workArchive, target.c_str(), nullptr);
         }
         if (done) {
-          ConsoleOut.Print("ok\n");
+          ConsoleOut.Print(texts::kSpanOk);
           restored.Restored(target, path);
         }
       } else {
@@ -151,9 +149,7 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
     std::string key = LowerCase(TargetNameOf(path));
     auto same = written.find(key);
     if (same != written.end() && LowerCase(same->second) != LowerCase(path)) {
-      ConsoleOut.PrintColor(kColorRed,
-                            "%s : un fichier du même nom a déjà été écrit dans ce dépôt, celui-ci n'est pas écrit\n",
-                            path.c_str());
+      ConsoleOut.PrintColor(kColorRed, texts::kSameNameInThisDrop, path.c_str());
       continue;
     }
     std::string target, source;
@@ -166,9 +162,9 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
     const std::string& first = series[k];
     // After a series, the floppy in the drive is its last one: the first
     // floppy of the next series is asked for by its first piece.
-    if (k > 0 && !kv::PathExists(first.c_str()) && !AskForPiece(first.c_str(), "Série suivante")) {
+    if (k > 0 && !kv::PathExists(first.c_str()) && !AskForPiece(first.c_str(), texts::kReasonNextSeries)) {
       for (size_t j = k; j < series.size(); ++j)
-        ConsoleOut.PrintColor(kColorRed, "%s Lecture annulée : rien n'a été restauré\n",
+        ConsoleOut.PrintColor(kColorRed, texts::kSeriesReadCancelled,
                               series[j].substr(0, series[j].size() - 2).c_str());
       break;
     }

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "platform/text.h"
 #include "span/limits.h"
+#include "texts/span.h"
 
 std::string TargetNameOf(const std::string& path) {
   return kFloppyRoot + FileNameOf(path) + (EndsWithNoCase(path, kGzSuffix) ? "" : kGzSuffix);
@@ -30,8 +31,7 @@ std::string LowerCase(std::string s) {
 
 // The refusal of a name longer than `most` characters: nothing is written.
 static bool RefuseTooLong(int most, const std::string& text) {
-  ConsoleOut.PrintColor(kColorRed, "chemin trop long (plus de %d caractères), rien n'est écrit : %s\n", most,
-                        text.c_str());
+  ConsoleOut.PrintColor(kColorRed, texts::kPathTooLongNothingWritten, most, text.c_str());
   return false;
 }
 

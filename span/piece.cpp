@@ -20,18 +20,16 @@
 #include "span/names.h"
 #include "span/options.h"
 #include "span/prompts.h"
+#include "texts/span.h"
 
 void ReportSourceChanged(const std::string& source) {
-  ConsoleOut.PrintColor(kColorRed,
-                        "le fichier %s a changé pendant son écriture : les disquettes écrites ne sont pas "
-                        "lisibles, recommencez l'écriture\n",
-                        source.c_str());
+  ConsoleOut.PrintColor(kColorRed, texts::kSourceChangedWhileWriting, source.c_str());
 }
 
 CopyResult CopyBlock(int source, int destination, int64_t count, int64_t destinationPosition) {
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyChunk]);
   if (!buffer) {
-    ConsoleOut.Print("erreur reservation buffer\n");
+    ConsoleOut.Print(texts::kSpanBufferFailed);
     return kCopyReadFailed;  // nothing was copied: never a success
   }
   int64_t first = destinationPosition >= 0 ? kCopyChunk - destinationPosition % kCopyChunk : kCopyChunk;
@@ -130,7 +128,7 @@ ReadBack ReadPieceBack(const std::string& name, int archive, int64_t total, int6
   unsigned char header[kSpanHeaderSize];
   EncodeSpanHeader(total, offset, header);
   int64_t headerLeft = suffixed ? kSpanHeaderSize : 0, sliceLeft = slice;
-  ProgressOut.Begin(slice + headerLeft, "Disquette %d : relecture", diskNumber);
+  ProgressOut.Begin(slice + headerLeft, texts::kProgressDiskReread, diskNumber);
   for (;;) {
     const char* data = nullptr;
     int got = medium.Read(data);
@@ -177,8 +175,7 @@ static void RemovePartialPiece(const std::string& name, int diskNumber) {
   if (kv::RemoveFile(name.c_str())) return;
   // Not there on a floppy still in the drive: nothing was left.
   if (!kv::PathExists(name.c_str()) && FloppyFreeSpace() >= 0) return;
-  ConsoleOut.PrintColor(kColorRed, "(la disquette %d garde un morceau incomplet %s : effacez-le) ", diskNumber,
-                        name.c_str());
+  ConsoleOut.PrintColor(kColorRed, texts::kPartialPieceLeft, diskNumber, name.c_str());
 }
 
 PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, int pieceNumber, int32_t& offset,
@@ -186,7 +183,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
   if (reserved) *reserved = 0;
   const int64_t total = setLength >= 0 ? setLength : kv::FileLength(archive);
   if (total < 0 || total > kMaxArchiveLength || offset < 0 || offset > total) {
-    ConsoleOut.Print("erreur lecture\n");
+    ConsoleOut.Print(texts::kSpanReadFailed);
     return kPieceGivenUp;
   }
   // What the archive file holds: the whole archive, or its first bytes.
@@ -202,7 +199,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
     const char* reason = nullptr;
     int64_t free = FloppyFreeSpace();
     if (free < 0) {
-      reason = kv::DriveProblemReasonOr("Problème d'accès à la disquette");
+      reason = kv::DriveProblemReasonOr(texts::kReasonDiskAccessProblem);
     } else {
       // The other files of the set's name on this floppy are pieces of an
       // older set, which a later read would take for this one's: they go,
@@ -226,8 +223,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
       if (name.size() >= static_cast<size_t>(kSpanNameSize)) {
         // Reached only by a name the caller did not check: earlier pieces
         // of the set may already be on their floppies.
-        ConsoleOut.PrintColor(kColorRed, "chemin trop long (plus de %d caractères), %s n'est pas écrit\n",
-                              kSpanNameSize - 1, name.c_str());
+        ConsoleOut.PrintColor(kColorRed, texts::kPathTooLongPieceNotWritten, kSpanNameSize - 1, name.c_str());
         return kPieceGivenUp;
       }
       const std::string own = NameOnFloppy(name);
@@ -243,16 +239,16 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
         if (offset + slice > present) return kPieceNeedsMore;
       }
       if (room < kMinPieceRoom) {
-        reason = "Taille insuffisante de la disquette";
+        reason = texts::kReasonDiskTooSmall;
       } else {
         for (size_t i = 0; i < same.size() && !reason; ++i) {
           // The file of exactly the piece's name is written over.
           if (same[i].ofThisSet || same[i].name == own) continue;
           std::string path = "a:\\" + same[i].name;
           if (kv::RemoveFile(path.c_str()))
-            ConsoleOut.Print("(ancien %s effacé) ", path.c_str());
+            ConsoleOut.Print(texts::kOldPieceErased, path.c_str());
           else
-            reason = "Impossible d'effacer un ancien morceau";
+            reason = texts::kReasonCannotEraseOldPiece;
         }
       }
       int64_t reserve = 0;
@@ -260,12 +256,12 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
         reserve = suffixed ? recovery::RecoveryRoomFor(total, room, recoveryCount) : wholeReserve;
         // A floppy so small that the set would need more pieces than
         // recovery floppies can cover.
-        if (reserve < 0 || (suffixed && room - 8 - reserve < 1)) reason = "Taille insuffisante de la disquette";
+        if (reserve < 0 || (suffixed && room - 8 - reserve < 1)) reason = texts::kReasonDiskTooSmall;
       }
       if (!reason) {
         if (suffixed) {
           room -= 8;
-          ConsoleOut.Print(".%d ", pieceNumber);
+          ConsoleOut.Print(texts::kSpanPieceNumber, pieceNumber);
         }
         if (suffixed) {
           room -= reserve;
@@ -273,7 +269,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
         }
         kv::FileHandle piece(kv::FileCreate(name.c_str()));
         if (!piece.IsOpen()) {
-          reason = kv::DriveProblemReasonOr("Impossible de créer le fichier");
+          reason = kv::DriveProblemReasonOr(texts::kReasonCannotCreateFile);
         } else {
           int64_t slice = total - offset;
           if (slice > room) slice = room;
@@ -284,7 +280,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
           bool headerWritten = !suffixed || WriteSpanHeader(piece.Get(), total, offset);
           if (headerWritten) {
             copied = kCopyReadFailed;
-            ProgressOut.Begin(slice, "Disquette %d : écriture", diskNumber);
+            ProgressOut.Begin(slice, texts::kProgressDiskWrite, diskNumber);
             if (kv::FileSeek(archive, offset) == offset)
               copied = CopyBlock(archive, piece.Get(), slice, suffixed ? 8 : 0);
             // The piece is on the floppy before anything else is asked:
@@ -298,7 +294,7 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
           if (kv::FileLength(archive) != present) return kPieceSourceChanged;
           if (copied == kCopyReadFailed) {
             RemovePartialPiece(name, diskNumber);
-            ConsoleOut.Print("erreur lecture\n");
+            ConsoleOut.Print(texts::kSpanReadFailed);
             return kPieceGivenUp;
           }
           if (copied == kCopyDone && ReadBackAfterWrite()) {
@@ -309,15 +305,15 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
               case ReadBack::kSame:
                 break;
               case ReadBack::kDiffers:
-                reason = "La disquette relue ne porte pas ce qui a été écrit";
+                reason = texts::kReasonRereadDiffers;
                 break;
               case ReadBack::kUnreadable:
-                reason = "La disquette ne se relit pas";
+                reason = texts::kReasonRereadFailed;
                 break;
             }
             if (kv::FileLength(archive) != present) return kPieceSourceChanged;
           } else if (copied != kCopyDone) {
-            reason = headerWritten ? "érreur d'écriture" : "Erreur d'écriture";
+            reason = headerWritten ? texts::kReasonWriteErrorAfterHeader : texts::kReasonWriteError;
           }
           if (!reason) {
             offset = static_cast<int32_t>(offset + slice);

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "platform/file.h"
 #include "span/names.h"
+#include "texts/span.h"
 
 // Length of a file by its path, or -1 when it cannot be opened.
 static int64_t LengthOf(const std::string& path) {
@@ -40,7 +41,7 @@ bool PrepareArchive(const std::string& path, const char* workArchive, std::strin
     source = path;
     return true;
   }
-  ConsoleOut.Print("Compression ");
+  ConsoleOut.Print(texts::kSpanCompression);
   source = workArchive;
   return !compress || CompressFile("gzip", path.c_str(), workArchive, nullptr);
 }

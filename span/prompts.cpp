@@ -6,11 +6,11 @@
 #include "console/console.h"
 #include "platform/drivea.h"
 #include "platform/msgbox.h"
-
-static const char kPromptCaption[] = "Insérer une autre disquette S.V.P.";
+#include "texts/span.h"
 
 static bool Ask(const std::string& text) {
-  return kv::ShowMessageBox(text.c_str(), kPromptCaption, kv::kMbIconInformation | kv::kMbOkCancel) == kv::kIdOk;
+  return kv::ShowMessageBox(text.c_str(), texts::kInsertAnotherDiskCaption, kv::kMbIconInformation | kv::kMbOkCancel) ==
+         kv::kIdOk;
 }
 
 // The prompt texts are built to their full length: a long piece name must
@@ -20,13 +20,13 @@ static bool Ask(const std::string& text) {
 bool AskForDisk(int diskNumber, const char* reason) {
   kv::DriveAProvider* images = kv::CurrentDriveAProvider();
   if (images && images->InsertDisk(diskNumber, reason)) return true;
-  return Ask(std::string(reason) + " ,insérer la disquette " + std::to_string(diskNumber));
+  return Ask(std::string(reason) + texts::kInsertDiskPrompt + std::to_string(diskNumber));
 }
 
 bool AskForPiece(const char* pieceName, const char* reason) {
   kv::DriveAProvider* images = kv::CurrentDriveAProvider();
   if (images && images->InsertHolding(pieceName, reason)) return true;
-  return Ask(std::string(reason) + " ,insérer la disquette contenant " + pieceName);
+  return Ask(std::string(reason) + texts::kInsertDiskHoldingPrompt + pieceName);
 }
 
 void CloseOpenLine(const char* word) {

@@ -3,14 +3,12 @@
 
 #include "console/console.h"
 #include "platform/environment.h"
+#include "texts/span.h"
 
 std::string WorkArchivePath() { return kv::TemporaryFolder() + "\\kelvane.gz"; }
 
 bool TakeWorkArchive(kv::FileHold& hold, const char* workArchive) {
   if (hold.Take(workArchive) != kv::FileHold::kTakenElsewhere) return true;
-  ConsoleOut.PrintColor(kColorRed,
-                        "%s sert déjà à une autre opération de Kelvane (dans une autre fenêtre ou un autre "
-                        "programme) : rien n'est fait, recommencez quand elle sera finie\n",
-                        workArchive);
+  ConsoleOut.PrintColor(kColorRed, texts::kWorkArchiveBusy, workArchive);
   return false;
 }

@@ -10,21 +10,21 @@
 #include "span/piece.h"
 #include "span/prompts.h"
 #include "span/recovery_span.h"
+#include "texts/span.h"
 
 bool WriteSpannedArchive(const std::string& source, const std::string& targetName, int& diskNumber, bool* written) {
   if (written) *written = false;
-  ConsoleOut.Print("Ecriture ");
+  ConsoleOut.Print(texts::kSpanWriting);
   kv::FileHandle archive(kv::FileOpenRead(source.c_str()));
   if (!archive.IsOpen()) {
-    ConsoleOut.Print("Impossible d'ouvrir le fichier \n");
+    ConsoleOut.Print(texts::kCannotOpenFile);
     return true;
   }
   int64_t total = kv::FileLength(archive.Get());
   if (total == 0) {
     // No byte is no archive: a set of nothing would read back as nothing
     // restored.
-    ConsoleOut.PrintColor(kColorRed, "%s est vide (0 octet), ce n'est pas une archive : rien n'est écrit\n",
-                          source.c_str());
+    ConsoleOut.PrintColor(kColorRed, texts::kEmptyFileNotWritten, source.c_str());
     return true;
   }
   int pieceNumber = 1;
@@ -45,35 +45,34 @@ bool WriteSpannedArchive(const std::string& source, const std::string& targetNam
       return false;
     }
     if (result != kPieceWritten) {
-      CloseOpenLine("annulé");
+      CloseOpenLine(texts::kSpanCancelled);
       return false;
     }
     if (encoder) {
       if (reserved > 0 && !reserveSaid) {
-        ConsoleOut.Print("(%lld octets laissés libres sur chaque disquette pour les disquettes de secours) ",
-                         static_cast<long long>(reserved));
+        ConsoleOut.Print(texts::kRecoveryRoomLeft, static_cast<long long>(reserved));
         reserveSaid = true;
       }
       if (!encoder->AddSliceFromFile(archive.Get(), static_cast<uint32_t>(start),
                                      static_cast<uint32_t>(offset - start))) {
-        ConsoleOut.Print("erreur lecture\n");
+        ConsoleOut.Print(texts::kSpanReadFailed);
         return false;
       }
     }
     ++pieceNumber;
     ++diskNumber;
-    if (offset < total && !AskForDisk(diskNumber, "Prochaine disquette")) {
-      CloseOpenLine("annulé");
+    if (offset < total && !AskForDisk(diskNumber, texts::kReasonNextDisk)) {
+      CloseOpenLine(texts::kSpanCancelled);
       return false;
     }
   }
   if (encoder) {
     if (!encoder->Finish(static_cast<uint32_t>(total))) {
-      ConsoleOut.Print("erreur lecture\n");
+      ConsoleOut.Print(texts::kSpanReadFailed);
       return false;
     }
     if (!WriteRecoveryFloppies(*encoder, targetName, diskNumber)) {
-      CloseOpenLine("annulé");
+      CloseOpenLine(texts::kSpanCancelled);
       return false;
     }
   }
@@ -82,7 +81,7 @@ bool WriteSpannedArchive(const std::string& source, const std::string& targetNam
     ReportSourceChanged(source);
     return false;
   }
-  ConsoleOut.Print("ok\n");
+  ConsoleOut.Print(texts::kSpanOk);
   if (written) *written = true;
   return true;
 }

@@ -21,14 +21,15 @@
 #include "span/prompts.h"
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
+#include "tests/support/span_texts.h"
 
+using kvtest::DiskPrompt;
+using kvtest::Filled;
 using kvtest::Header;
 using kvtest::kFloppy;
 using kvtest::SpanRig;
 
 namespace {
-
-const char kChanged[] = "a changé pendant son écriture";
 
 int32_t Le32At(const std::string& bytes, size_t at) {
   uint32_t v = 0;
@@ -96,8 +97,8 @@ TEST_P(SourceChanges, StopsAtOnceWithARedLineAndNeverOk) {
   rig.Drop({path, next});
   total = c.workArchive ? -1 : 30000;
   std::string text = rig.AllText();
-  EXPECT_NE(text.find("le fichier " + changed + " " + kChanged), std::string::npos) << text;
-  EXPECT_EQ(text.find("ok"), std::string::npos) << text;
+  EXPECT_NE(text.find(Filled(texts::kSourceChangedWhileWriting, changed.c_str())), std::string::npos) << text;
+  EXPECT_EQ(text.find(kvtest::Ok()), std::string::npos) << text;
   EXPECT_EQ(static_cast<int>(rig.user.Boxes().size()), c.atBox);
   EXPECT_EQ(rig.shelf.Holding("suite.gz"), -1);
   std::vector<int32_t> totals = TotalsOnShelf(rig);
@@ -126,11 +127,10 @@ TEST(SourceChanges, GrownWhileTheUserRetriesAFloppy) {
     Append(path, "more");
   });
   rig.Drop({path});
-  EXPECT_EQ(rig.user.Texts(),
-            (std::vector<std::string>{"Prochaine disquette ,insérer la disquette 2",
-                                      "Taille insuffisante de la disquette ,insérer la disquette 2"}));
-  EXPECT_EQ(rig.AllText(), path + " Ecriture .1 le fichier " + path + " " + kChanged +
-                               " : les disquettes écrites ne sont pas lisibles, recommencez l'écriture\n");
+  EXPECT_EQ(rig.user.Texts(), (std::vector<std::string>{DiskPrompt(texts::kReasonNextDisk, 2),
+                                                        DiskPrompt(texts::kReasonDiskTooSmall, 2)}));
+  EXPECT_EQ(rig.AllText(), path + " " + texts::kSpanWriting + kvtest::Pieces(1, 1) +
+                               Filled(texts::kSourceChangedWhileWriting, path.c_str()));
   for (int32_t t : TotalsOnShelf(rig)) EXPECT_EQ(t, 30000);
 }
 
@@ -162,8 +162,8 @@ TEST(SourceChanges, GrownWhileAPieceIsCopied) {
   ProgressOut.Bind(nullptr);
   ASSERT_TRUE(view.grown_);
   EXPECT_TRUE(rig.user.Boxes().empty()) << "a floppy was asked for after the file changed";
-  EXPECT_EQ(rig.AllText(), path + " Ecriture .1 le fichier " + path + " " + kChanged +
-                               " : les disquettes écrites ne sont pas lisibles, recommencez l'écriture\n");
+  EXPECT_EQ(rig.AllText(), path + " " + texts::kSpanWriting + kvtest::Pieces(1, 1) +
+                               Filled(texts::kSourceChangedWhileWriting, path.c_str()));
   for (int32_t t : TotalsOnShelf(rig)) EXPECT_EQ(t, 300000);
 }
 
@@ -202,8 +202,8 @@ TEST(SourceChanges, ReplacementSourceChangedAtTheReplacementPrompt) {
   });
   rig.Drop({set.gz}, true);
   std::string text = rig.AllText();
-  EXPECT_NE(text.find(std::string("le fichier ") + set.gz + " " + kChanged), std::string::npos) << text;
-  EXPECT_EQ(text.find("ok"), std::string::npos) << text;
+  EXPECT_NE(text.find(Filled(texts::kSourceChangedWhileWriting, set.gz.c_str())), std::string::npos) << text;
+  EXPECT_EQ(text.find(kvtest::Ok()), std::string::npos) << text;
 }
 
 // ---- A replacement on a smaller floppy
@@ -234,13 +234,15 @@ TEST_P(SmallReplacement, SaysWhatWasWrittenAndThatALargerFloppyIsNeeded) {
   rig.user.precedingFloppy = c.lost - 1;
   rig.user.blankCapacity = c.freshCapacity;
   rig.Drop({path}, true);
-  std::string line = path + " Compression Ecriture ." + std::to_string(c.lost + 1) + " ";
+  std::string line =
+      path + " " + texts::kSpanCompression + texts::kSpanWriting + kvtest::Pieces(c.lost + 1, c.lost + 1);
   if (c.ok) {
-    EXPECT_EQ(rig.AllText(), line + "ok\n");
+    EXPECT_EQ(rig.AllText(), line + texts::kSpanOk);
   } else {
-    EXPECT_EQ(rig.AllText(), line + std::to_string(c.freshCapacity - 8) +
-                                 " octets écrits, mais la disquette précédente en portait 299992 : la série risque "
-                                 "d'avoir un trou, recommencez avec une disquette vide plus grande\n");
+    EXPECT_EQ(rig.AllText(),
+              line + std::to_string(c.freshCapacity - 8) +
+                  " octets \351crits, mais la disquette pr\351c\351dente en portait 299992 : la s\351rie risque "
+                  "d'avoir un trou, recommencez avec une disquette vide plus grande\n");
   }
 }
 
@@ -297,7 +299,9 @@ TEST_P(ReusedFloppy, IsFilledAsABlankOneWouldBe) {
   }
   for (const auto& old : c.old) {
     bool removed = old.first != c.written && std::find(c.kept.begin(), c.kept.end(), old.first) == c.kept.end();
-    EXPECT_EQ(rig.AllText().find("(ancien a:\\" + old.first + " effacé)") != std::string::npos, removed) << old.first;
+    EXPECT_EQ(rig.AllText().find(Filled(texts::kOldPieceErased, ("a:\\" + old.first).c_str())) != std::string::npos,
+              removed)
+        << old.first;
   }
   EXPECT_LE(rig.shelf.Used(f), rig.shelf.Capacity(f));
 }
@@ -353,7 +357,7 @@ TEST(ReusedFloppy, RetryAfterAFloppyThatFilledMidPiece) {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
   ASSERT_GE(rig.user.Texts().size(), 1u);
-  EXPECT_EQ(rig.user.Texts()[0], "érreur d'écriture ,insérer la disquette 1");
+  EXPECT_EQ(rig.user.Texts()[0], DiskPrompt(texts::kReasonWriteErrorAfterHeader, 1));
   EXPECT_EQ(rig.shelf.Files(f), std::vector<std::string>{"x.gz.1"});
   EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(f, "x.gz.1")), Header(3000000, 0) + bytes.substr(0, 1474552));
 }
@@ -386,13 +390,14 @@ TEST_P(LongNames, RefusedBeforeTheFirstFloppyFromTheLongestPieceName) {
   rig.user.blankCapacity = 1024;
   rig.Drop({path});
   if (c.refused) {
-    EXPECT_EQ(rig.AllText(), "chemin trop long (plus de 255 caractères), rien n'est écrit : " + target + "." +
-                                 (c.gz ? "10" : std::to_string((GzipStreamBound(c.length) + 1015) / 1016)) + "\n");
+    const std::string longest =
+        target + "." + (c.gz ? "10" : std::to_string((GzipStreamBound(c.length) + 1015) / 1016));
+    EXPECT_EQ(rig.AllText(), Filled(texts::kPathTooLongNothingWritten, 255, longest.c_str()));
     EXPECT_TRUE(rig.user.Boxes().empty());
     EXPECT_TRUE(rig.Snapshot().empty());
     EXPECT_LE(kvtest::FileSize(rig.work), 0);  // nothing compressed into it
   } else {
-    EXPECT_EQ(rig.Lines().back().substr(rig.Lines().back().size() - 2), "ok");
+    EXPECT_EQ(rig.Lines().back().substr(rig.Lines().back().size() - 2), kvtest::Ok());
     EXPECT_EQ(rig.shelf.Holding(name + ".9"), static_cast<int>(rig.shelf.Count()) - 1);
   }
 }
@@ -476,8 +481,7 @@ TEST(LongNames, AFloppyNameIsMeasuredInUtf16Units) {
     SpanRig rig;
     const std::string path = "a:\\" + c.name;
     EXPECT_EQ(FitsFloppyName(path), c.fits) << c.name.size();
-    EXPECT_EQ(rig.AllText(),
-              c.fits ? std::string() : "chemin trop long (plus de 255 caractères), rien n'est écrit : " + path + "\n");
+    EXPECT_EQ(rig.AllText(), c.fits ? std::string() : Filled(texts::kPathTooLongNothingWritten, 255, path.c_str()));
   }
 }
 
@@ -494,10 +498,10 @@ TEST(Prompts, ALongPieceNameReachesTheUserWhole) {
   ASSERT_EQ(rig.user.Boxes().size(), 2u);
   EXPECT_EQ(rig.user.Boxes()[1].caption, "Disquette perdue");
   std::string text = rig.user.Boxes()[0].text;
-  EXPECT_EQ(text, "Fichier non trouvé ,insérer la disquette contenant " + base + ".1");
+  EXPECT_EQ(text, kvtest::PiecePrompt(texts::kReasonFileNotFound, base + ".1"));
   EXPECT_GT(text.size(), 255u);
   EXPECT_TRUE(AskForDisk(2147483647, std::string(300, 'r').c_str()));
-  EXPECT_EQ(rig.user.Boxes().back().text, std::string(300, 'r') + " ,insérer la disquette 2147483647");
+  EXPECT_EQ(rig.user.Boxes().back().text, DiskPrompt(std::string(300, 'r'), 2147483647));
 }
 
 // ---- Names in capitals on drive A:
@@ -518,7 +522,7 @@ TEST(CapitalNames, ASetWrittenFromRapportGZReadsBackAndCanBeMended) {
   rig.memo.Clear();
   rig.shelf.Insert(first);
   rig.ReadButton();
-  EXPECT_EQ(rig.AllText(), "a:\\rapport.GZ Lecture .1 .2 Décompression ok\n");
+  EXPECT_EQ(rig.AllText(), kvtest::ReadLine("a:\\rapport.GZ", kvtest::Pieces(1, 2)) + "\n");
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "rapport")), original);
 
   // The check of a set takes it as a series too.
@@ -531,7 +535,7 @@ TEST(CapitalNames, ASetWrittenFromRapportGZReadsBackAndCanBeMended) {
   kvtest::WriteBytes(kvtest::JoinPath(rig.dest, "rapport"), "");
   rig.shelf.Insert(first);
   rig.Drop({"A:\\rapport.GZ.1"});
-  EXPECT_EQ(rig.AllText(), "A:\\rapport.GZ Lecture .1 .2 Décompression ok\n");
+  EXPECT_EQ(rig.AllText(), kvtest::ReadLine("A:\\rapport.GZ", kvtest::Pieces(1, 2)) + "\n");
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "rapport")), original);
 
   // The replacement finds piece 1 and rewrites piece 2 under its own name.
@@ -540,7 +544,7 @@ TEST(CapitalNames, ASetWrittenFromRapportGZReadsBackAndCanBeMended) {
   rig.user.replaceFirst = kv::kIdNo;
   rig.user.precedingFloppy = first;
   rig.Drop({gz}, true);
-  EXPECT_EQ(rig.AllText(), gz + " Ecriture .2 ok\n");
+  EXPECT_EQ(rig.AllText(), kvtest::WrittenLine(gz, false, kvtest::Pieces(2, 2)) + "\n");
   int fresh = rig.user.Blanks().back();
   EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(fresh, "rapport.GZ.2")), lost);
 }
@@ -552,7 +556,7 @@ TEST(CapitalNames, AWholeArchiveInCapitalsIsReadByTheButton) {
   int f = rig.InsertBlank();
   ASSERT_TRUE(CompressFile("gzip", raw.c_str(), rig.shelf.PathOn(f, "NOTES.GZ").c_str(), nullptr));
   rig.ReadButton();
-  EXPECT_EQ(rig.AllText(), "a:\\NOTES.GZ Lecture+décompression ok\n");
+  EXPECT_EQ(rig.AllText(), Filled(texts::kReadAndDecompress, "a:\\NOTES.GZ") + texts::kSpanOk);
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "NOTES")), data);
 }
 
@@ -575,11 +579,11 @@ TEST(SameName, TheLaterFileIsRefusedAndTheRestFollows) {
   int f = rig.InsertBlank();
   rig.Drop({first, second, capitals, asGz, other, first});
   auto refused = [](const std::string& p) {
-    return p + " : un fichier du même nom a déjà été écrit dans ce dépôt, celui-ci n'est pas écrit";
+    return kvtest::WithoutLineFeed(Filled(texts::kSameNameInThisDrop, p.c_str()));
   };
-  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{first + " Compression Ecriture ok", refused(second),
-                                                   refused(capitals), refused(asGz), other + " Compression Ecriture ok",
-                                                   first + " Compression Ecriture ok"}));
+  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{
+                             kvtest::WrittenLine(first, true, ""), refused(second), refused(capitals), refused(asGz),
+                             kvtest::WrittenLine(other, true, ""), kvtest::WrittenLine(first, true, "")}));
   EXPECT_EQ(rig.shelf.Files(f), (std::vector<std::string>{"autre.txt.gz", "lettre.txt.gz"}));
   // What is on the floppy is the first file.
   rig.memo.Clear();
@@ -597,7 +601,7 @@ TEST(SameName, AFileThatWasNotWrittenDoesNotHoldTheName) {
   kvtest::WriteBytes(second, std::string(100, 'l'));
   int f = rig.InsertBlank();
   rig.Drop({missing, second});
-  EXPECT_EQ(rig.Lines().back(), second + " Ecriture ok");
+  EXPECT_EQ(rig.Lines().back(), kvtest::WrittenLine(second, false, ""));
   EXPECT_EQ(rig.shelf.Files(f), std::vector<std::string>{"lettre.gz"});
 }
 

@@ -3,16 +3,13 @@
 
 #include "platform/filehold.h"
 #include "tests/support/span_rig.h"
+#include "tests/support/span_texts.h"
 
 using kvtest::SpanRig;
 
 namespace {
 
-std::string Refusal(const std::string& work) {
-  return work +
-         " sert déjà à une autre opération de Kelvane (dans une autre fenêtre ou un autre programme) : rien n'est "
-         "fait, recommencez quand elle sera finie\n";
-}
+std::string Refusal(const std::string& work) { return kvtest::Filled(texts::kWorkArchiveBusy, work.c_str()); }
 
 TEST(WorkArchiveHold, OneHoldAtATime) {
   kvtest::TempFolder tmp;
@@ -66,7 +63,7 @@ TEST(WorkArchiveHold, SecondFlowIsRefused) {
     // Once the other flow is done, the same drop goes through.
     rig.memo.Clear();
     rig.Drop({path});
-    EXPECT_EQ(rig.AllText(), path + " Compression Ecriture ok\n");
+    EXPECT_EQ(rig.AllText(), kvtest::WrittenLine(path, true, "") + "\n");
   }
 }
 
@@ -83,7 +80,7 @@ TEST(WorkArchiveHold, HeldWhileTheFlowAsksAndReleasedAfter) {
   });
   rig.Drop({path});
   EXPECT_EQ(duringPrompt, kv::FileHold::kTakenElsewhere);
-  EXPECT_EQ(rig.AllText(), path + " Compression Ecriture .1 .2 ok\n");
+  EXPECT_EQ(rig.AllText(), kvtest::WrittenLine(path, true, kvtest::Pieces(1, 2)) + "\n");
   kv::FileHold after;
   EXPECT_EQ(after.Take(rig.work.c_str()), kv::FileHold::kTaken);
 }

@@ -43,8 +43,8 @@ struct ImageRig {
     ConsoleOut.Bind(&memo);
     kv::SetMessageBoxHook([this](const kv::MessageBoxCall& call) {
       boxes.push_back(call.text);
-      if (call.text == "Voulez-vous remplacer la première ?") return disk == 1 ? kv::kIdYes : kv::kIdNo;
-      if (call.text == "Insérer la disquette précédante à celle défectueuse") {
+      if (call.text == "Voulez-vous remplacer la premi\350re ?") return disk == 1 ? kv::kIdYes : kv::kIdNo;
+      if (call.text == "Ins\351rer la disquette pr\351c\351dante \340 celle d\351fectueuse") {
         images->Insert(images->SetName().empty() ? setName : images->SetName(), disk - 1);
         return kv::kIdOk;
       }

@@ -12,8 +12,14 @@
 #include "span/names.h"
 #include "span/options.h"
 #include "tests/support/span_rig.h"
+#include "tests/support/span_texts.h"
 
+using kvtest::DiskPrompt;
+using kvtest::PiecePrompt;
+using kvtest::Pieces;
+using kvtest::ReadLine;
 using kvtest::SpanRig;
+using kvtest::WrittenLine;
 
 namespace {
 
@@ -64,17 +70,16 @@ TEST_P(WriteFaults, ThePieceIsWrittenAgainOnAnotherFloppyAndTheSetReads) {
   std::string data = WriteSet(rig, source);
   ASSERT_TRUE(done);
   ASSERT_EQ(rig.user.Blanks().size(), 3u);  // disk-2, the one that failed, then disk-3 and disk-4
-  EXPECT_EQ(rig.user.Texts(), (std::vector<std::string>{"Prochaine disquette ,insérer la disquette 2",
-                                                        std::string(c.prompt) + " ,insérer la disquette 2",
-                                                        "Prochaine disquette ,insérer la disquette 3"}));
-  EXPECT_EQ(rig.Lines(), std::vector<std::string>{source + " Compression Ecriture .1 .2 .2 .3 ok"});
+  EXPECT_EQ(rig.user.Texts(), (std::vector<std::string>{DiskPrompt(texts::kReasonNextDisk, 2), DiskPrompt(c.prompt, 2),
+                                                        DiskPrompt(texts::kReasonNextDisk, 3)}));
+  EXPECT_EQ(rig.Lines(), std::vector<std::string>{WrittenLine(source, true, Pieces(1, 2) + Pieces(2, 3))});
   int failed = rig.user.Blanks()[0];
   EXPECT_TRUE(rig.shelf.Files(failed).empty());
   EXPECT_EQ(rig.shelf.Files(rig.user.Blanks()[1]), std::vector<std::string>{"plan.dwg.gz.2"});
   rig.memo.Clear();
   rig.shelf.Insert(rig.shelf.Find("disk-1"));
   rig.ReadButton();
-  EXPECT_EQ(rig.Lines(), std::vector<std::string>{"a:\\plan.dwg.gz Lecture .1 .2 .3 Décompression ok"});
+  EXPECT_EQ(rig.Lines(), std::vector<std::string>{ReadLine("a:\\plan.dwg.gz", Pieces(1, 3))});
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "plan.dwg")), data);
 }
 
@@ -82,13 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WriteFaults,
     ::testing::Values(
         // The floppy takes the bytes and keeps nothing, the system saying no error: only the read-back sees it.
-        WriteFault{"write_dropped_by_the_medium", kv::FileCallKind::kWrite, 2, -2,
-                   "La disquette relue ne porte pas ce qui a été écrit"},
+        WriteFault{"write_dropped_by_the_medium", kv::FileCallKind::kWrite, 2, -2, texts::kReasonRereadDiffers},
         // Call 1 is the piece's header, written in one call; its slice follows.
-        WriteFault{"write_error_mid_piece", kv::FileCallKind::kWrite, 2, -1, "érreur d'écriture"},
-        WriteFault{"flush_refused", kv::FileCallKind::kFlush, 1, -1, "érreur d'écriture"},
-        WriteFault{"close_failed", kv::FileCallKind::kClose, 1, -1, "érreur d'écriture"},
-        WriteFault{"unreadable_on_read_back", kv::FileCallKind::kRead, 1, -1, "La disquette ne se relit pas"}),
+        WriteFault{"write_error_mid_piece", kv::FileCallKind::kWrite, 2, -1, texts::kReasonWriteErrorAfterHeader},
+        WriteFault{"flush_refused", kv::FileCallKind::kFlush, 1, -1, texts::kReasonWriteErrorAfterHeader},
+        WriteFault{"close_failed", kv::FileCallKind::kClose, 1, -1, texts::kReasonWriteErrorAfterHeader},
+        WriteFault{"unreadable_on_read_back", kv::FileCallKind::kRead, 1, -1, texts::kReasonRereadFailed}),
     [](const ::testing::TestParamInfo<WriteFault>& i) { return std::string(i.param.what); });
 
 // Without the read-back (the menu item unticked), the same dropped write
@@ -106,11 +110,11 @@ TEST(ReadBack, UntickedADroppedWriteGoesUnseen) {
   std::string source;
   WriteSet(rig, source);
   SetReadBackAfterWrite(true);
-  EXPECT_EQ(rig.Lines(), std::vector<std::string>{source + " Compression Ecriture .1 .2 .3 ok"});
+  EXPECT_EQ(rig.Lines(), std::vector<std::string>{WrittenLine(source, true, Pieces(1, 3))});
   rig.memo.Clear();
   rig.shelf.Insert(rig.shelf.Find("disk-1"));
   rig.ReadButton();
-  EXPECT_EQ(rig.AllText().find("ok"), std::string::npos) << rig.AllText();
+  EXPECT_EQ(rig.AllText().find(kvtest::Ok()), std::string::npos) << rig.AllText();
 }
 
 // The floppy is pulled out in the middle of piece 2: the writer cannot
@@ -129,9 +133,9 @@ TEST(ReadBack, AFloppyGoneMidPieceIsNamedAsHoldingAnIncompletePiece) {
   WriteSet(rig, source);
   ASSERT_EQ(rig.user.Blanks().size(), 3u);
   EXPECT_EQ(rig.Lines(),
-            std::vector<std::string>{source + " Compression Ecriture .1 .2 (la disquette 2 garde un morceau incomplet "
-                                              "a:\\plan.dwg.gz.2 : effacez-le) .2 .3 ok"});
-  EXPECT_EQ(rig.user.Texts()[1], "érreur d'écriture ,insérer la disquette 2");
+            std::vector<std::string>{WrittenLine(
+                source, true, Pieces(1, 2) + kvtest::Filled(texts::kPartialPieceLeft, 2, kPiece2) + Pieces(2, 3))});
+  EXPECT_EQ(rig.user.Texts()[1], DiskPrompt(texts::kReasonWriteErrorAfterHeader, 2));
 }
 
 // ---- Reading: the floppy at fault is named, a read error can be retried
@@ -157,13 +161,15 @@ TEST(ReadFaults, AReadErrorMidPieceIsRetriedOnTheSameFloppy) {
     rig.shelf.Insert(rig.shelf.Find("disk-1"));
     rig.ReadButton();
     ASSERT_GE(rig.user.Texts().size(), boxes + 2);
-    EXPECT_EQ(rig.user.Texts()[boxes + 1], "Erreur de lecture ,insérer la disquette contenant a:\\plan.dwg.gz.2");
+    EXPECT_EQ(rig.user.Texts()[boxes + 1], PiecePrompt(texts::kReasonReadError, kPiece2));
     if (answer == kv::kIdOk) {
-      EXPECT_EQ(rig.Lines(), std::vector<std::string>{"a:\\plan.dwg.gz Lecture .1 .2 .2 .3 Décompression ok"});
+      EXPECT_EQ(rig.Lines(), std::vector<std::string>{ReadLine("a:\\plan.dwg.gz", Pieces(1, 2) + Pieces(2, 3))});
       EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "plan.dwg")), data);
     } else {
-      EXPECT_EQ(rig.Lines(), std::vector<std::string>{"a:\\plan.dwg.gz Lecture .1 .2 erreur de lecture sur "
-                                                      "a:\\plan.dwg.gz.2 (disquette 2) ; rien n'a été restauré"});
+      EXPECT_EQ(rig.Lines(),
+                std::vector<std::string>{kvtest::Filled(texts::kSpanReading, "a:\\plan.dwg.gz") + Pieces(1, 2) +
+                                         "erreur de lecture sur a:\\plan.dwg.gz.2 (disquette 2) ; rien "
+                                         "n'a \351t\351 restaur\351"});
       EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "plan.dwg")), old);
     }
   }
@@ -211,25 +217,25 @@ INSTANTIATE_TEST_SUITE_P(
         ShortCase{
             "middle",
             "plan.dwg.gz.2",
-            {"Prochain fichier ,insérer la disquette contenant a:\\plan.dwg.gz.2",
-             "a:\\plan.dwg.gz.2 (disquette 2) semble incomplet ,insérer la disquette contenant a:\\plan.dwg.gz.3",
+            {PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.2"),
+             PiecePrompt("a:\\plan.dwg.gz.2 (disquette 2) semble incomplet", "a:\\plan.dwg.gz.3"),
              // Is the floppy whose piece does not reach the next one lost? No.
              "a:\\plan.dwg.gz.2 (disquette 2) est incomplet. Cette disquette est-elle perdue ?\n\nOui : Kelvane la "
-             "reconstruit avec les disquettes de secours de la série, s'il y en a.\nNon : la lecture s'arrête."},
+             "reconstruit avec les disquettes de secours de la s\351rie, s'il y en a.\nNon : la lecture s'arr\352te."},
             "a:\\plan.dwg.gz Lecture .1 .2 .3 il manque une partie de l'archive : a:\\plan.dwg.gz.2 (disquette 2 "
-            "de la série) est incomplet, il s'arrête à l'octet %lld et a:\\plan.dwg.gz.3 (disquette 3) commence à "
-            "l'octet 49984 ; rien n'a été restauré"},
+            "de la s\351rie) est incomplet, il s'arr\352te \340 l'octet %lld et a:\\plan.dwg.gz.3 (disquette 3) "
+            "commence \340 l'octet 49984 ; rien n'a \351t\351 restaur\351"},
         ShortCase{
             "last",
             "plan.dwg.gz.3",
-            {"Prochain fichier ,insérer la disquette contenant a:\\plan.dwg.gz.2",
-             "Prochain fichier ,insérer la disquette contenant a:\\plan.dwg.gz.3",
-             "a:\\plan.dwg.gz.3 (disquette 3) semble incomplet ,insérer la disquette contenant a:\\plan.dwg.gz.4",
+            {PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.2"),
+             PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.3"),
+             PiecePrompt("a:\\plan.dwg.gz.3 (disquette 3) semble incomplet", "a:\\plan.dwg.gz.4"),
              // Cancelled: is that short piece's floppy lost? No.
              "a:\\plan.dwg.gz.3 (disquette 3) semble incomplet. Cette disquette est-elle perdue ?\n\nOui : Kelvane la "
-             "reconstruit avec les disquettes de secours de la série, s'il y en a.\nNon : la lecture s'arrête."},
-            "a:\\plan.dwg.gz Lecture .1 .2 .3 a:\\plan.dwg.gz.3 (disquette 3) est incomplet : il s'arrête à "
-            "l'octet %lld sur %lld ; rien n'a été restauré"}),
+             "reconstruit avec les disquettes de secours de la s\351rie, s'il y en a.\nNon : la lecture s'arr\352te."},
+            "a:\\plan.dwg.gz Lecture .1 .2 .3 a:\\plan.dwg.gz.3 (disquette 3) est incomplet : il s'arr\352te \340 "
+            "l'octet %lld sur %lld ; rien n'a \351t\351 restaur\351"}),
     [](const ::testing::TestParamInfo<ShortCase>& i) { return std::string(i.param.what); });
 
 // A temporary folder that fills up is named as full, not taken for a
@@ -249,9 +255,9 @@ TEST(ReadFaults, AFullTemporaryFolderIsNamedAndThePartialArchiveRemoved) {
   });
   rig.shelf.Insert(rig.shelf.Find("disk-1"));
   rig.ReadButton();
-  EXPECT_EQ(rig.Lines(), std::vector<std::string>{"a:\\plan.dwg.gz Lecture .1 .2 erreur d'écriture : le dossier "
+  EXPECT_EQ(rig.Lines(), std::vector<std::string>{"a:\\plan.dwg.gz Lecture .1 .2 erreur d'\351criture : le dossier "
                                                   "temporaire " +
-                                                  rig.tmp.Path() + " est plein ; rien n'a été restauré"});
+                                                  rig.tmp.Path() + " est plein ; rien n'a \351t\351 restaur\351"});
   EXPECT_FALSE(kvtest::FileExists(rig.work));
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "plan.dwg")), old);
 }
@@ -290,7 +296,7 @@ TEST(KilledRead, LeavesOnePartialFileWhichTheNextReadRemoves) {
   rig.memo.Clear();
   rig.shelf.Insert(rig.shelf.Find("disk-1"));
   rig.ReadButton();
-  EXPECT_EQ(rig.Lines(), std::vector<std::string>{"a:\\plan.dwg.gz Lecture .1 .2 .3 Décompression ok"});
+  EXPECT_EQ(rig.Lines(), std::vector<std::string>{ReadLine("a:\\plan.dwg.gz", Pieces(1, 3))});
   EXPECT_EQ(kvtest::ListFolder(rig.dest), std::vector<std::string>{"plan.dwg"});
   EXPECT_EQ(kvtest::ReadBytes(dest), data);
 }

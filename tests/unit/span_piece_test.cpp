@@ -7,7 +7,9 @@
 #include "platform/file.h"
 #include "span/piece.h"
 #include "tests/support/span_rig.h"
+#include "tests/support/span_texts.h"
 
+using kvtest::DiskPrompt;
 using kvtest::Header;
 using kvtest::SpanRig;
 
@@ -123,8 +125,8 @@ TEST_P(PieceRetry, AsksAndWritesOnTheNextFloppy) {
   ASSERT_EQ(rig.Write(7, 1, offset), kPieceWritten);
   ASSERT_EQ(rig.user.Boxes().size(), 1u);
   const kvtest::BoxRecord& box = rig.user.Boxes()[0];
-  EXPECT_EQ(box.text, std::string(c.reason) + " ,insérer la disquette 7");
-  EXPECT_EQ(box.caption, "Insérer une autre disquette S.V.P.");
+  EXPECT_EQ(box.text, DiskPrompt(c.reason, 7));
+  EXPECT_EQ(box.caption, texts::kInsertAnotherDiskCaption);
   EXPECT_EQ(box.icon, unsigned(kv::kMbIconInformation));
   EXPECT_EQ(box.buttons, unsigned(kv::kMbOkCancel));
   if (first >= 0) {
@@ -135,9 +137,9 @@ TEST_P(PieceRetry, AsksAndWritesOnTheNextFloppy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PieceRetry,
-                         ::testing::Values(RetryCase{"empty_drive", -1, "Problème d'accès à la disquette"},
-                                           RetryCase{"free_1023", 1023, "Taille insuffisante de la disquette"},
-                                           RetryCase{"free_0", 0, "Taille insuffisante de la disquette"}),
+                         ::testing::Values(RetryCase{"empty_drive", -1, texts::kReasonDiskAccessProblem},
+                                           RetryCase{"free_1023", 1023, texts::kReasonDiskTooSmall},
+                                           RetryCase{"free_0", 0, texts::kReasonDiskTooSmall}),
                          [](const ::testing::TestParamInfo<RetryCase>& i) { return std::string(i.param.what); });
 
 TEST(PieceRetry, RetryOnTheSameFloppyRebuildsTheNameAndStartsAfresh) {
@@ -149,8 +151,8 @@ TEST(PieceRetry, RetryOnTheSameFloppyRebuildsTheNameAndStartsAfresh) {
   rig.user.At(1, kv::kIdOk, [&] { rig.shelf.Unblock(f, "x.gz.2"); });
   int32_t offset = 4000;
   ASSERT_EQ(rig.Write(3, 2, offset), kPieceWritten);
-  EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{"Impossible de créer le fichier ,insérer la disquette 3"});
-  EXPECT_EQ(rig.AllText(), ".2 .2 ");
+  EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{DiskPrompt(texts::kReasonCannotCreateFile, 3)});
+  EXPECT_EQ(rig.AllText(), kvtest::Pieces(2, 2) + kvtest::Pieces(2, 2));
   EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(f, "x.gz.2")), Header(10000, 4000) + rig.archiveBytes.substr(4000));
   EXPECT_EQ(offset, 10000);
 }
@@ -176,7 +178,7 @@ TEST(PieceRetry, UnreadableArchiveGivesUpWithoutPrompt) {
   int32_t offset = 0;
   EXPECT_EQ(WriteSpanPiece(writeOnly.Get(), "a:\\w.gz", 1, 1, offset), kPieceGivenUp);
   EXPECT_TRUE(rig.user.Boxes().empty());
-  EXPECT_EQ(rig.AllText(), "erreur lecture\n");
+  EXPECT_EQ(rig.AllText(), texts::kSpanReadFailed);
   EXPECT_EQ(offset, 0);
 }
 
@@ -188,7 +190,8 @@ TEST(PieceRetry, NameTooLongForItsBufferIsRefused) {
   int32_t offset = 0;
   EXPECT_EQ(WriteSpanPiece(rig.archive.Get(), target.c_str(), 1, 1, offset), kPieceGivenUp);
   EXPECT_TRUE(rig.shelf.Files(f).empty());
-  EXPECT_NE(rig.AllText().find("chemin trop long"), std::string::npos);
+  EXPECT_NE(rig.AllText().find(kvtest::Filled(texts::kPathTooLongPieceNotWritten, 255, (target + ".1").c_str())),
+            std::string::npos);
 }
 
 #ifndef _WIN32
@@ -201,7 +204,8 @@ TEST(PieceRetry, WriteFailuresOfHeaderAndSlice) {
     int64_t free;
     const char* name;
     const char* reason;
-  } cases[] = {{3000, 2000, "x.gz.1", "Erreur d'écriture"}, {3000, 5000, "x.gz", "érreur d'écriture"}};
+  } cases[] = {{3000, 2000, "x.gz.1", texts::kReasonWriteError},
+               {3000, 5000, "x.gz", texts::kReasonWriteErrorAfterHeader}};
   for (const Case& c : cases) {
     PieceRig rig;
     rig.Archive(c.total);
@@ -210,7 +214,7 @@ TEST(PieceRetry, WriteFailuresOfHeaderAndSlice) {
     rig.user.nextBlanks = {c.free};
     int32_t offset = 0;
     ASSERT_EQ(rig.Write(2, 1, offset), kPieceWritten);
-    EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{std::string(c.reason) + " ,insérer la disquette 2"});
+    EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{DiskPrompt(c.reason, 2)});
     std::string piece = kvtest::ReadBytes(rig.shelf.PathOn(rig.shelf.InDrive(), c.name));
     EXPECT_EQ(piece.size(), std::min<size_t>(c.total, static_cast<size_t>(c.free)));
   }
@@ -251,7 +255,7 @@ TEST(CopyBlock, NoBufferIsAFailureAndThePieceIsGivenUp) {
   int copied = CopyBlock(rig.archive.Get(), out.Get(), 3000);
   gFailNothrowArrayNew = false;
   EXPECT_EQ(copied, kCopyReadFailed);
-  EXPECT_EQ(rig.AllText(), "erreur reservation buffer\n");
+  EXPECT_EQ(rig.AllText(), texts::kSpanBufferFailed);
 
   rig.memo.Clear();
   rig.InsertBlank();
@@ -261,7 +265,7 @@ TEST(CopyBlock, NoBufferIsAFailureAndThePieceIsGivenUp) {
   gFailNothrowArrayNew = false;
   EXPECT_EQ(written, kPieceGivenUp);
   EXPECT_EQ(offset, 0);
-  EXPECT_EQ(rig.AllText(), "erreur reservation buffer\nerreur lecture\n");
+  EXPECT_EQ(rig.AllText(), std::string(texts::kSpanBufferFailed) + texts::kSpanReadFailed);
 }
 
 }  // namespace

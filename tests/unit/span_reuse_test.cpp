@@ -10,6 +10,7 @@
 
 #include "span/names.h"
 #include "tests/support/span_rig.h"
+#include "tests/support/span_texts.h"
 
 using kvtest::Header;
 using kvtest::SpanRig;
@@ -169,8 +170,8 @@ void PlayRound(uint32_t seed) {
     rig.Drop({source}, true);
     ASSERT_FALSE(rig.Lines().empty());
     std::string line = rig.Lines().back();
-    std::string tail = " ." + std::to_string(k) + " ok";
-    std::string head = source + " Compression Ecriture ";
+    std::string tail = " " + kvtest::Pieces(k, k) + kvtest::Ok();
+    std::string head = source + " " + texts::kSpanCompression + texts::kSpanWriting;
     EXPECT_EQ(line.compare(0, head.size(), head), 0) << line;
     EXPECT_EQ(line.compare(line.size() - tail.size(), tail.size(), tail), 0) << line;
     pieces = PiecesOfSet(rig, gz, lost);
@@ -192,7 +193,8 @@ void PlayRound(uint32_t seed) {
   rig.memo.Clear();
   rig.ReadButton();
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "rapport.doc")), data);
-  std::string said = whole ? "a:\\rapport.doc.gz Lecture+décompression ok" : "a:\\rapport.doc.gz Lecture .1 ";
+  std::string said = whole ? kvtest::Filled(texts::kReadAndDecompress, "a:\\rapport.doc.gz") + kvtest::Ok()
+                           : kvtest::Filled(texts::kSpanReading, "a:\\rapport.doc.gz") + kvtest::Pieces(1, 1);
   bool found = false;
   for (const std::string& line : rig.Lines()) found = found || line.compare(0, said.size(), said) == 0;
   EXPECT_TRUE(found) << rig.AllText();

@@ -4,9 +4,13 @@
 #include "platform/environment.h"
 #include "span/workarchive.h"
 #include "tests/support/span_rig.h"
+#include "tests/support/span_texts.h"
 
+using kvtest::DiskPrompt;
 using kvtest::kFloppy;
+using kvtest::Pieces;
 using kvtest::SpanRig;
+using kvtest::WrittenLine;
 
 namespace {
 
@@ -54,9 +58,9 @@ TEST(WriteArchive, ThreeMillionBytesOnFloppiesOf1457664) {
   }
   EXPECT_EQ(Rebuild(rig, {{f[0], expect[0].name}, {f[1], expect[1].name}, {f[2], expect[2].name}}),
             kvtest::ReadBytes(set.gz));
-  EXPECT_EQ(rig.user.Texts(), (std::vector<std::string>{"Prochaine disquette ,insérer la disquette 2",
-                                                        "Prochaine disquette ,insérer la disquette 3"}));
-  EXPECT_EQ(rig.AllText(), set.gz + " Ecriture .1 .2 .3 ok\n");
+  EXPECT_EQ(rig.user.Texts(),
+            (std::vector<std::string>{DiskPrompt(texts::kReasonNextDisk, 2), DiskPrompt(texts::kReasonNextDisk, 3)}));
+  EXPECT_EQ(rig.AllText(), WrittenLine(set.gz, false, Pieces(1, 3)) + "\n");
 }
 
 TEST(WriteArchive, CompressedFileOverSeveralFloppiesReadsBackToTheSameBytes) {
@@ -67,7 +71,7 @@ TEST(WriteArchive, CompressedFileOverSeveralFloppiesReadsBackToTheSameBytes) {
   rig.user.blankCapacity = 300000;
   rig.Drop({path});
   ASSERT_EQ(rig.user.Blanks().size(), 3u);
-  EXPECT_EQ(rig.AllText(), path + " Compression Ecriture .1 .2 .3 .4 ok\n");
+  EXPECT_EQ(rig.AllText(), WrittenLine(path, true, Pieces(1, 4)) + "\n");
   for (int i = 0; i < 4; ++i) EXPECT_LE(rig.shelf.Used(i), 300000);
   EXPECT_EQ(rig.shelf.Files(3), std::vector<std::string>{"rapport.doc.gz.4"});
 
@@ -75,7 +79,7 @@ TEST(WriteArchive, CompressedFileOverSeveralFloppiesReadsBackToTheSameBytes) {
   rig.shelf.Insert(0);
   rig.ReadButton();
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "rapport.doc")), data);
-  EXPECT_EQ(rig.AllText(), "a:\\rapport.doc.gz Lecture .1 .2 .3 .4 Décompression ok\n");
+  EXPECT_EQ(rig.AllText(), kvtest::ReadLine("a:\\rapport.doc.gz", Pieces(1, 4)) + "\n");
 }
 
 TEST(WriteArchive, SmallFilesShareTheFloppyAndTheDiskNumberRunsOn) {
@@ -88,11 +92,11 @@ TEST(WriteArchive, SmallFilesShareTheFloppyAndTheDiskNumberRunsOn) {
   EXPECT_EQ(rig.shelf.Files(first), (std::vector<std::string>{"a.txt.gz", "b.txt.gz", "c.gz.1"}));
   // Two whole files and one piece were written before the prompt: disk 4.
   ASSERT_FALSE(rig.user.Texts().empty());
-  EXPECT_EQ(rig.user.Texts()[0], "Prochaine disquette ,insérer la disquette 4");
+  EXPECT_EQ(rig.user.Texts()[0], DiskPrompt(texts::kReasonNextDisk, 4));
   EXPECT_EQ(rig.shelf.Free(first), 0);
-  EXPECT_EQ(rig.Lines()[0], a + " Compression Ecriture ok");
-  EXPECT_EQ(rig.Lines()[1], b + " Compression Ecriture ok");
-  EXPECT_EQ(rig.Lines()[2], c + " Ecriture .1 .2 .3 ok");
+  EXPECT_EQ(rig.Lines()[0], WrittenLine(a, true, ""));
+  EXPECT_EQ(rig.Lines()[1], WrittenLine(b, true, ""));
+  EXPECT_EQ(rig.Lines()[2], WrittenLine(c, false, Pieces(1, 3)));
 }
 
 // After a file's last piece the next file goes onto the same floppy when it
@@ -103,10 +107,8 @@ TEST(WriteArchive, NextFileAfterTheLastPiece) {
     std::vector<std::string> secondFloppy;
     std::vector<std::string> prompts;
   } cases[] = {
-      {2000, {"big.gz.2", "small.gz"}, {"Prochaine disquette ,insérer la disquette 2"}},
-      {500,
-       {"big.gz.2"},
-       {"Prochaine disquette ,insérer la disquette 2", "Taille insuffisante de la disquette ,insérer la disquette 3"}},
+      {2000, {"big.gz.2", "small.gz"}, {DiskPrompt(texts::kReasonNextDisk, 2)}},
+      {500, {"big.gz.2"}, {DiskPrompt(texts::kReasonNextDisk, 2), DiskPrompt(texts::kReasonDiskTooSmall, 3)}},
   };
   for (const Case& c : cases) {
     SpanRig rig;
@@ -120,7 +122,7 @@ TEST(WriteArchive, NextFileAfterTheLastPiece) {
     EXPECT_EQ(rig.shelf.Files(1), c.secondFloppy);
     EXPECT_EQ(rig.user.Texts(), c.prompts);
     EXPECT_EQ(rig.shelf.Holding("small.gz") >= 0, true);
-    EXPECT_EQ(rig.Lines().back(), small + " Ecriture ok");
+    EXPECT_EQ(rig.Lines().back(), WrittenLine(small, false, ""));
   }
 }
 
@@ -134,9 +136,10 @@ TEST(WriteArchive, DroppedGzFilesAreWrittenUnchanged) {
   EXPECT_EQ(rig.shelf.Files(f), std::vector<std::string>{"rapport.GZ"});
   EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(f, "rapport.GZ")), gz);
   // A 0-byte file is no archive: it is refused in red, never "ok" for nothing on the floppy.
-  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{upper + " Ecriture ok", empty + " Ecriture " + empty +
-                                                                               " est vide (0 octet), ce n'est pas une "
-                                                                               "archive : rien n'est écrit"}));
+  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{
+                             WrittenLine(upper, false, ""),
+                             empty + " " + texts::kSpanWriting +
+                                 kvtest::WithoutLineFeed(kvtest::Filled(texts::kEmptyFileNotWritten, empty.c_str()))}));
   EXPECT_TRUE(rig.user.Boxes().empty());
 }
 
@@ -148,8 +151,8 @@ TEST(WriteArchive, CancelAtNextFloppyLeavesPieceOneAndStopsTheDrop) {
   rig.user.At(1, kv::kIdCancel);
   rig.Drop({big, next});
   EXPECT_EQ(rig.shelf.Files(f), std::vector<std::string>{"big.gz.1"});
-  EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{"Prochaine disquette ,insérer la disquette 2"});
-  EXPECT_EQ(rig.AllText(), big + " Ecriture .1 annulé\n");
+  EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{DiskPrompt(texts::kReasonNextDisk, 2)});
+  EXPECT_EQ(rig.AllText(), big + " " + texts::kSpanWriting + Pieces(1, 1) + texts::kSpanCancelled + "\n");
   EXPECT_EQ(rig.shelf.Holding("next.gz"), -1);
 }
 
@@ -160,8 +163,8 @@ TEST(WriteArchive, CancelAtARetryPromptStopsTheDrop) {
   rig.InsertBlank(1000);
   rig.user.At(1, kv::kIdCancel);
   rig.Drop({a, b});
-  EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{"Taille insuffisante de la disquette ,insérer la disquette 1"});
-  EXPECT_EQ(rig.AllText(), a + " Ecriture annulé\n");
+  EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{DiskPrompt(texts::kReasonDiskTooSmall, 1)});
+  EXPECT_EQ(rig.AllText(), a + " " + texts::kSpanWriting + texts::kSpanCancelled + "\n");
   EXPECT_TRUE(rig.Snapshot().empty());
 }
 
@@ -176,9 +179,10 @@ TEST(WriteArchive, FailuresOfOneFileLetTheNextFollow) {
   EXPECT_EQ(rig.shelf.Files(f), std::vector<std::string>{"good.gz"});
   std::string text = rig.AllText();
   EXPECT_NE(text.find(missing + " Compression impossible d'ouvrir " + missing + " en lecture"), std::string::npos);
-  EXPECT_NE(text.find(missingGz + " Ecriture Impossible d'ouvrir le fichier \n"), std::string::npos);
-  EXPECT_NE(text.find("chemin trop long"), std::string::npos);
-  EXPECT_EQ(rig.Lines().back(), good + " Ecriture ok");
+  EXPECT_NE(text.find(missingGz + " " + texts::kSpanWriting + texts::kCannotOpenFile), std::string::npos);
+  const std::string longTarget = "a:\\" + std::string(253, 'n') + ".gz";
+  EXPECT_NE(text.find(kvtest::Filled(texts::kPathTooLongNothingWritten, 255, longTarget.c_str())), std::string::npos);
+  EXPECT_EQ(rig.Lines().back(), WrittenLine(good, false, ""));
 }
 
 TEST(WriteArchive, FloppyNeverHoldsMoreThanItsFreeSpace) {
@@ -191,7 +195,7 @@ TEST(WriteArchive, FloppyNeverHoldsMoreThanItsFreeSpace) {
   for (int i = 0; i < rig.shelf.Count(); ++i) EXPECT_LE(rig.shelf.Used(i), rig.shelf.Capacity(i)) << i;
   EXPECT_TRUE(rig.shelf.Files(1).empty());  // the 1023-byte floppy is refused
   EXPECT_EQ(rig.shelf.Used(2), 1024);
-  EXPECT_EQ(rig.Lines().back().substr(rig.Lines().back().size() - 2), "ok");
+  EXPECT_EQ(rig.Lines().back().substr(rig.Lines().back().size() - 2), kvtest::Ok());
 }
 
 TEST(WorkArchive, TempThenTmpThenDriveC) {

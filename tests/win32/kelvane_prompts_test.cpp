@@ -15,6 +15,7 @@
 #include "sim/files.h"
 #include "sim/floppy.h"
 #include "tests/support/span_rig.h"
+#include "tests/support/span_texts.h"
 #include "window_helpers.h"
 
 namespace {
@@ -85,12 +86,11 @@ TEST_F(KelvanePromptsTest, ALongPieceNameIsShownWholeAndTheReadingGoesOn) {
   kvtest::FloppyShelf shelf(tmp / "shelf");
   int first = shelf.Add("disk-1", 1457664);
   int second = shelf.Add("disk-2", 1457664);
-  const char kAsk[] = "Prochain fichier ,insérer la disquette contenant ";
   // The longest name whose piece still has a path that Windows takes.
   size_t stem = 259 - shelf.Folder(first).size() - 1 - std::strlen(".gz.2");
   std::string name(stem, 'r');
   std::string piece2 = "a:\\" + name + ".gz.2";
-  ASSERT_GT(std::strlen(kAsk) + piece2.size(), 255u);
+  ASSERT_GT(kvtest::PiecePrompt(texts::kReasonNextFile, piece2).size(), 255u);
 
   std::string data = kvtest::MakeBytes(20000, 7, false);
   std::string raw = tmp / "raw", gz = tmp / "raw.gz";
@@ -123,12 +123,12 @@ TEST_F(KelvanePromptsTest, ALongPieceNameIsShownWholeAndTheReadingGoesOn) {
   SendMessageA(form->LireKelvane->Handle(), BM_CLICK, 0, 0);
 
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].caption, "Insérer une autre disquette S.V.P.");
-  EXPECT_EQ(seen[0].text, kAsk + piece2);
+  EXPECT_EQ(seen[0].caption, texts::kInsertAnotherDiskCaption);
+  EXPECT_EQ(seen[0].text, kvtest::PiecePrompt(texts::kReasonNextFile, piece2));
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(dest, name)), data);
   ASSERT_GT(form->Sortie->Lines()->Count(), 0);
   EXPECT_EQ(form->Sortie->Lines()->Get(form->Sortie->Lines()->Count() - 1),
-            "a:\\" + name + ".gz Lecture .1 .2 Décompression ok");
+            kvtest::ReadLine("a:\\" + name + ".gz", kvtest::Pieces(1, 2)));
 }
 
 }  // namespace
