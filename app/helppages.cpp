@@ -13,6 +13,7 @@
 #include "platform/openurl.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "texts/app.h"
 #include "vcl/win32/forms.h"
 
 namespace {
@@ -112,11 +113,7 @@ std::string HelpFolder() {
   return cut == std::string::npos ? std::string(".") : own.substr(0, cut);
 }
 
-std::string HelpUnavailableText(const std::string& folder) {
-  return "Impossible d'afficher l'aide : ni la fenêtre d'aide ni un navigateur n'ont pu être ouverts.\n"
-         "Les pages de l'aide sont dans le dossier :\n" +
-         folder;
-}
+std::string HelpUnavailableText(const std::string& folder) { return texts::kAppHelpUnavailable + folder; }
 
 bool ShowHelp(void* ownerWindow, int context) {
   if (HelpWindowCanRender() && Application->ShowHelpFile(kHelpContext, context)) return true;

@@ -9,6 +9,7 @@
 #include "platform/drivea.h"
 #include "platform/file.h"
 #include "shell/filesdrop.h"
+#include "texts/app.h"
 #include "util/registry.h"
 #include "vcl/win32/forms.h"
 #include "vcl/win32/menus.h"
@@ -38,9 +39,9 @@ const std::string& Folder() { return InUse(); }
 void Use(const std::string& folder, TRegistry& registry) {
   SetDrive(folder);
   if (folder.empty())
-    ConsoleOut.Print("disquettes lues et écrites sur le lecteur A:\n");
+    ConsoleOut.Print(texts::kAppUsingDriveA);
   else
-    ConsoleOut.Print("disquettes lues et écrites en images de disquette dans %s\n", folder.c_str());
+    ConsoleOut.Print(texts::kAppUsingImages, folder.c_str());
   if (!registry.OpenKey(history::kKey, true)) return;
   if (folder.empty())
     registry.DeleteValue(kValueName);
@@ -50,12 +51,11 @@ void Use(const std::string& folder, TRegistry& registry) {
 }
 
 void Install(TForm* owner, TMenuItem* menu, TRegistry& registry) {
-  TMenuItem* images = menu->Add("Utiliser des &images de disquette…");
-  TMenuItem* driveA = menu->Add("Utiliser le &lecteur A:");
+  TMenuItem* images = menu->Add(texts::kAppMenuUseImages);
+  TMenuItem* driveA = menu->Add(texts::kAppMenuUseDriveA);
   images->OnClick = [owner, &registry](TObject*) {
     char path[300] = "";
-    if (BrowseForFolder(owner, "Dossier des images de disquette (NOM-1.img, NOM-2.img…)", path, nullptr) && path[0])
-      Use(path, registry);
+    if (BrowseForFolder(owner, texts::kAppImagesBrowseTitle, path, nullptr) && path[0]) Use(path, registry);
   };
   driveA->OnClick = [&registry](TObject*) { Use(std::string(), registry); };
   std::string kept;
@@ -67,12 +67,11 @@ void Install(TForm* owner, TMenuItem* menu, TRegistry& registry) {
   }
   if (kept.empty()) return;
   if (!kv::IsDirectory(kept.c_str())) {
-    ConsoleOut.PrintColor(kColorRed, "dossier d'images de disquette introuvable : %s, le lecteur A: est utilisé\n",
-                          kept.c_str());
+    ConsoleOut.PrintColor(kColorRed, texts::kAppImagesFolderMissing, kept.c_str());
     return;
   }
   SetDrive(kept);
-  ConsoleOut.Print("disquettes lues et écrites en images de disquette dans %s\n", kept.c_str());
+  ConsoleOut.Print(texts::kAppUsingImages, kept.c_str());
 }
 
 void NewFlow() {

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "texts/app.h"
+
 namespace {
 
 // A named mutex of the session: its existence tells a run that another one
@@ -10,7 +12,7 @@ namespace {
 const char kMarkName[] = "Kelvane.FenetrePrincipale";
 // The main window: its own window class and its caption.
 const char kFormClass[] = "KelvaneForm";
-const char kFormCaption[] = "Kelvane";
+const char* const kFormCaption = texts::kAppCaption;
 
 HANDLE g_mark = nullptr;
 

@@ -21,14 +21,16 @@
 #include "span/recovery_span.h"
 #include "span/verify.h"
 #include "span/workarchive.h"
+#include "texts/app.h"
 #include "version/about.h"
 
 TKelvaneForm* KelvaneForm = nullptr;
 
 namespace {
-const char* const kDropLines[] = {"Lachez ici ", "les fichiers ", "sélectionnés ", "depuis ", "l'explorateur"};
-const char* const kReplaceLines[] = {"Lachez ici ", "le fichier ", "pour lequel", "vous remplacez", "une disquette"};
-const char kDropHint[] = "Pour lire ou écrire les fichiers sélectionnés";
+const char* const kDropLines[] = {texts::kAppDropLine1, texts::kAppDropLine2, texts::kAppDropLine3,
+                                  texts::kAppDropLine4, texts::kAppDropLine5};
+const char* const kReplaceLines[] = {texts::kAppReplaceLine1, texts::kAppReplaceLine2, texts::kAppReplaceLine3,
+                                     texts::kAppReplaceLine4, texts::kAppReplaceLine5};
 const char kDefaultFolder[] = "c:\\windows\\temp";
 // The registry value (beside the history) of "Relire chaque disquette après l'écriture": 1 ticked, 0 not.
 const char kReadBackName[] = "RelireDisquettes";
@@ -43,18 +45,18 @@ constexpr UINT kRunHandedOver = WM_APP + 0x2A0;
 TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   // The form as designed. Menus, buttons and the check box carry mnemonics
   // (Alt+D, Alt+A, Alt+P, Alt+L, Alt+R): the window can be used without a mouse.
-  SetCaption("Kelvane");
+  SetCaption(texts::kAppCaption);
   SetFont("MS Sans Serif", 13);
   SetHelpContext(105);
   MainMenu1 = new TMainMenu(this);
-  Disquettes1 = MainMenu1->Add("&Disquettes");
-  VerifierSerie = Disquettes1->Add("&Vérifier la série de A:");
-  VerifierOrigine = Disquettes1->Add("Vérifier avec le fichier d'&origine…");
-  RelireDisquettes = Disquettes1->Add("&Relire chaque disquette après l'écriture");
-  Reconstruire = Disquettes1->Add("Re&construire une disquette…");
-  Help1 = MainMenu1->Add("&Aide");
-  AideIndex = Help1->Add("&Index");
-  AideAPropos = Help1->Add("&A propos...");
+  Disquettes1 = MainMenu1->Add(texts::kAppMenuFloppies);
+  VerifierSerie = Disquettes1->Add(texts::kAppMenuVerifySet);
+  VerifierOrigine = Disquettes1->Add(texts::kAppMenuVerifyWithOriginal);
+  RelireDisquettes = Disquettes1->Add(texts::kAppMenuReadBack);
+  Reconstruire = Disquettes1->Add(texts::kAppMenuRebuild);
+  Help1 = MainMenu1->Add(texts::kAppMenuHelp);
+  AideIndex = Help1->Add(texts::kAppMenuHelpIndex);
+  AideAPropos = Help1->Add(texts::kAppMenuAbout);
   SetMenu(MainMenu1);
   SetClientSize(527, 307);
   // Never so small that the band's controls are cut: the band whole, with
@@ -72,7 +74,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   Sortie->SetReadOnly(true);
   Sortie->SetWordWrap(false);
   Sortie->SetScrollBars(ssBoth);
-  Sortie->SetHint("Zone d'affichage des résultats");
+  Sortie->SetHint(texts::kAppOutputHint);
   Sortie->SetAlign(alClient);
 
   VoletKelvane = new TPanel(VoletSup);
@@ -91,17 +93,17 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   MemoKelvane->SetReadOnly(true);
   MemoKelvane->SetFontColor(clWindowText);
   for (const char* line : kDropLines) MemoKelvane->Lines()->Add(line);
-  MemoKelvane->SetHint(kDropHint);
+  MemoKelvane->SetHint(texts::kAppDropHint);
   MemoKelvane->SetTabStop(false);
 
   EmplacementBox = new TGroupBox(VoletSup);
   EmplacementBox->SetFont("MS Sans Serif", 11);
   EmplacementBox->SetBounds(152, 8, 209, 81);
-  EmplacementBox->SetCaption("Dossier où ranger les fichiers lus");
+  EmplacementBox->SetCaption(texts::kAppDestinationBox);
 
   ButtonParcourir = new TButton(EmplacementBox);
   ButtonParcourir->SetBounds(8, 48, 57, 25);
-  ButtonParcourir->SetCaption("&Parcourir");
+  ButtonParcourir->SetCaption(texts::kAppBrowseButton);
 
   Emplacement = new TComboBox(EmplacementBox);
   Emplacement->SetBounds(8, 16, 193, 21);
@@ -110,7 +112,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
 
   LireKelvane = new TButton(EmplacementBox);
   LireKelvane->SetBounds(72, 48, 105, 25);
-  LireKelvane->SetCaption("&Lire la disquette A:");
+  LireKelvane->SetCaption(texts::kAppReadButton);
 
   MemoRemplacement = new TMemo(VoletKelvane);
   MemoRemplacement->SetBounds(16, 0, 113, 89);
@@ -118,14 +120,14 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   MemoRemplacement->SetReadOnly(true);
   MemoRemplacement->SetFontColor(clRed);
   for (const char* line : kReplaceLines) MemoRemplacement->Lines()->Add(line);
-  MemoRemplacement->SetHint(kDropHint);
+  MemoRemplacement->SetHint(texts::kAppDropHint);
   MemoRemplacement->SetTabStop(false);
   MemoRemplacement->Hide();
 
   ModeRemplacement = new TCheckBox(VoletSup);
   ModeRemplacement->SetFont("MS Sans Serif", 11);
   ModeRemplacement->SetBounds(152, 104, 209, 17);
-  ModeRemplacement->SetCaption("&Remplacer une disquette");
+  ModeRemplacement->SetCaption(texts::kAppReplaceCheck);
   ModeRemplacement->SetChecked(false);
 
   // Below Sortie, the step under way and its progress bar.
@@ -190,12 +192,12 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   SecoursLabel = new TLabel(VoletSup);
   SecoursLabel->SetFont("MS Sans Serif", 11);
   SecoursLabel->SetBounds(152, 130, 124, 17);
-  SecoursLabel->SetCaption("Disquettes de secours :");
+  SecoursLabel->SetCaption(texts::kAppRecoveryLabel);
   Secours = new TComboBox(VoletSup);
   Secours->SetFont("MS Sans Serif", 11);
   Secours->SetBounds(280, 126, 81, 21);
   for (const char* count : {"0", "1", "2", "3"}) Secours->Items()->Add(count);
-  Secours->SetHint("Disquettes de secours ajoutées à chaque série écrite");
+  Secours->SetHint(texts::kAppRecoveryHint);
   int recovery = 0;
   if (registry_->OpenKey(history::kKey, true)) {
     if (registry_->GetDataType(kRecoveryName) == rdInteger) recovery = registry_->ReadInteger(kRecoveryName);
@@ -336,11 +338,14 @@ void TKelvaneForm::VerifierSerieClick(TObject* /*Sender*/) {
 void TKelvaneForm::VerifierOrigineClick(TObject* /*Sender*/) {
   // The Unicode dialog: a file named in any script comes whole (platform/text.h).
   wchar_t path[MAX_PATH * 4] = L"";
-  const std::wstring title = kv::WideFromText("Fichier d'origine de la série");
+  const std::wstring title = kv::WideFromText(texts::kAppOriginalFileTitle);
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = Handle();
-  ofn.lpstrFilter = L"Tous les fichiers (*.*)\0*.*\0";
+  // Its name, then its pattern, each ended by a null; the string's own null ends the list.
+  std::wstring filter = kv::WideFromText(texts::kAppAllFilesFilter);
+  filter.append(L"\0*.*\0", 5);
+  ofn.lpstrFilter = filter.c_str();
   ofn.lpstrFile = path;
   ofn.nMaxFile = MAX_PATH * 4;
   ofn.lpstrTitle = title.c_str();
@@ -374,7 +379,7 @@ void TKelvaneForm::ButtonParcourirClick(TObject* /*Sender*/) {
   // A confirmed item that is no file-system folder ("My Computer") gives no
   // path: the destination then stays what it was.
   char path[300] = "";
-  if (BrowseForFolder(this, "Sélectionner le dossier où ranger les fichiers lus", path, nullptr) && path[0]) {
+  if (BrowseForFolder(this, texts::kAppDestinationBrowseTitle, path, nullptr) && path[0]) {
     Emplacement->SetCaption(path);
     UpdateHistory();
   }

@@ -12,6 +12,7 @@
 #include "platform/driveproblem.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "texts/app.h"
 #include "util/synchronize.h"
 #include "vcl/win32/forms.h"
 #include "version/about.h"
@@ -43,7 +44,7 @@ int KelvaneStart(void (*beforeRun)(), std::vector<std::string> files) {
   try {
     Application->Initialize();
     Application->SetHelpFile("kelvane.chm");
-    Application->SetTitle("Compression sur disquette");
+    Application->SetTitle(texts::kAppTitle);
     if (!InstallerCheck()) {
       // Files sent while a window is open (Send To, a double-click on an
       // associated file) go to that window, which runs them after its work.
@@ -64,7 +65,7 @@ int KelvaneStart(void (*beforeRun)(), std::vector<std::string> files) {
   } catch (const std::exception& e) {
     Application->ShowException(e.what());
   } catch (...) {
-    Application->ShowException("Erreur inattendue");
+    Application->ShowException(texts::kAppUnexpectedError);
   }
   try {
     Application->DestroyForms();

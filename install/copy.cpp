@@ -6,34 +6,35 @@
 
 #include "install/reports.h"
 #include "platform/file.h"
+#include "texts/install.h"
 
 bool CopyOneFile(const char* source, const char* destination) {
   constexpr int kBufferSize = 32768;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
   if (!buffer) {
-    ReportColor(kColorRed, "erreur reservation buffer\n", "error memory allocation\n");
+    ReportColor(kColorRed, texts::kInstallNoMemoryFr, texts::kInstallNoMemoryEn);
     return false;
   }
   kv::FileHandle in(kv::FileOpenRead(source));
   if (!in.IsOpen()) {
-    ReportColor(kColorRed, "impossible d'ouvrir %s en lecture\n", "Unable to open for reading %s\n", source);
+    ReportColor(kColorRed, texts::kInstallCannotReadFr, texts::kInstallCannotReadEn, source);
     return false;
   }
   kv::FileHandle out(kv::FileCreate(destination));
   if (!out.IsOpen()) {
-    ReportColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", "unable to opent for writting %s\n", destination);
+    ReportColor(kColorRed, texts::kInstallCannotWriteFr, texts::kInstallCannotWriteEn, destination);
     return false;
   }
   for (;;) {
     int got = kv::FileRead(in.Get(), buffer.get(), kBufferSize);
     if (got < 0) {
-      ReportColor(kColorRed, "erreur lecture %s\n", "read error %s\n", source);
+      ReportColor(kColorRed, texts::kInstallReadErrorFr, texts::kInstallReadErrorEn, source);
       return false;
     }
     if (got > 0) {
       int put = kv::FileWrite(out.Get(), buffer.get(), static_cast<unsigned>(got));
       if (put < got) {
-        ReportColor(kColorRed, "erreur écriture %s\n", "write error %s\n", destination);
+        ReportColor(kColorRed, texts::kInstallWriteErrorFr, texts::kInstallWriteErrorEn, destination);
         return false;
       }
     }
@@ -42,7 +43,7 @@ bool CopyOneFile(const char* source, const char* destination) {
   // A failed close of the destination may lose the last bytes written.
   int fd = out.Release();
   if (kv::FileClose(fd) != 0) {
-    ReportColor(kColorRed, "erreur écriture %s\n", "write error %s\n", destination);
+    ReportColor(kColorRed, texts::kInstallWriteErrorFr, texts::kInstallWriteErrorEn, destination);
     return false;
   }
   return true;

@@ -12,6 +12,7 @@
 #include "platform/openurl.h"
 #include "res/resource.h"
 #include "shell/filesdrop.h"
+#include "texts/install.h"
 #include "version/version.h"
 
 TFormInstall* FormInstall = nullptr;
@@ -104,29 +105,29 @@ TFormInstall::TFormInstall(TComponent* owner) : TForm(owner) {
       if (!previousVersion_.empty()) {
         // The version alone, without the "Version=" of the stored caption.
         const std::string previous = StoredVersionText(previousVersion_);
-        ConsoleEnglish.Print("Update from the version %s, ", previous.c_str());
-        ConsoleEnglish.Print("previous %s must be not running.\n", product_.c_str());
-        ConsoleOut.Print("Mise à jour depuis la version %s, ", previous.c_str());
-        ConsoleOut.Print("Veillez à ce que %s soit arrêté.\n", product_.c_str());
+        ConsoleEnglish.Print(texts::kInstallUpdateFromEn, previous.c_str());
+        ConsoleEnglish.Print(texts::kInstallUpdateNotRunningEn, product_.c_str());
+        ConsoleOut.Print(texts::kInstallUpdateFromFr, previous.c_str());
+        ConsoleOut.Print(texts::kInstallUpdateNotRunningFr, product_.c_str());
       }
     } else {
-      ConsoleEnglish.Print("Installation file not found\n");
-      ConsoleOut.Print("Fichier d'installation introuvable\n");
+      ConsoleEnglish.Print(texts::kInstallFileNotFoundEn);
+      ConsoleOut.Print(texts::kInstallFileNotFoundFr);
     }
   } else {
     // 8. Uninstall mode: what is going to go.
-    SetCaption("Desinstallation");
+    SetCaption(texts::kUninstallCaption);
     // What really goes: the installed files, not the user's own beside them.
-    ConsoleEnglish.Print("You are uninstalling %s\n", product_.c_str());
-    ConsoleEnglish.Print("The installed files of the installation folder\n");
-    ConsoleEnglish.Print("menus and registry entry will be deleted\n");
-    ConsoleEnglish.Print("(your own files in that folder stay)\n");
-    ConsoleOut.Print("Vous allez desinstaller %s\n", product_.c_str());
-    ConsoleOut.Print("Les fichiers installés du répertoire d'installation\n");
-    ConsoleOut.Print("et les menus seront supprimés\n");
-    ConsoleOut.Print("ainsi que toute trace dans le registre\n");
-    ConsoleOut.Print("(vos propres fichiers de ce répertoire restent)\n");
-    ButtonInstaller->SetCaption(RadioFrench->Checked() ? "Desinstaller" : "Uninstall");
+    ConsoleEnglish.Print(texts::kUninstallAboutToRemoveEn, product_.c_str());
+    ConsoleEnglish.Print(texts::kUninstallRemovesFilesEn);
+    ConsoleEnglish.Print(texts::kUninstallRemovesMenusEn);
+    ConsoleEnglish.Print(texts::kUninstallKeepsOwnFilesEn);
+    ConsoleOut.Print(texts::kUninstallAboutToRemoveFr, product_.c_str());
+    ConsoleOut.Print(texts::kUninstallRemovesFilesFr);
+    ConsoleOut.Print(texts::kUninstallRemovesMenusFr);
+    ConsoleOut.Print(texts::kUninstallRemovesRegistryFr);
+    ConsoleOut.Print(texts::kUninstallKeepsOwnFilesFr);
+    ButtonInstaller->SetCaption(RadioFrench->Checked() ? texts::kUninstallButtonFr : texts::kUninstallButtonEn);
     ButtonParcourirRepertoire->Hide();
     ButtonParcourirMenu->Hide();
   }
@@ -151,7 +152,7 @@ TFormInstall::~TFormInstall() {
 
 void TFormInstall::BuildControls() {
   SetBorderStyle(bsSingleBorder);
-  SetCaption("Installation");
+  SetCaption(texts::kInstallCaption);
   SetFont("MS Sans Serif", -11);
   SetClientSize(544, 381);
   SetPosition(poDesktopCenter);
@@ -197,13 +198,13 @@ void TFormInstall::BuildControls() {
 
   RadioFrench = new TRadioButton(this);
   RadioFrench->SetBounds(8, 176, 73, 17);
-  RadioFrench->SetCaption("Français");
+  RadioFrench->SetCaption(texts::kInstallFrenchChoice);
   RadioFrench->SetChecked(true);
   RadioFrench->OnClick = [this](TObject* s) { RadioFrenchClick(s); };
 
   RadioEnglish = new TRadioButton(this);
   RadioEnglish->SetBounds(8, 192, 65, 17);
-  RadioEnglish->SetCaption("English");
+  RadioEnglish->SetCaption(texts::kInstallEnglishChoice);
   RadioEnglish->OnClick = [this](TObject* s) { RadioEnglishClick(s); };
 
   for (TMemo** m : {&MemoFrench, &MemoEnglish}) {
@@ -219,9 +220,9 @@ void TFormInstall::BuildControls() {
 
   GroupBox1 = new TGroupBox(this);
   GroupBox1->SetBounds(8, 216, 497, 89);
-  GroupBox1->SetCaption("Répertoires");
+  GroupBox1->SetCaption(texts::kInstallFoldersBoxFr);
 
-  LabelRepertoire = MakeLabel(GroupBox1, 8, 28, 115, 13, "Répertoire d'installation :");
+  LabelRepertoire = MakeLabel(GroupBox1, 8, 28, 115, 13, texts::kInstallFolderLabelFr);
 
   Repertoire = new TEdit(GroupBox1);
   Repertoire->SetBounds(136, 20, 281, 21);
@@ -231,11 +232,11 @@ void TFormInstall::BuildControls() {
   ButtonParcourirRepertoire = new TSpeedButton(GroupBox1);
   ButtonParcourirRepertoire->SetBounds(425, 20, 23, 22);
   ButtonParcourirRepertoire->SetGlyph(FolderGlyph());
-  ButtonParcourirRepertoire->SetHint("Parcourir/Browser");
+  ButtonParcourirRepertoire->SetHint(texts::kInstallBrowseHint);
   ButtonParcourirRepertoire->SetShowHint(true);
   ButtonParcourirRepertoire->OnClick = [this](TObject* s) { ButtonParcourirRepertoireClick(s); };
 
-  Label1 = MakeLabel(GroupBox1, 8, 60, 33, 13, "Menu :");
+  Label1 = MakeLabel(GroupBox1, 8, 60, 33, 13, texts::kInstallMenuLabel);
 
   Menu = new TEdit(GroupBox1);
   Menu->SetBounds(48, 52, 369, 21);
@@ -243,7 +244,7 @@ void TFormInstall::BuildControls() {
   ButtonParcourirMenu = new TSpeedButton(GroupBox1);
   ButtonParcourirMenu->SetBounds(425, 52, 23, 22);
   ButtonParcourirMenu->SetGlyph(FolderGlyph());
-  ButtonParcourirMenu->SetHint("Parcourir/Browser");
+  ButtonParcourirMenu->SetHint(texts::kInstallBrowseHint);
   ButtonParcourirMenu->SetShowHint(true);
   ButtonParcourirMenu->OnClick = [this](TObject* s) { ButtonParcourirMenuClick(s); };
 
@@ -255,13 +256,13 @@ void TFormInstall::BuildControls() {
 
   ButtonCancel = new TButton(this);
   ButtonCancel->SetBounds(320, 320, 75, 25);
-  ButtonCancel->SetCaption("Annuler");
+  ButtonCancel->SetCaption(texts::kInstallCancelFr);
   ButtonCancel->SetCancel(true);
   ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
 
   ButtonInstaller = new TButton(this);
   ButtonInstaller->SetBounds(408, 320, 75, 25);
-  ButtonInstaller->SetCaption("Installer");
+  ButtonInstaller->SetCaption(texts::kInstallButtonFr);
   ButtonInstaller->SetDefault(true);
   ButtonInstaller->OnClick = [this](TObject* s) { ButtonInstallerClick(s); };
 
@@ -317,16 +318,16 @@ bool TFormInstall::IsFrenchSystem() {
 void TFormInstall::RadioFrenchClick(TObject*) {
   MemoFrench->Show();
   MemoEnglish->Hide();
-  LabelRepertoire->SetCaption("Répertoire d'installation :");
-  ButtonCancel->SetCaption("Annuler");
+  LabelRepertoire->SetCaption(texts::kInstallFolderLabelFr);
+  ButtonCancel->SetCaption(texts::kInstallCancelFr);
   std::string c = ButtonInstaller->Caption();
-  if (c == "Install")
-    ButtonInstaller->SetCaption("Installer");
-  else if (c == "Uninstall")
-    ButtonInstaller->SetCaption("Desinstaller");
-  else if (c == "Quit")
-    ButtonInstaller->SetCaption("Quitter");
-  GroupBox1->SetCaption("Répertoires");
+  if (c == texts::kInstallButtonEn)
+    ButtonInstaller->SetCaption(texts::kInstallButtonFr);
+  else if (c == texts::kUninstallButtonEn)
+    ButtonInstaller->SetCaption(texts::kUninstallButtonFr);
+  else if (c == texts::kInstallQuitEn)
+    ButtonInstaller->SetCaption(texts::kInstallQuitFr);
+  GroupBox1->SetCaption(texts::kInstallFoldersBoxFr);
   RadioFrench->SetChecked(true);
   LayOutFolders();
 }
@@ -334,16 +335,16 @@ void TFormInstall::RadioFrenchClick(TObject*) {
 void TFormInstall::RadioEnglishClick(TObject*) {
   MemoFrench->Hide();
   MemoEnglish->Show();
-  LabelRepertoire->SetCaption("Installation folder");
-  ButtonCancel->SetCaption("Cancel");
+  LabelRepertoire->SetCaption(texts::kInstallFolderLabelEn);
+  ButtonCancel->SetCaption(texts::kInstallCancelEn);
   std::string c = ButtonInstaller->Caption();
-  if (c == "Installer")
-    ButtonInstaller->SetCaption("Install");
-  else if (c == "Desinstaller")
-    ButtonInstaller->SetCaption("Uninstall");
-  else if (c == "Quitter")
-    ButtonInstaller->SetCaption("Quit");
-  GroupBox1->SetCaption("Folders");
+  if (c == texts::kInstallButtonFr)
+    ButtonInstaller->SetCaption(texts::kInstallButtonEn);
+  else if (c == texts::kUninstallButtonFr)
+    ButtonInstaller->SetCaption(texts::kUninstallButtonEn);
+  else if (c == texts::kInstallQuitFr)
+    ButtonInstaller->SetCaption(texts::kInstallQuitEn);
+  GroupBox1->SetCaption(texts::kInstallFoldersBoxEn);
   RadioEnglish->SetChecked(true);
   LayOutFolders();
 }
@@ -360,7 +361,7 @@ void TFormInstall::LayOutFolders() {
 
 void TFormInstall::ButtonInstallerClick(TObject*) {
   std::string c = ButtonInstaller->Caption();
-  if (c == "Quitter" || c == "Quit") {
+  if (c == texts::kInstallQuitFr || c == texts::kInstallQuitEn) {
     Close();
     return;
   }
@@ -368,7 +369,7 @@ void TFormInstall::ButtonInstallerClick(TObject*) {
     InstallationProcedure(*this);
   else
     UninstallationProcedure(*this);
-  ButtonInstaller->SetCaption(RadioFrench->Checked() ? "Quitter" : "Quit");
+  ButtonInstaller->SetCaption(RadioFrench->Checked() ? texts::kInstallQuitFr : texts::kInstallQuitEn);
 }
 
 void TFormInstall::ButtonCancelClick(TObject*) { Close(); }
@@ -376,7 +377,7 @@ void TFormInstall::ButtonCancelClick(TObject*) { Close(); }
 void TFormInstall::ButtonParcourirRepertoireClick(TObject*) {
   char title[kInstallPathSize];
   std::snprintf(title, sizeof title,
-                RadioFrench->Checked() ? "Choisir où placer le sous-répertoire %s" : "Choose the folder for %s",
+                RadioFrench->Checked() ? texts::kInstallChooseFolderFr : texts::kInstallChooseFolderEn,
                 product_.c_str());
   // A confirmed item without a file-system path gives none: the edit keeps its text. A folder of any name
   // (platform/text.h) comes whole.
@@ -386,8 +387,7 @@ void TFormInstall::ButtonParcourirRepertoireClick(TObject*) {
 
 void TFormInstall::ButtonParcourirMenuClick(TObject*) {
   char title[kInstallPathSize];
-  std::snprintf(title, sizeof title,
-                RadioFrench->Checked() ? "Choisir où placer le sous-menu %s" : "Choose the menu location for %s",
+  std::snprintf(title, sizeof title, RadioFrench->Checked() ? texts::kInstallChooseMenuFr : texts::kInstallChooseMenuEn,
                 product_.c_str());
   char root[kInstallPathSize];
   GetProgramsMenuFolder(root, sizeof root);

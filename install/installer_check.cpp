@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "texts/install.h"
 
 namespace {
 
@@ -62,9 +63,8 @@ void UninstallBootstrap() {
   if (!iniOk || !exeOk) {
     std::string destination = exeComposed ? std::string(exeCopy) : JoinText(temp.c_str(), "\\", ownName.c_str());
     char text[1024];
-    std::snprintf(text, sizeof text, "Unable to copy/Impossible de copier %s\n vers/to %s\n", own.c_str(),
-                  destination.c_str());
-    kv::ShowMessageBox(text, "Erreur Pré-desinstallation", kv::kMbIconError | kv::kMbOk);
+    std::snprintf(text, sizeof text, texts::kUninstallCannotCopy, own.c_str(), destination.c_str());
+    kv::ShowMessageBox(text, texts::kUninstallBootstrapCaption, kv::kMbIconError | kv::kMbOk);
     return;
   }
 
@@ -74,8 +74,8 @@ void UninstallBootstrap() {
   if (n > 0 && static_cast<size_t>(n) < sizeof command && kv::StartDetached(command)) std::_Exit(0);
   // Not started: the same box as a failed copy, naming the copy that would have run.
   char text[1024];
-  std::snprintf(text, sizeof text, "Unable to start/Impossible de démarrer %s\n", exeCopy);
-  kv::ShowMessageBox(text, "Erreur Pré-desinstallation", kv::kMbIconError | kv::kMbOk);
+  std::snprintf(text, sizeof text, texts::kUninstallCannotStart, exeCopy);
+  kv::ShowMessageBox(text, texts::kUninstallBootstrapCaption, kv::kMbIconError | kv::kMbOk);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "texts/install.h"
 
 std::string ProductKeyPath(const std::string& productName) { return "Software\\Varnix\\" + productName; }
 
@@ -29,7 +30,7 @@ bool CreateFolderChain(const char* text) {
   for (;;) {
     char* sep = std::strchr(path + pos, '\\');
     if (sep) *sep = '\0';
-    if (kv::MakeFolder(path)) ReportPlain("Repertoire %s créé\n", "Folder %s created\n", path);
+    if (kv::MakeFolder(path)) ReportPlain(texts::kInstallFolderCreatedFr, texts::kInstallFolderCreatedEn, path);
     if (!sep) return kv::IsDirectory(path);
     *sep = '\\';
     pos = static_cast<size_t>(sep - path) + 1;
@@ -42,13 +43,12 @@ bool CopyFileList(const char* installFolder, TInstallIni& stream, int64_t* bytes
   char line[kIniLineSize];
   for (int32_t i = 0; i < count && result && !stream.AtEnd(); ++i) {
     if (!ReadSectionLine(stream, line) || !line[0]) continue;
-    ReportPlain("Copie %s ", "Copy %s ", line);
+    ReportPlain(texts::kInstallCopyingFr, texts::kInstallCopyingEn, line);
     InstallPath destination;
     if (!IsNameInsideFolder(line) || !ComposePath(destination, installFolder, "\\", line)) {
       // Refused rather than written outside the install folder or into a cut path.
       std::string named = JoinText(installFolder, "\\", line);
-      ReportColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", "unable to opent for writting %s\n",
-                  named.c_str());
+      ReportColor(kColorRed, texts::kInstallCannotWriteFr, texts::kInstallCannotWriteEn, named.c_str());
       result = false;
     } else {
       result = CopyOneFile(line, destination);
@@ -59,9 +59,9 @@ bool CopyFileList(const char* installFolder, TInstallIni& stream, int64_t* bytes
       if (length > 0) *bytes += length;
     }
     if (result)
-      ReportColor(kColorGreen, "ok\n", "ok\n");
+      ReportColor(kColorGreen, texts::kInstallCopyOkFr, texts::kInstallCopyOkEn);
     else
-      ReportColor(kColorRed, "erreur, protection ou programme actif?\n", "error, protection or active program?\n");
+      ReportColor(kColorRed, texts::kInstallCopyFailedFr, texts::kInstallCopyFailedEn);
   }
   return result;
 }
@@ -100,7 +100,7 @@ bool DeleteFolderFiles(const char* folder, const std::vector<std::string>& insta
   if (!IsOwnFolder(folder, SystemFolders()) || !ComposePath(pattern, folder, "\\*.*")) {
     // Never an empty text, a drive or root, a relative or a dotted path, nor
     // a folder of the system or of its users, nor one that holds them.
-    ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", folder);
+    ReportColor(kColorRed, texts::kUninstallCannotDeleteFr, texts::kUninstallCannotDeleteEn, folder);
     return false;
   }
   bool deletedAll = true;
@@ -118,7 +118,7 @@ bool DeleteFolderFiles(const char* folder, const std::vector<std::string>& insta
       ReportPlain("- %s\n", "- %s\n", path);
     } else {
       std::string named = JoinText(folder, "\\", relative.c_str());
-      ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", named.c_str());
+      ReportColor(kColorRed, texts::kUninstallCannotDeleteFr, texts::kUninstallCannotDeleteEn, named.c_str());
       deletedAll = false;
     }
   }
@@ -129,13 +129,13 @@ bool DeleteFolderFiles(const char* folder, const std::vector<std::string>& insta
   for (const std::string& name : left) {
     std::string path = JoinText(folder, "\\", name.c_str());
     if (kv::IsDirectory(path.c_str())) {
-      ReportPlain("conservé %s (dossier)\n", "kept %s (folder)\n", path.c_str());
+      ReportPlain(texts::kUninstallKeptFolderFr, texts::kUninstallKeptFolderEn, path.c_str());
     } else if (!IsListed(installed, name)) {
-      ReportPlain("conservé %s (pas installé)\n", "kept %s (not installed)\n", path.c_str());
+      ReportPlain(texts::kUninstallKeptNotInstalledFr, texts::kUninstallKeptNotInstalledEn, path.c_str());
     } else {
       std::string plain;
       if (!kv::FindFirstMatch(path.c_str(), 0, plain))
-        ReportPlain("conservé %s (caché ou système)\n", "kept %s (hidden or system)\n", path.c_str());
+        ReportPlain(texts::kUninstallKeptHiddenFr, texts::kUninstallKeptHiddenEn, path.c_str());
     }
   }
   return kv::RemoveFolder(folder);
@@ -184,13 +184,10 @@ bool CanWriteFolder(const std::string& folder) {
   return false;
 }
 
-void ReportRightsMissing() {
-  ReportColor(kColorRed, "droits d'administrateur nécessaires : exécuter en tant qu'administrateur\n",
-              "administrator rights are needed: run as administrator\n");
-}
+void ReportRightsMissing() { ReportColor(kColorRed, texts::kInstallRightsMissingFr, texts::kInstallRightsMissingEn); }
 
 void ReportRegistryProblem() {
-  ReportColor(kColorRed, "problème d'accès à la base de registre\n", "registry base access problem\n");
+  ReportColor(kColorRed, texts::kInstallRegistryProblemFr, texts::kInstallRegistryProblemEn);
 }
 
 // Step 1: the product key and its four values; false when one of them fails.
@@ -258,7 +255,7 @@ bool RightsOrRefusal(TInstallerSide& window, const std::string& install, const s
 
 // A folder the uninstallation may not touch: the report names it and turns red.
 void RefuseFolder(TInstallerSide& window, const std::string& folder) {
-  ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", folder.c_str());
+  ReportColor(kColorRed, texts::kUninstallCannotDeleteFr, texts::kUninstallCannotDeleteEn, folder.c_str());
   window.SetMemosColor(kColorRed);
 }
 
@@ -268,7 +265,7 @@ void InstallationProcedure(TInstallerSide& window) {
   TInstallIni* ini = window.InstallIni();
   if (!ini || !ini->IsOpen()) {
     // Nothing to install: no key, folder or uninstall command is left behind.
-    ReportColor(kColorRed, "Fichier d'installation introuvable\n", "Installation file not found\n");
+    ReportColor(kColorRed, texts::kInstallFileNotFoundFr, texts::kInstallFileNotFoundEn);
     window.SetMemosColor(kColorRed);
     return;
   }
@@ -286,10 +283,9 @@ void InstallationProcedure(TInstallerSide& window) {
   const bool installOk = OwnFolder(installText.c_str(), system, install);
   const bool menuOk = OwnFolder(menuText.c_str(), system, menu);
   if (!installOk)
-    ReportColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", "unable to opent for writting %s\n",
-                installText.c_str());
+    ReportColor(kColorRed, texts::kInstallCannotWriteFr, texts::kInstallCannotWriteEn, installText.c_str());
   if (!menuOk)
-    ReportColor(kColorRed, "impossible de créer le raccourcis %s\n", "unable to create the shortcut %s\n",
+    ReportColor(kColorRed, texts::kInstallCannotCreateShortcutFr, texts::kInstallCannotCreateShortcutEn,
                 menuText.c_str());
   if (!installOk || !menuOk) {
     window.SetMemosColor(kColorRed);
@@ -298,8 +294,8 @@ void InstallationProcedure(TInstallerSide& window) {
   // A negative number of files is no description the installer wrote.
   int32_t files = 0;
   if (ini->PeekCount(files) && files < 0) {
-    ReportColor(kColorRed, "fichier d'installation invalide : nombre de fichiers négatif (%d)\n",
-                "invalid installation file: negative number of files (%d)\n", static_cast<int>(files));
+    ReportColor(kColorRed, texts::kInstallNegativeFileCountFr, texts::kInstallNegativeFileCountEn,
+                static_cast<int>(files));
     window.SetMemosColor(kColorRed);
     return;
   }
@@ -313,15 +309,14 @@ void InstallationProcedure(TInstallerSide& window) {
   bool folders = true;
   for (const std::string* folder : {&install, &menu}) {
     if (CreateFolderChain(folder->c_str())) continue;
-    ReportColor(kColorRed, "impossible de créer le répertoire %s\n", "unable to create the folder %s\n",
-                folder->c_str());
+    ReportColor(kColorRed, texts::kInstallCannotCreateFolderFr, texts::kInstallCannotCreateFolderEn, folder->c_str());
     folders = false;
   }
   // 3. The files.
   int64_t bytes = 0;
   bool outcome = CopyFileList(install.c_str(), *ini, &bytes);
   // 4, 5. The shortcuts.
-  ReportPlain("Création des raccourcis\n", "Create shortcuts\n");
+  ReportPlain(texts::kInstallCreatingShortcutsFr, texts::kInstallCreatingShortcutsEn);
   if (outcome) {
     outcome = CreateShortcutList(menu.c_str(), install.c_str(), *ini);
     char startup[kInstallPathSize];
@@ -337,12 +332,12 @@ void InstallationProcedure(TInstallerSide& window) {
     }
   }
   // 6, 7. The uninstall command.
-  ReportPlain("Enregistrement de la desinstallation\n", "records for desinstallation\n");
+  ReportPlain(texts::kInstallRecordingUninstallFr, texts::kInstallRecordingUninstallEn);
   const bool registered = RegisterUninstaller(product, install, StoredVersionText(window.VersionCaption()), bytes);
   if (!registered) ReportRegistryProblem();
   // 8. The outcome: a registry step that failed is a failed installation too.
   if (outcome && recorded && registered && folders) {
-    ReportPlain("Installation terminée\n", "Installation finished\n");
+    ReportPlain(texts::kInstallFinishedFr, texts::kInstallFinishedEn);
     window.SetMemosColor(kColorLime);
   } else {
     window.SetMemosColor(kColorRed);
@@ -357,13 +352,12 @@ void UninstallationProcedure(TInstallerSide& window) {
 
   // The running program keeps its executable: nothing is done then.
   if (window.ProgramRunning()) {
-    ReportColor(kColorRed, "%s est en cours d'exécution : le fermer puis recommencer\n",
-                "%s is running: close it and try again\n", product.c_str());
+    ReportColor(kColorRed, texts::kUninstallProgramRunningFr, texts::kUninstallProgramRunningEn, product.c_str());
     window.SetMemosColor(kColorRed);
     return;
   }
 
-  ReportPlain("élimination des fichiers :\n", "Remove files :\n");
+  ReportPlain(texts::kUninstallRemovingFilesFr, texts::kUninstallRemovingFilesEn);
   // Nothing at all is done for a folder that is not the program's own (an
   // edited product key naming the Windows folder or a profile), for the
   // install folder as for the menu folder. Each is made absolute once here.
@@ -386,8 +380,7 @@ void UninstallationProcedure(TInstallerSide& window) {
   bool outcome = true;
   if (!kv::IsDirectory(install.c_str())) {
     // Nothing to delete there: the menus and keys still go, but it is no finished uninstallation.
-    ReportColor(kColorRed, "le répertoire %s n'existe pas : aucun fichier supprimé\n",
-                "the folder %s does not exist: no file deleted\n", install.c_str());
+    ReportColor(kColorRed, texts::kUninstallNoFolderFr, texts::kUninstallNoFolderEn, install.c_str());
     outcome = false;
   } else {
     bool allDeleted = false;
@@ -395,14 +388,13 @@ void UninstallationProcedure(TInstallerSide& window) {
     if (!allDeleted) {
       // The program stays: so do its menus, its product key and its uninstall
       // entry, for the user to try again.
-      ReportColor(kColorRed, "désinstallation inachevée : l'entrée de désinstallation est gardée pour recommencer\n",
-                  "uninstall not finished: the uninstall entry is kept to try again\n");
+      ReportColor(kColorRed, texts::kUninstallUnfinishedFr, texts::kUninstallUnfinishedEn);
       window.SetMemosColor(kColorRed);
       return;
     }
   }
 
-  ReportPlain("élimination des menus :\n", "Remove menus :\n");
+  ReportPlain(texts::kUninstallRemovingMenusFr, texts::kUninstallRemovingMenusEn);
   if (described) {
     DeleteShortcutList(*ini, menu.c_str());
     kv::RemoveFolder(menu.c_str());  // only when it is empty now
@@ -412,7 +404,7 @@ void UninstallationProcedure(TInstallerSide& window) {
     DeleteSendToShortcut(window.SendToFolder().c_str());
   }
 
-  ReportPlain("élimination des entrées dans les registres\n", "Remove registry entry\n");
+  ReportPlain(texts::kUninstallRemovingRegistryFr, texts::kUninstallRemovingRegistryEn);
   // Without a product name the paths would name the maker's whole key.
   const bool named = !product.empty();
   if (named) {
@@ -434,16 +426,16 @@ void UninstallationProcedure(TInstallerSide& window) {
     InstallPath name;
     if (!ComposePath(name, user.c_str(), "\\Software\\Varnix\\")) {
       std::string text = JoinText(user.c_str(), "\\Software\\Varnix\\");
-      ReportPlain("-préférences %s\n", "-entry %s\n", text.c_str());
+      ReportPlain(texts::kUninstallUserEntryFr, texts::kUninstallUserEntryEn, text.c_str());
       continue;
     }
-    ReportPlain("-préférences %s\n", "-entry %s\n", name);
+    ReportPlain(texts::kUninstallUserEntryFr, texts::kUninstallUserEntryEn, name);
     InstallPath full;
     if (named && ComposePath(full, name, product.c_str())) kv::RegDeleteKeyTree(kv::RegRoot::kUsers, full);
   }
 
   if (outcome) {
-    ReportPlain("Desinstallation Terminée", "Uninstall finished");
+    ReportPlain(texts::kUninstallFinishedFr, texts::kUninstallFinishedEn);
     window.SetMemosColor(kColorLime);
   } else {
     window.SetMemosColor(kColorRed);

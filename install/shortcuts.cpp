@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/shelllink.h"
 #include "platform/specialfolder.h"
+#include "texts/install.h"
 
 bool SplitShortcutEntry(const char* line, ShortcutEntry& entry) {
   entry = ShortcutEntry();
@@ -50,12 +51,12 @@ void GetProgramFilesFolder(char* buffer, size_t size) {
 
 void GetProgramsMenuFolder(char* buffer, size_t size) {
   static const int numbers[] = {kv::kCsidlCommonPrograms, kv::kCsidlPrograms};
-  DefaultFolder(buffer, size, numbers, 2, "C:\\WINDOWS\\Menu Démarrer\\Programmes");
+  DefaultFolder(buffer, size, numbers, 2, "C:\\WINDOWS\\Menu D\351marrer\\Programmes");
 }
 
 void GetStartupFolder(char* buffer, size_t size) {
   static const int numbers[] = {kv::kCsidlCommonStartup, kv::kCsidlStartup};
-  DefaultFolder(buffer, size, numbers, 2, "C:\\WINDOWS\\Menu Démarrer\\Programmes\\Démarrage");
+  DefaultFolder(buffer, size, numbers, 2, "C:\\WINDOWS\\Menu D\351marrer\\Programmes\\D\351marrage");
 }
 
 void GetSendToFolder(char* buffer, size_t size) {
@@ -86,7 +87,7 @@ bool CreateShortcutList(const char* shortcutFolder, const char* installFolder, T
                                "Varnix");
     if (!made) {
       std::string named = JoinText(shortcutFolder, "\\", entry.name.c_str(), ".lnk");
-      ReportColor(kColorRed, "impossible de créer le raccourcis %s\n", "unable to create the shortcut %s\n",
+      ReportColor(kColorRed, texts::kInstallCannotCreateShortcutFr, texts::kInstallCannotCreateShortcutEn,
                   named.c_str());
       result = false;
     }
@@ -114,7 +115,7 @@ void DeleteShortcutList(TInstallIni& stream, const char* shortcutFolder) {
       ReportPlain("- %s\n", "- %s\n", shortcut);
     } else {
       std::string named = JoinText(shortcutFolder, "\\", entry.name.c_str(), ".lnk");
-      ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", named.c_str());
+      ReportColor(kColorRed, texts::kUninstallCannotDeleteFr, texts::kUninstallCannotDeleteEn, named.c_str());
     }
   }
 }
@@ -126,8 +127,7 @@ bool CreateSendToShortcut(const char* folder, const char* installFolder, const c
               CreateShortcut(installFolder, target, shortcut, nullptr, "Varnix");
   if (!made) {
     std::string named = JoinText(folder, "\\", kSendToShortcutName, ".lnk");
-    ReportColor(kColorRed, "impossible de créer le raccourcis %s\n", "unable to create the shortcut %s\n",
-                named.c_str());
+    ReportColor(kColorRed, texts::kInstallCannotCreateShortcutFr, texts::kInstallCannotCreateShortcutEn, named.c_str());
   }
   return made;
 }
@@ -138,5 +138,5 @@ void DeleteSendToShortcut(const char* folder) {
   if (kv::RemoveFile(shortcut))
     ReportPlain("- %s\n", "- %s\n", shortcut);
   else
-    ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", shortcut);
+    ReportColor(kColorRed, texts::kUninstallCannotDeleteFr, texts::kUninstallCannotDeleteEn, shortcut);
 }

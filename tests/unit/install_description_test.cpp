@@ -124,16 +124,16 @@ TEST_F(Copy, ReportsAFailureToOpenInBothLanguages) {
   fs::path src = root_ / "missing.exe", dst = root_ / "copy.exe";
   EXPECT_FALSE(CopyOneFile(P(src).c_str(), P(dst).c_str()));
   EXPECT_FALSE(fs::exists(dst));
-  EXPECT_EQ(french_.Items(), std::vector<std::string>{"impossible d'ouvrir " + P(src) + " en lecture"});
-  EXPECT_EQ(english_.Items(), std::vector<std::string>{"Unable to open for reading " + P(src)});
+  EXPECT_EQ(french_.Items(), std::vector<std::string>{ReportLine(texts::kInstallCannotReadFr, P(src).c_str())});
+  EXPECT_EQ(english_.Items(), std::vector<std::string>{ReportLine(texts::kInstallCannotReadEn, P(src).c_str())});
 
   french_.Clear();
   english_.Clear();
   WriteFile(src, "data");
   fs::path bad = root_ / "no such folder" / "copy.exe";
   EXPECT_FALSE(CopyOneFile(P(src).c_str(), P(bad).c_str()));
-  EXPECT_EQ(french_.Items(), std::vector<std::string>{"impossible d'ouvrir " + P(bad) + " en ecriture"});
-  EXPECT_EQ(english_.Items(), std::vector<std::string>{"unable to opent for writting " + P(bad)});
+  EXPECT_EQ(french_.Items(), std::vector<std::string>{ReportLine(texts::kInstallCannotWriteFr, P(bad).c_str())});
+  EXPECT_EQ(english_.Items(), std::vector<std::string>{ReportLine(texts::kInstallCannotWriteEn, P(bad).c_str())});
 }
 
 TEST_F(Copy, ReportsMadeBeforeTheSinksAreBoundAreLost) {
@@ -147,11 +147,15 @@ TEST_F(Copy, ReportsMadeBeforeTheSinksAreBoundAreLost) {
 }
 
 TEST_F(Copy, ReportPairSendsEachLanguageToItsMemo) {
-  ReportPlain("Copie %s ", "Copy %s ", "a.txt");
-  ReportColor(kColorGreen, "ok\n", "ok\n");
-  ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", "b");
-  EXPECT_EQ(french_.Items(), (std::vector<std::string>{"Copie a.txt ok", "impossible de d\xE9truire b"}));
-  EXPECT_EQ(english_.Items(), (std::vector<std::string>{"Copy a.txt ok", "unable to delete b"}));
+  ReportPlain(texts::kInstallCopyingFr, texts::kInstallCopyingEn, "a.txt");
+  ReportColor(kColorGreen, texts::kInstallCopyOkFr, texts::kInstallCopyOkEn);
+  ReportColor(kColorRed, texts::kUninstallCannotDeleteFr, texts::kUninstallCannotDeleteEn, "b");
+  EXPECT_EQ(french_.Items(), (std::vector<std::string>{
+                                 ReportLine(texts::kInstallCopyingFr, "a.txt") + ReportLine(texts::kInstallCopyOkFr),
+                                 ReportLine(texts::kUninstallCannotDeleteFr, "b")}));
+  EXPECT_EQ(english_.Items(), (std::vector<std::string>{
+                                  ReportLine(texts::kInstallCopyingEn, "a.txt") + ReportLine(texts::kInstallCopyOkEn),
+                                  ReportLine(texts::kUninstallCannotDeleteEn, "b")}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "install/reports.h"
+#include "texts/install.h"
 #include "util/strings.h"
 
 namespace installtest {
@@ -25,6 +27,26 @@ inline std::string Section(const std::vector<std::string>& lines, int32_t count 
   for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
   for (const std::string& l : lines) out += l + "\n";
   return out;
+}
+
+// A text of texts/install.def formatted with `args` (C strings and numbers), as the program formats it.
+template <class... Args>
+std::string FormatText(const char* text, Args... args) {
+  if constexpr (sizeof...(Args) == 0) {
+    return text;
+  } else {
+    char formatted[TConsole::kMessageSize];
+    std::snprintf(formatted, sizeof formatted, text, args...);
+    return formatted;
+  }
+}
+
+// The same as its memo line reads: without the line feed that ends it.
+template <class... Args>
+std::string ReportLine(const char* text, Args... args) {
+  std::string line = FormatText(text, args...);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
 }
 
 inline void WriteFile(const fs::path& path, const std::string& bytes) {

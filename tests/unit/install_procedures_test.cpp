@@ -152,21 +152,22 @@ TEST_F(Procedures, InstallsFilesKeysAndTheUninstallCommand) {
 
   // The course of the installation, in order (the install folder's parent existed).
   const std::vector<std::string>& e = english_.Items();
-  EXPECT_TRUE(Contains(e, "Folder " + Bs(w_.install) + " created"));
-  EXPECT_FALSE(Contains(e, "Folder " + Bs(P(root_ / "Programs")) + " created"));
+  EXPECT_TRUE(Contains(e, ReportLine(texts::kInstallFolderCreatedEn, Bs(w_.install).c_str())));
+  EXPECT_FALSE(Contains(e, ReportLine(texts::kInstallFolderCreatedEn, Bs(P(root_ / "Programs")).c_str())));
   auto at = [&](const std::string& line) { return std::find(e.begin(), e.end(), line) - e.begin(); };
-  EXPECT_LT(at("Copy " + Exe() + " ok"), at("Copy install.ini ok"));
-  EXPECT_LT(at("Copy install.ini ok"), at("Copy kelvane.chm ok"));
-  EXPECT_LT(at("Copy kelvane.chm ok"), at("Create shortcuts"));
-  EXPECT_LT(at("Create shortcuts"), at("records for desinstallation"));
-  EXPECT_EQ(e.back(), "Installation finished");
-  EXPECT_EQ(french_.Items().back(),
-            "Installation termin\xE9"
-            "e");
-  EXPECT_TRUE(Contains(french_.Items(), "Copie " + Exe() + " ok"));
-  EXPECT_TRUE(Contains(french_.Items(),
-                       "Cr\xE9"
-                       "ation des raccourcis"));
+  auto copied = [](const char* copying, const char* ok, const std::string& name) {
+    return ReportLine(copying, name.c_str()) + ReportLine(ok);
+  };
+  const char* const copy = texts::kInstallCopyingEn;
+  const char* const ok = texts::kInstallCopyOkEn;
+  EXPECT_LT(at(copied(copy, ok, Exe())), at(copied(copy, ok, "install.ini")));
+  EXPECT_LT(at(copied(copy, ok, "install.ini")), at(copied(copy, ok, "kelvane.chm")));
+  EXPECT_LT(at(copied(copy, ok, "kelvane.chm")), at(ReportLine(texts::kInstallCreatingShortcutsEn)));
+  EXPECT_LT(at(ReportLine(texts::kInstallCreatingShortcutsEn)), at(ReportLine(texts::kInstallRecordingUninstallEn)));
+  EXPECT_EQ(e.back(), ReportLine(texts::kInstallFinishedEn));
+  EXPECT_EQ(french_.Items().back(), ReportLine(texts::kInstallFinishedFr));
+  EXPECT_TRUE(Contains(french_.Items(), copied(texts::kInstallCopyingFr, texts::kInstallCopyOkFr, Exe())));
+  EXPECT_TRUE(Contains(french_.Items(), ReportLine(texts::kInstallCreatingShortcutsFr)));
 }
 
 TEST_F(Procedures, FolderChainReportsOnlyTheFoldersItMade) {
@@ -178,10 +179,11 @@ TEST_F(Procedures, FolderChainReportsOnlyTheFoldersItMade) {
   CreateFolderChain(mixed.c_str());
   EXPECT_TRUE(fs::is_directory(root_ / "a" / "b" / "c"));
   std::string base = Bs(P(root_));
-  EXPECT_EQ(english_.Items(),
-            (std::vector<std::string>{"Folder " + base + "\\a created", "Folder " + base + "\\a\\b created",
-                                      "Folder " + base + "\\a\\b\\c created"}));
-  EXPECT_EQ(french_.Items()[0], "Repertoire " + base + "\\a cr\xE9\xE9");
+  auto created = [&](const char* text, const char* below) { return ReportLine(text, (base + below).c_str()); };
+  EXPECT_EQ(english_.Items(), (std::vector<std::string>{created(texts::kInstallFolderCreatedEn, "\\a"),
+                                                        created(texts::kInstallFolderCreatedEn, "\\a\\b"),
+                                                        created(texts::kInstallFolderCreatedEn, "\\a\\b\\c")}));
+  EXPECT_EQ(french_.Items()[0], created(texts::kInstallFolderCreatedFr, "\\a"));
 }
 
 TEST_F(Procedures, AFailedCopyStopsTheListAndTheShortcuts) {
@@ -195,12 +197,13 @@ TEST_F(Procedures, AFailedCopyStopsTheListAndTheShortcuts) {
   EXPECT_FALSE(fs::exists(fs::path(w_.menu) / "Kelvane.lnk"));
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
   const std::vector<std::string>& e = english_.Items();
-  EXPECT_TRUE(Contains(e, "Copy missing.txt Unable to open for reading missing.txt"));
-  EXPECT_TRUE(Contains(e, "error, protection or active program?"));
-  EXPECT_TRUE(Contains(french_.Items(), "erreur, protection ou programme actif?"));
-  EXPECT_FALSE(Contains(e, "Copy b.txt ok"));
-  EXPECT_TRUE(Contains(e, "Create shortcuts"));
-  EXPECT_NE(e.back(), "Installation finished");
+  EXPECT_TRUE(Contains(
+      e, ReportLine(texts::kInstallCopyingEn, "missing.txt") + ReportLine(texts::kInstallCannotReadEn, "missing.txt")));
+  EXPECT_TRUE(Contains(e, ReportLine(texts::kInstallCopyFailedEn)));
+  EXPECT_TRUE(Contains(french_.Items(), ReportLine(texts::kInstallCopyFailedFr)));
+  EXPECT_FALSE(Contains(e, ReportLine(texts::kInstallCopyingEn, "b.txt") + ReportLine(texts::kInstallCopyOkEn)));
+  EXPECT_TRUE(Contains(e, ReportLine(texts::kInstallCreatingShortcutsEn)));
+  EXPECT_NE(e.back(), ReportLine(texts::kInstallFinishedEn));
   // The uninstaller is registered all the same.
   EXPECT_TRUE(kv::RegKeyExists(RegRoot::kLocalMachine, UninstallKeyPath(w_.product).c_str()));
 }
@@ -217,8 +220,9 @@ TEST_F(Procedures, NamesThatLeaveTheInstallFolderOrOverflowAreRefused) {
     Dist({"outside.txt"}, Section({c.name}));
     EXPECT_FALSE(CopyFileList(w_.install.c_str(), w_.ini));
     ASSERT_EQ(english_.Items().size(), 2u);
-    EXPECT_EQ(english_.Items()[0], "Copy " + c.name + " unable to opent for writting " + w_.install + "\\" + c.name);
-    EXPECT_EQ(english_.Items()[1], "error, protection or active program?");
+    EXPECT_EQ(english_.Items()[0], ReportLine(texts::kInstallCopyingEn, c.name.c_str()) +
+                                       ReportLine(texts::kInstallCannotWriteEn, (w_.install + "\\" + c.name).c_str()));
+    EXPECT_EQ(english_.Items()[1], ReportLine(texts::kInstallCopyFailedEn));
   }
   EXPECT_FALSE(fs::exists(root_ / "Programs" / "outside.txt"));
 }
@@ -244,15 +248,16 @@ TEST_F(Procedures, AnEmptyFileSectionStillMakesTheShortcuts) {
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
 #else
   // No link object on this platform: the shortcut fails in red.
-  EXPECT_TRUE(Contains(english_.Items(), "unable to create the shortcut " + w_.menu + "\\Kelvane.lnk"));
+  EXPECT_TRUE(Contains(english_.Items(),
+                       ReportLine(texts::kInstallCannotCreateShortcutEn, (w_.menu + "\\Kelvane.lnk").c_str())));
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
 #endif
 }
 
 TEST_F(Procedures, WithoutTheDescriptionFileNothingIsInstalled) {
   InstallationProcedure(w_);
-  EXPECT_EQ(english_.Items(), std::vector<std::string>{"Installation file not found"});
-  EXPECT_EQ(french_.Items(), std::vector<std::string>{"Fichier d'installation introuvable"});
+  EXPECT_EQ(english_.Items(), std::vector<std::string>{ReportLine(texts::kInstallFileNotFoundEn)});
+  EXPECT_EQ(french_.Items(), std::vector<std::string>{ReportLine(texts::kInstallFileNotFoundFr)});
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
   EXPECT_FALSE(fs::exists(w_.install));
   EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str()));
@@ -312,7 +317,7 @@ TEST_F(Procedures, UninstallRemovesFilesShortcutsAndKeys) {
 #endif
   }
 
-  std::vector<std::string> en = {"Remove files :", "- " + w_.install + "\\" + Exe(),
+  std::vector<std::string> en = {ReportLine(texts::kUninstallRemovingFilesEn), "- " + w_.install + "\\" + Exe(),
                                  "- " + w_.install + "\\install.ini"};
   const std::vector<std::string>& e = english_.Items();
   ASSERT_GE(e.size(), 3u);
@@ -323,23 +328,21 @@ TEST_F(Procedures, UninstallRemovesFilesShortcutsAndKeys) {
   EXPECT_EQ(e[0], en[0]);
   EXPECT_EQ(removed, std::vector<std::string>(en.begin() + 1, en.end()));
   std::vector<std::string> rest(e.begin() + 3, e.end());
-  std::vector<std::string> tail = {"Remove menus :", "- " + w_.menu + "\\Kelvane.lnk", "- " + w_.menu + "\\Aide.lnk"};
+  std::vector<std::string> tail = {ReportLine(texts::kUninstallRemovingMenusEn), "- " + w_.menu + "\\Kelvane.lnk",
+                                   "- " + w_.menu + "\\Aide.lnk"};
 #ifdef _WIN32
   // The Send To shortcut that the installation made goes with the others.
   tail.push_back("- " + w_.sendTo + "\\Kelvane (disquette A:).lnk");
 #endif
-  tail.push_back("Remove registry entry");
-  for (const std::string& u : users) tail.push_back("-entry " + u + "\\Software\\Varnix\\");
-  tail.push_back("Uninstall finished");
+  tail.push_back(ReportLine(texts::kUninstallRemovingRegistryEn));
+  for (const std::string& u : users)
+    tail.push_back(ReportLine(texts::kUninstallUserEntryEn, (u + "\\Software\\Varnix\\").c_str()));
+  tail.push_back(ReportLine(texts::kUninstallFinishedEn));
   EXPECT_EQ(rest, tail);
-  EXPECT_EQ(french_.Items().back(),
-            "Desinstallation Termin\xE9"
-            "e");
-  EXPECT_TRUE(Contains(french_.Items(),
-                       "-pr\xE9"
-                       "f\xE9rences " +
-                           users[0] + "\\Software\\Varnix\\"));
-  EXPECT_TRUE(Contains(french_.Items(), "\xE9limination des fichiers :"));
+  EXPECT_EQ(french_.Items().back(), ReportLine(texts::kUninstallFinishedFr));
+  EXPECT_TRUE(
+      Contains(french_.Items(), ReportLine(texts::kUninstallUserEntryFr, (users[0] + "\\Software\\Varnix\\").c_str())));
+  EXPECT_TRUE(Contains(french_.Items(), ReportLine(texts::kUninstallRemovingFilesFr)));
   EXPECT_TRUE(ConsoleOut.LineOpen());  // the last message has no line feed
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
 }
@@ -369,15 +372,18 @@ TEST_F(Procedures, UninstallDeletesOnlyWhatWasInstalledAndSaysWhatStays) {
 
   const std::string i = w_.install;
   const std::vector<std::string>& e = english_.Items();
-  for (const std::string& line : {"- " + i + "\\a.txt", "- " + i + "\\doc\\aide.txt", "- " + i + "\\install.ini",
-                                  "- " + i + "\\" + Exe(), "kept " + i + "\\notes de marie.txt (not installed)",
-                                  "kept " + i + "\\sub (folder)", "kept " + i + "\\doc (folder)"})
+  for (const std::string& line :
+       {"- " + i + "\\a.txt", "- " + i + "\\doc\\aide.txt", "- " + i + "\\install.ini", "- " + i + "\\" + Exe(),
+        ReportLine(texts::kUninstallKeptNotInstalledEn, (i + "\\notes de marie.txt").c_str()),
+        ReportLine(texts::kUninstallKeptFolderEn, (i + "\\sub").c_str()),
+        ReportLine(texts::kUninstallKeptFolderEn, (i + "\\doc").c_str())})
     EXPECT_TRUE(Contains(e, line)) << line;
-  EXPECT_TRUE(Contains(french_.Items(), "conserv\xE9 " + i + "\\notes de marie.txt (pas install\xE9)"));
-  EXPECT_TRUE(Contains(french_.Items(), "conserv\xE9 " + i + "\\sub (dossier)"));
+  EXPECT_TRUE(
+      Contains(french_.Items(), ReportLine(texts::kUninstallKeptNotInstalledFr, (i + "\\notes de marie.txt").c_str())));
+  EXPECT_TRUE(Contains(french_.Items(), ReportLine(texts::kUninstallKeptFolderFr, (i + "\\sub").c_str())));
   // Nothing is said of the missing file; no line is red but the failures'.
   for (const std::string& line : e) EXPECT_EQ(line.find("absent"), std::string::npos) << line;
-  EXPECT_EQ(e.back(), "Uninstall finished");
+  EXPECT_EQ(e.back(), ReportLine(texts::kUninstallFinishedEn));
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
 }
 
@@ -403,7 +409,9 @@ TEST_F(Procedures, UninstallRefusesASystemFolderOrOneAboveIt) {
     w_.ini.Close();
     ASSERT_TRUE(w_.ini.Open("install.ini"));
     UninstallationProcedure(w_);
-    EXPECT_EQ(english_.Items(), (std::vector<std::string>{"Remove files :", "unable to delete " + folder}));
+    EXPECT_EQ(english_.Items(),
+              (std::vector<std::string>{ReportLine(texts::kUninstallRemovingFilesEn),
+                                        ReportLine(texts::kUninstallCannotDeleteEn, folder.c_str())}));
     EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
     for (const char* f : {"explorer.exe", "notepad.exe", "install.ini"})
       EXPECT_EQ(ReadFile(system / f), std::string("sys ") + f);
@@ -431,15 +439,15 @@ TEST_F(Procedures, InstallRefusesFoldersThatAreNotItsOwn) {
   };
   const std::string i = w_.install, m = w_.menu;
   const std::vector<Case> cases = {
-      {"", m, {"unable to opent for writting "}},
-      {"C:", m, {"unable to opent for writting C:"}},
-      {"C:\\", m, {"unable to opent for writting C:\\"}},
-      {"\\", m, {"unable to opent for writting \\"}},
-      {"Kelvane", m, {"unable to opent for writting Kelvane"}},
-      {i, "", {"unable to create the shortcut "}},
-      {i, "C:\\", {"unable to create the shortcut C:\\"}},
-      {i, "Menu\\Kelvane", {"unable to create the shortcut Menu\\Kelvane"}},
-      {"", "", {"unable to opent for writting ", "unable to create the shortcut "}},
+      {"", m, {ReportLine(texts::kInstallCannotWriteEn, "")}},
+      {"C:", m, {ReportLine(texts::kInstallCannotWriteEn, "C:")}},
+      {"C:\\", m, {ReportLine(texts::kInstallCannotWriteEn, "C:\\")}},
+      {"\\", m, {ReportLine(texts::kInstallCannotWriteEn, "\\")}},
+      {"Kelvane", m, {ReportLine(texts::kInstallCannotWriteEn, "Kelvane")}},
+      {i, "", {ReportLine(texts::kInstallCannotCreateShortcutEn, "")}},
+      {i, "C:\\", {ReportLine(texts::kInstallCannotCreateShortcutEn, "C:\\")}},
+      {i, "Menu\\Kelvane", {ReportLine(texts::kInstallCannotCreateShortcutEn, "Menu\\Kelvane")}},
+      {"", "", {ReportLine(texts::kInstallCannotWriteEn, ""), ReportLine(texts::kInstallCannotCreateShortcutEn, "")}},
   };
   fs::create_directories(root_ / "cwd");
   for (const Case& c : cases) {
@@ -465,9 +473,7 @@ TEST_F(Procedures, InstallRefusesFoldersThatAreNotItsOwn) {
     EXPECT_FALSE(fs::exists(source_ / "Kelvane.lnk"));
     EXPECT_FALSE(fs::exists(source_ / "Kelvane"));
   }
-  EXPECT_EQ(french_.Items().back(),
-            "impossible de cr\xE9"
-            "er le raccourcis ");
+  EXPECT_EQ(french_.Items().back(), ReportLine(texts::kInstallCannotCreateShortcutFr, ""));
 }
 
 TEST_F(Procedures, UninstallWithoutTheDescriptionFileKeepsTheMenu) {
@@ -479,9 +485,9 @@ TEST_F(Procedures, UninstallWithoutTheDescriptionFileKeepsTheMenu) {
   EXPECT_FALSE(fs::exists(w_.install));
   const std::vector<std::string>& e = english_.Items();
   ASSERT_GE(e.size(), 3u);
-  EXPECT_EQ(e[0], "Remove files :");
-  EXPECT_EQ(e[1], "Remove menus :");
-  EXPECT_EQ(e[2], "Remove registry entry");
+  EXPECT_EQ(e[0], ReportLine(texts::kUninstallRemovingFilesEn));
+  EXPECT_EQ(e[1], ReportLine(texts::kUninstallRemovingMenusEn));
+  EXPECT_EQ(e[2], ReportLine(texts::kUninstallRemovingRegistryEn));
 }
 
 TEST_F(Procedures, FolderRemovalRefusesRootsAndPathsThatWalkUp) {
@@ -497,7 +503,7 @@ TEST_F(Procedures, FolderRemovalRefusesRootsAndPathsThatWalkUp) {
     SCOPED_TRACE(folder);
     english_.Clear();
     EXPECT_FALSE(DeleteFolderFiles(folder.c_str(), {"keep.txt"}));
-    EXPECT_EQ(english_.Items(), std::vector<std::string>{"unable to delete " + folder});
+    EXPECT_EQ(english_.Items(), std::vector<std::string>{ReportLine(texts::kUninstallCannotDeleteEn, folder.c_str())});
   }
   EXPECT_TRUE(fs::exists(guarded / "keep.txt"));
   // A folder of a proper path is emptied of its plain files only.
@@ -505,7 +511,9 @@ TEST_F(Procedures, FolderRemovalRefusesRootsAndPathsThatWalkUp) {
   EXPECT_FALSE(DeleteFolderFiles(g.c_str(), {"keep.txt"}));
   EXPECT_FALSE(fs::exists(guarded / "keep.txt"));
   EXPECT_TRUE(fs::is_directory(guarded / "inner"));
-  EXPECT_EQ(english_.Items(), (std::vector<std::string>{"- " + g + "\\keep.txt", "kept " + g + "\\inner (folder)"}));
+  EXPECT_EQ(english_.Items(),
+            (std::vector<std::string>{"- " + g + "\\keep.txt",
+                                      ReportLine(texts::kUninstallKeptFolderEn, (g + "\\inner").c_str())}));
   fs::current_path(root_);
   fs::remove(guarded / "inner");
   EXPECT_TRUE(DeleteFolderFiles(g.c_str(), {}));
@@ -542,8 +550,8 @@ TEST_F(Procedures, FoldersWithoutADriveOrOfTheSystemAreRefusedForTheMenuAsForThe
     InstallationProcedure(w_);
     EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
     ASSERT_EQ(english_.Items().size(), 1u);
-    EXPECT_EQ(english_.Items()[0],
-              c.install != i ? "unable to opent for writting " + c.install : "unable to create the shortcut " + c.menu);
+    EXPECT_EQ(english_.Items()[0], c.install != i ? ReportLine(texts::kInstallCannotWriteEn, c.install.c_str())
+                                                  : ReportLine(texts::kInstallCannotCreateShortcutEn, c.menu.c_str()));
     EXPECT_FALSE(ProductKey());
     EXPECT_FALSE(UninstallKey());
     EXPECT_FALSE(fs::exists(i));
@@ -594,7 +602,9 @@ TEST_F(Procedures, TheUninstallerRefusesAProgramOrMenuValueWithoutADrive) {
     w_.colors.clear();
     UninstallationProcedure(w_);
     const std::string refused = c.first != i ? c.first : c.second;
-    EXPECT_EQ(english_.Items(), (std::vector<std::string>{"Remove files :", "unable to delete " + refused}));
+    EXPECT_EQ(english_.Items(),
+              (std::vector<std::string>{ReportLine(texts::kUninstallRemovingFilesEn),
+                                        ReportLine(texts::kUninstallCannotDeleteEn, refused.c_str())}));
     EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
     EXPECT_TRUE(fs::exists(fs::path(i) / Exe()));
     EXPECT_TRUE(ProductKey());
@@ -608,9 +618,10 @@ TEST_F(Procedures, TheUninstallerRefusesWhileTheProgramRuns) {
   InstallForUninstall();
   w_.running = true;
   UninstallationProcedure(w_);
-  EXPECT_EQ(english_.Items(), std::vector<std::string>{w_.product + " is running: close it and try again"});
-  EXPECT_EQ(french_.Items(), std::vector<std::string>{w_.product + " est en cours d'ex\xE9"
-                                                                   "cution : le fermer puis recommencer"});
+  EXPECT_EQ(english_.Items(),
+            std::vector<std::string>{ReportLine(texts::kUninstallProgramRunningEn, w_.product.c_str())});
+  EXPECT_EQ(french_.Items(),
+            std::vector<std::string>{ReportLine(texts::kUninstallProgramRunningFr, w_.product.c_str())});
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
   EXPECT_TRUE(fs::exists(fs::path(w_.install) / Exe()));
   EXPECT_TRUE(ProductKey());
@@ -624,7 +635,8 @@ TEST_F(Procedures, TheUninstallerRefusesWhileTheProgramRuns) {
   english_.Clear();
   UninstallationProcedure(w_);
   CloseHandle(mark);
-  EXPECT_EQ(english_.Items(), std::vector<std::string>{w_.product + " is running: close it and try again"});
+  EXPECT_EQ(english_.Items(),
+            std::vector<std::string>{ReportLine(texts::kUninstallProgramRunningEn, w_.product.c_str())});
   EXPECT_TRUE(fs::exists(fs::path(w_.install) / Exe()));
 #endif
 }
@@ -642,11 +654,11 @@ TEST_F(Procedures, AFileThatCannotBeDeletedKeepsTheEntryMenusAndKeys) {
   });
   UninstallationProcedure(w_);
   const std::vector<std::string>& e = english_.Items();
-  EXPECT_TRUE(Contains(e, "unable to delete " + exe));
+  EXPECT_TRUE(Contains(e, ReportLine(texts::kUninstallCannotDeleteEn, exe.c_str())));
   EXPECT_TRUE(Contains(e, "- " + w_.install + "\\install.ini"));
-  EXPECT_EQ(e.back(), "uninstall not finished: the uninstall entry is kept to try again");
-  EXPECT_FALSE(Contains(e, "Uninstall finished"));
-  EXPECT_FALSE(Contains(e, "Remove menus :"));
+  EXPECT_EQ(e.back(), ReportLine(texts::kUninstallUnfinishedEn));
+  EXPECT_FALSE(Contains(e, ReportLine(texts::kUninstallFinishedEn)));
+  EXPECT_FALSE(Contains(e, ReportLine(texts::kUninstallRemovingMenusEn)));
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
   EXPECT_TRUE(fs::exists(fs::path(w_.install) / Exe()));
   EXPECT_TRUE(fs::is_directory(w_.menu));
@@ -660,7 +672,7 @@ TEST_F(Procedures, AFileThatCannotBeDeletedKeepsTheEntryMenusAndKeys) {
   english_.Clear();
   w_.colors.clear();
   UninstallationProcedure(w_);
-  EXPECT_EQ(english_.Items().back(), "Uninstall finished");
+  EXPECT_EQ(english_.Items().back(), ReportLine(texts::kUninstallFinishedEn));
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorLime});
   EXPECT_FALSE(fs::exists(w_.install));
   EXPECT_FALSE(ProductKey());
@@ -674,8 +686,8 @@ TEST_F(Procedures, AProgramValueNamingNoFolderDeletesNothingAndIsNoSuccess) {
   UninstallationProcedure(w_);
   const std::vector<std::string>& e = english_.Items();
   ASSERT_GE(e.size(), 2u);
-  EXPECT_EQ(e[1], "the folder " + w_.install + " does not exist: no file deleted");
-  EXPECT_FALSE(Contains(e, "Uninstall finished"));
+  EXPECT_EQ(e[1], ReportLine(texts::kUninstallNoFolderEn, w_.install.c_str()));
+  EXPECT_FALSE(Contains(e, ReportLine(texts::kUninstallFinishedEn)));
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
   EXPECT_TRUE(fs::exists(fs::path(real) / Exe()));
 }
@@ -689,7 +701,7 @@ TEST_F(Procedures, ANegativeFileCountIsAMalformedDescription) {
   SkipSection(w_.ini);
   SkipSection(w_.ini);
   InstallationProcedure(w_);
-  EXPECT_EQ(english_.Items(), std::vector<std::string>{"invalid installation file: negative number of files (-2)"});
+  EXPECT_EQ(english_.Items(), std::vector<std::string>{ReportLine(texts::kInstallNegativeFileCountEn, -2)});
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
   EXPECT_FALSE(fs::exists(w_.install));
   EXPECT_FALSE(fs::exists(w_.menu));
@@ -727,11 +739,9 @@ TEST_F(Procedures, AFailedRegistryStepIsARedLineAndAFailedInstallation) {
     InstallationProcedure(w_);
     kv::SetRegistryFaultHook(nullptr);
     const std::vector<std::string>& e = english_.Items();
-    EXPECT_TRUE(Contains(e, "registry base access problem"));
-    EXPECT_TRUE(Contains(french_.Items(),
-                         "probl\xE8"
-                         "me d'acc\xE8s \xE0 la base de registre"));
-    EXPECT_FALSE(Contains(e, "Installation finished"));
+    EXPECT_TRUE(Contains(e, ReportLine(texts::kInstallRegistryProblemEn)));
+    EXPECT_TRUE(Contains(french_.Items(), ReportLine(texts::kInstallRegistryProblemFr)));
+    EXPECT_FALSE(Contains(e, ReportLine(texts::kInstallFinishedEn)));
     EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
     EXPECT_TRUE(fs::exists(fs::path(w_.install) / Exe()));  // the other steps still ran
     kv::RegDeleteKeyTree(RegRoot::kLocalMachine, ProductKeyPath(w_.product).c_str());
@@ -745,8 +755,8 @@ TEST_F(Procedures, AFailedRegistryRemovalIsNoFinishedUninstallation) {
     return op == kv::RegOp::kDeleteKey && path == UninstallKeyPath(w_.product);
   });
   UninstallationProcedure(w_);
-  EXPECT_TRUE(Contains(english_.Items(), "registry base access problem"));
-  EXPECT_FALSE(Contains(english_.Items(), "Uninstall finished"));
+  EXPECT_TRUE(Contains(english_.Items(), ReportLine(texts::kInstallRegistryProblemEn)));
+  EXPECT_FALSE(Contains(english_.Items(), ReportLine(texts::kUninstallFinishedEn)));
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
   EXPECT_TRUE(UninstallKey());
 }
@@ -756,10 +766,11 @@ TEST_F(Procedures, AFailedStartupShortcutIsAFailedInstallation) {
   StandardDist({"..\\Kelvane=" + Exe()});
   InstallationProcedure(w_);
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
-  EXPECT_FALSE(Contains(english_.Items(), "Installation finished"));
+  EXPECT_FALSE(Contains(english_.Items(), ReportLine(texts::kInstallFinishedEn)));
   const std::vector<std::string>& e = english_.Items();
   EXPECT_TRUE(std::any_of(e.begin(), e.end(), [](const std::string& l) {
-    return l.rfind("unable to create the shortcut ", 0) == 0 && l.find("..\\Kelvane.lnk") != std::string::npos;
+    return l.rfind(ReportLine(texts::kInstallCannotCreateShortcutEn, ""), 0) == 0 &&
+           l.find("..\\Kelvane.lnk") != std::string::npos;
   }));
 }
 
@@ -769,8 +780,8 @@ TEST_F(Procedures, AnInstallFolderThatCannotBeMadeIsAFailedInstallation) {
   w_.install = P(root_ / "Programs" / "plain" / "Kelvane");
   StandardDist();
   InstallationProcedure(w_);
-  EXPECT_TRUE(Contains(english_.Items(), "unable to create the folder " + w_.install));
-  EXPECT_FALSE(Contains(english_.Items(), "Installation finished"));
+  EXPECT_TRUE(Contains(english_.Items(), ReportLine(texts::kInstallCannotCreateFolderEn, w_.install.c_str())));
+  EXPECT_FALSE(Contains(english_.Items(), ReportLine(texts::kInstallFinishedEn)));
   EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
   EXPECT_FALSE(CreateFolderChain(w_.install.c_str()));
   EXPECT_TRUE(CreateFolderChain(P(root_ / "Programs").c_str()));
@@ -788,9 +799,10 @@ TEST_F(Procedures, AFailedWriteOrCloseOfAnInstalledFileIsAFailedCopy) {
     w_.colors.clear();
     InstallationProcedure(w_);
     kv::SetFileFaultHook(nullptr);
-    EXPECT_TRUE(Contains(english_.Items(), "Copy install.ini write error " + destination));
-    EXPECT_TRUE(Contains(english_.Items(), "error, protection or active program?"));
-    EXPECT_FALSE(Contains(english_.Items(), "Installation finished"));
+    EXPECT_TRUE(Contains(english_.Items(), ReportLine(texts::kInstallCopyingEn, "install.ini") +
+                                               ReportLine(texts::kInstallWriteErrorEn, destination.c_str())));
+    EXPECT_TRUE(Contains(english_.Items(), ReportLine(texts::kInstallCopyFailedEn)));
+    EXPECT_FALSE(Contains(english_.Items(), ReportLine(texts::kInstallFinishedEn)));
     EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
   }
 }
@@ -821,10 +833,8 @@ TEST_F(Procedures, WithoutTheRightsNothingIsWrittenAndTheReportSaysSo) {
     InstallationProcedure(w_);
     kv::SetRegistryFaultHook(nullptr);
     kv::SetFileFaultHook(nullptr);
-    EXPECT_EQ(english_.Items(), std::vector<std::string>{"administrator rights are needed: run as administrator"});
-    EXPECT_EQ(french_.Items(), std::vector<std::string>{"droits d'administrateur n\xE9"
-                                                        "cessaires : ex\xE9"
-                                                        "cuter en tant qu'administrateur"});
+    EXPECT_EQ(english_.Items(), std::vector<std::string>{ReportLine(texts::kInstallRightsMissingEn)});
+    EXPECT_EQ(french_.Items(), std::vector<std::string>{ReportLine(texts::kInstallRightsMissingFr)});
     EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
     EXPECT_FALSE(fs::exists(w_.install));
     EXPECT_FALSE(fs::exists(w_.menu));
@@ -852,8 +862,8 @@ TEST_F(Procedures, WithoutTheRightsNothingIsWrittenAndTheReportSaysSo) {
     UninstallationProcedure(w_);
     kv::SetRegistryFaultHook(nullptr);
     kv::SetFileFaultHook(nullptr);
-    EXPECT_EQ(english_.Items(),
-              (std::vector<std::string>{"Remove files :", "administrator rights are needed: run as administrator"}));
+    EXPECT_EQ(english_.Items(), (std::vector<std::string>{ReportLine(texts::kUninstallRemovingFilesEn),
+                                                          ReportLine(texts::kInstallRightsMissingEn)}));
     EXPECT_EQ(w_.colors, std::vector<uint32_t>{kColorRed});
     EXPECT_TRUE(fs::exists(fs::path(w_.install) / Exe()));
     EXPECT_TRUE(ProductKey());

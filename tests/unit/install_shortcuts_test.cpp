@@ -101,16 +101,17 @@ TEST_F(ShortcutLists, DeletesEveryListedShortcutAndReportsEach) {
   EXPECT_FALSE(fs::exists(menu / "Mon aide.lnk"));
   EXPECT_TRUE(fs::exists(menu / "Autre.lnk"));
   EXPECT_TRUE(fs::exists(root_ / "Kelvane.exe"));  // targets are not touched
+  auto notDeleted = [&](const char* text, const char* name) { return ReportLine(text, (m + name).c_str()); };
   EXPECT_EQ(english_.Items(), (std::vector<std::string>{"- " + m + "\\Kelvane.lnk", "- " + m + "\\Mon aide.lnk",
-                                                        "unable to delete " + m + "\\Absent.lnk"}));
+                                                        notDeleted(texts::kUninstallCannotDeleteEn, "\\Absent.lnk")}));
   EXPECT_EQ(french_.Items(), (std::vector<std::string>{"- " + m + "\\Kelvane.lnk", "- " + m + "\\Mon aide.lnk",
-                                                       "impossible de d\xE9truire " + m + "\\Absent.lnk"}));
+                                                       notDeleted(texts::kUninstallCannotDeleteFr, "\\Absent.lnk")}));
   // A second pass finds none of them.
   english_.Clear();
   DeleteShortcutList(ini_, m.c_str());
-  EXPECT_EQ(english_.Items(), (std::vector<std::string>{"unable to delete " + m + "\\Kelvane.lnk",
-                                                        "unable to delete " + m + "\\Mon aide.lnk",
-                                                        "unable to delete " + m + "\\Absent.lnk"}));
+  EXPECT_EQ(english_.Items(), (std::vector<std::string>{notDeleted(texts::kUninstallCannotDeleteEn, "\\Kelvane.lnk"),
+                                                        notDeleted(texts::kUninstallCannotDeleteEn, "\\Mon aide.lnk"),
+                                                        notDeleted(texts::kUninstallCannotDeleteEn, "\\Absent.lnk")}));
   EXPECT_EQ(Next(), std::vector<std::string>{"after"});
 }
 
@@ -125,7 +126,8 @@ TEST_F(ShortcutLists, DeletionNeverLeavesTheShortcutFolder) {
   DeleteShortcutList(ini_, "");
   EXPECT_TRUE(fs::exists(root_ / "Outside.lnk"));
   ASSERT_EQ(english_.Items().size(), 3u);
-  for (const std::string& line : english_.Items()) EXPECT_EQ(line.rfind("unable to delete ", 0), 0u) << line;
+  const std::string refused = ReportLine(texts::kUninstallCannotDeleteEn, "");
+  for (const std::string& line : english_.Items()) EXPECT_EQ(line.rfind(refused, 0), 0u) << line;
 }
 
 TEST_F(ShortcutLists, CreationStopsAtTheFirstFailureAndKeepsTheStreamInStep) {
@@ -146,10 +148,10 @@ TEST_F(ShortcutLists, CreationStopsAtTheFirstFailureAndKeepsTheStreamInStep) {
 #endif
   EXPECT_FALSE(fs::exists(root_ / "Escape.lnk"));
   EXPECT_FALSE(fs::exists(menu / "Third.lnk"));
-  EXPECT_EQ(english_.Items(), std::vector<std::string>{"unable to create the shortcut " + failed});
-  EXPECT_EQ(french_.Items(), std::vector<std::string>{"impossible de cr\xE9"
-                                                      "er le raccourcis " +
-                                                      failed});
+  EXPECT_EQ(english_.Items(),
+            std::vector<std::string>{ReportLine(texts::kInstallCannotCreateShortcutEn, failed.c_str())});
+  EXPECT_EQ(french_.Items(),
+            std::vector<std::string>{ReportLine(texts::kInstallCannotCreateShortcutFr, failed.c_str())});
   EXPECT_EQ(Next(), std::vector<std::string>{"next"});
 }
 
@@ -166,7 +168,8 @@ TEST_F(ShortcutLists, APathTooLongForItsBufferIsRefusedWhole) {
   Open(Section({longName + "=Kelvane.exe"}));
   EXPECT_FALSE(CreateShortcutList(P(root_).c_str(), P(root_).c_str(), ini_));
   ASSERT_EQ(english_.Items().size(), 1u);
-  EXPECT_EQ(english_.Items()[0], "unable to create the shortcut " + P(root_) + "\\" + longName + ".lnk");
+  EXPECT_EQ(english_.Items()[0],
+            ReportLine(texts::kInstallCannotCreateShortcutEn, (P(root_) + "\\" + longName + ".lnk").c_str()));
   for (const auto& e : fs::directory_iterator(root_)) EXPECT_EQ(e.path().extension(), ".ini");
 }
 

@@ -24,6 +24,12 @@ const Named kTexts[] = {
 #define KV_TEXT(name, value) {"span", #name, value},
 #include "texts/span.def"
 #undef KV_TEXT
+#define KV_TEXT(name, value) {"install", #name, value},
+#include "texts/install.def"
+#undef KV_TEXT
+#define KV_TEXT(name, value) {"app", #name, value},
+#include "texts/app.def"
+#undef KV_TEXT
     {nullptr, nullptr, nullptr},
 };
 

@@ -7,6 +7,7 @@
 #include "app/kelvanedial.h"
 #include "app/startup.h"
 #include "platform/registry.h"
+#include "texts/app.h"
 #include "vcl/win32/forms.h"
 #include "window_helpers.h"
 
@@ -41,7 +42,7 @@ TEST(StartUp, RunsTheMainWindowUntilItClosesThenStoresTheHistory) {
   EXPECT_TRUE(seen.mainFormMade);
   EXPECT_TRUE(seen.mainIsKelvane);
   EXPECT_TRUE(seen.aboutHidden);
-  EXPECT_EQ(seen.title, "Compression sur disquette");
+  EXPECT_EQ(seen.title, texts::kAppTitle);
   EXPECT_EQ(seen.helpFile, "kelvane.chm");
   // The forms are gone and the history was written by the main window's end.
   EXPECT_EQ(KelvaneForm, nullptr);

@@ -81,7 +81,7 @@ TEST_F(FilesDropTest, SeveralFilesAndLongPathsAreReadWholeInOrder) {
   struct Case {
     std::vector<std::string> paths;
   } cases[] = {
-      {{"A:\\un.gz.1", "C:\\deux\\trois.doc", "C:\\été\\quatre"}},
+      {{"A:\\un.gz.1", "C:\\deux\\trois.doc", "C:\\\351t\351\\quatre"}},
       {{longDir + "court.txt"}},  // 133 characters
       {{"C:\\a", longDir + std::string(200, 'x') + ".dat", "C:\\b", longDir + "y.dat"}},
       {{std::string("C:\\") + std::string(125, 'e')}},  // exactly 128
@@ -239,7 +239,7 @@ TEST(PathToIdList, TurnsAFolderIntoAListAndBack) {
 }
 
 BOOL CALLBACK FindTitle(HWND h, LPARAM p) {
-  if (WindowTextOf(h) == "Sélectionner le dossier") *reinterpret_cast<std::atomic<bool>*>(p) = true;
+  if (WindowTextOf(h) == "S\351lectionner le dossier") *reinterpret_cast<std::atomic<bool>*>(p) = true;
   return TRUE;
 }
 
@@ -268,8 +268,8 @@ TEST_F(BrowseTest, CancelGivesFalse) {
     EnumChildWindows(dlg, FindTitle, reinterpret_cast<LPARAM>(&seenTitle));
     PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
   });
-  char path[300] = "inchangé";
-  EXPECT_FALSE(BrowseForFolder(form_, "Sélectionner le dossier", path, nullptr));
+  char path[300] = "inchang\351";
+  EXPECT_FALSE(BrowseForFolder(form_, "S\351lectionner le dossier", path, nullptr));
   watch.Done();
   helper.join();
   ASSERT_TRUE(found) << "no folder dialog was shown";

@@ -217,7 +217,7 @@ class Check : public ::testing::Test {
     EXPECT_EQ(r[4], "-uninstall2");
     EXPECT_EQ(Lower(r[5]), Lower(Text(temp)));  // started in the temporary folder
     EXPECT_EQ(Lower(r[6]), Lower(Text(temp / "Kelvane.exe")));
-    EXPECT_EQ(r[7], "Desinstallation");
+    EXPECT_EQ(r[7], texts::kUninstallCaption);
     EXPECT_EQ(ReadAll(temp / "Kelvane.exe"), ReadAll(d / "Kelvane.exe"));
     EXPECT_EQ(ReadAll(temp / "install.ini"), ReadAll(d / "install.ini"));
   }
@@ -351,8 +351,8 @@ TEST_F(Check, AFailedStartOfTheCopyIsShownInTheSameBox) {
   const std::vector<std::string>& box = records[0];
   ASSERT_EQ(box.size(), 5u);
   EXPECT_EQ(box[0], "box");
-  EXPECT_EQ(box[1], "Erreur Pr\xE9-desinstallation");
-  EXPECT_EQ(box[2], "Unable to start/Impossible de d\xE9marrer " + (temp / "Kelvane.exe").string() + "\\n");
+  EXPECT_EQ(box[1], texts::kUninstallBootstrapCaption);
+  EXPECT_EQ(box[2], Escape(FormatText(texts::kUninstallCannotStart, (temp / "Kelvane.exe").string().c_str())));
   EXPECT_EQ(box[3], std::to_string(kv::kMbIconError));
   EXPECT_EQ(box[4], std::to_string(kv::kMbOk));
   EXPECT_EQ(records[1][0], "check");
@@ -383,10 +383,10 @@ TEST_F(Check, AFailedCopyIsShownInABoxAndNothingIsStarted) {
     const std::vector<std::string>& box = records[0];
     ASSERT_EQ(box.size(), 5u);
     EXPECT_EQ(box[0], "box");
-    EXPECT_EQ(box[1], "Erreur Pr\xE9-desinstallation");
+    EXPECT_EQ(box[1], texts::kUninstallBootstrapCaption);
     // The executable's copy is named, whichever copy failed.
     std::string exe = (d / "Kelvane.exe").string(), copy = (temp / "Kelvane.exe").string();
-    EXPECT_EQ(box[2], "Unable to copy/Impossible de copier " + exe + "\\n vers/to " + copy + "\\n");
+    EXPECT_EQ(box[2], Escape(FormatText(texts::kUninstallCannotCopy, exe.c_str(), copy.c_str())));
     EXPECT_EQ(box[3], std::to_string(kv::kMbIconError));
     EXPECT_EQ(box[4], std::to_string(kv::kMbOk));
     EXPECT_EQ(records[1][0], "check");

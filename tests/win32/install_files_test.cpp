@@ -88,10 +88,12 @@ TEST_F(InstallFiles, AnEarlierInstallationIsOverwrittenUnlessAFileIsInUse) {
   HeldOpen running(install_ / "b.txt");
   ASSERT_TRUE(running.Ok());
   EXPECT_FALSE(CopyFileList(folder.c_str(), ini));
-  EXPECT_TRUE(Has("Copy Kelvane.exe ok"));
-  EXPECT_TRUE(Has("Copy b.txt unable to opent for writting " + folder + "\\b.txt"));
-  EXPECT_TRUE(Has("error, protection or active program?"));
-  EXPECT_FALSE(Has("Copy c.txt ok"));
+  const std::string ok = ReportLine(texts::kInstallCopyOkEn);
+  EXPECT_TRUE(Has(ReportLine(texts::kInstallCopyingEn, "Kelvane.exe") + ok));
+  EXPECT_TRUE(Has(ReportLine(texts::kInstallCopyingEn, "b.txt") +
+                  ReportLine(texts::kInstallCannotWriteEn, (folder + "\\b.txt").c_str())));
+  EXPECT_TRUE(Has(ReportLine(texts::kInstallCopyFailedEn)));
+  EXPECT_FALSE(Has(ReportLine(texts::kInstallCopyingEn, "c.txt") + ok));
 }
 
 TEST_F(InstallFiles, FilesThatCannotBeDeletedKeepTheFolder) {
@@ -108,14 +110,14 @@ TEST_F(InstallFiles, FilesThatCannotBeDeletedKeepTheFolder) {
     EXPECT_FALSE(
         DeleteFolderFiles(folder.c_str(), {"Kelvane.exe", "install.ini", "lecture.txt", "cache.dat", "systeme.dat"}));
   }
-  EXPECT_TRUE(Has("unable to delete " + folder + "\\Kelvane.exe"));
+  EXPECT_TRUE(Has(ReportLine(texts::kUninstallCannotDeleteEn, (folder + "\\Kelvane.exe").c_str())));
   EXPECT_TRUE(Has("- " + folder + "\\install.ini"));
   // A read-only file is taken, and the system refuses to delete it.
-  EXPECT_TRUE(Has("unable to delete " + folder + "\\lecture.txt"));
+  EXPECT_TRUE(Has(ReportLine(texts::kUninstallCannotDeleteEn, (folder + "\\lecture.txt").c_str())));
   EXPECT_EQ(french_.Items().size(), english_.Items().size());
   // Hidden and system files are not taken, even when listed: they are said to stay.
-  EXPECT_TRUE(Has("kept " + folder + "\\cache.dat (hidden or system)"));
-  EXPECT_TRUE(Has("kept " + folder + "\\systeme.dat (hidden or system)"));
+  EXPECT_TRUE(Has(ReportLine(texts::kUninstallKeptHiddenEn, (folder + "\\cache.dat").c_str())));
+  EXPECT_TRUE(Has(ReportLine(texts::kUninstallKeptHiddenEn, (folder + "\\systeme.dat").c_str())));
   EXPECT_EQ(english_.Items().size(), 5u);
   EXPECT_TRUE(fs::exists(install_ / "cache.dat"));
   EXPECT_TRUE(fs::exists(install_ / "systeme.dat"));

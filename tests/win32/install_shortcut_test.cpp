@@ -118,7 +118,8 @@ TEST_F(Shortcuts, TheSendToShortcutStartsTheProgramAndGoesWithTheOthers) {
   // A folder that cannot hold it: reported as a shortcut of a list.
   const std::string missing = (root_ / "absent").string();
   EXPECT_FALSE(CreateSendToShortcut(missing.c_str(), i.c_str(), "Kelvane"));
-  EXPECT_EQ(english_.Items().back(), "unable to create the shortcut " + missing + "\\Kelvane (disquette A:).lnk");
+  EXPECT_EQ(english_.Items().back(),
+            ReportLine(texts::kInstallCannotCreateShortcutEn, (missing + "\\Kelvane (disquette A:).lnk").c_str()));
 }
 
 TEST_F(Shortcuts, EntriesBecomeLinksWithTheirTargetFolderAndArguments) {
@@ -176,10 +177,11 @@ TEST_F(Shortcuts, AMissingFolderFailsTheListAndTheRestIsPassedOver) {
   OpenIni(Section({"Kelvane=Kelvane.exe", "Second=Kelvane.exe", "Third=Kelvane.exe"}) + Section({"next"}));
   const std::string missing = (root_ / "no menu").string(), i = install_.string();
   EXPECT_FALSE(CreateShortcutList(missing.c_str(), i.c_str(), ini_));
-  EXPECT_EQ(english_.Items(), std::vector<std::string>{"unable to create the shortcut " + missing + "\\Kelvane.lnk"});
-  EXPECT_EQ(french_.Items(), std::vector<std::string>{"impossible de cr\xE9"
-                                                      "er le raccourcis " +
-                                                      missing + "\\Kelvane.lnk"});
+  const std::string failed = missing + "\\Kelvane.lnk";
+  EXPECT_EQ(english_.Items(),
+            std::vector<std::string>{ReportLine(texts::kInstallCannotCreateShortcutEn, failed.c_str())});
+  EXPECT_EQ(french_.Items(),
+            std::vector<std::string>{ReportLine(texts::kInstallCannotCreateShortcutFr, failed.c_str())});
   TStringList next;
   ReadSectionIntoMemo(next, ini_);
   EXPECT_EQ(next.Items(), std::vector<std::string>{"next"});
@@ -197,8 +199,9 @@ TEST_F(Shortcuts, CreatedLinksAreDeletedByTheSameSection) {
   EXPECT_EQ(english_.Items(), (std::vector<std::string>{"- " + m + "\\Kelvane.lnk", "- " + m + "\\Aide.lnk"}));
   english_.Clear();
   DeleteShortcutList(ini_, m.c_str());
-  EXPECT_EQ(english_.Items(), (std::vector<std::string>{"unable to delete " + m + "\\Kelvane.lnk",
-                                                        "unable to delete " + m + "\\Aide.lnk"}));
+  EXPECT_EQ(english_.Items(),
+            (std::vector<std::string>{ReportLine(texts::kUninstallCannotDeleteEn, (m + "\\Kelvane.lnk").c_str()),
+                                      ReportLine(texts::kUninstallCannotDeleteEn, (m + "\\Aide.lnk").c_str())}));
 }
 
 TEST(SpecialFolders, TheShellResolvesTheInstallersFolders) {

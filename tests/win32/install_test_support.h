@@ -10,4 +10,6 @@ struct InstallTestLock : NamedTestLock {
   InstallTestLock() : NamedTestLock("Local\\KelvaneInstallerTests") {}
 };
 
+using installtest::FormatText;
+using installtest::ReportLine;
 using installtest::Section;

@@ -148,7 +148,7 @@ TEST_F(InstallerWindow, ShowsTheIdentityThePresentationAndTheControls) {
   kv::RegDeleteKeyTree(RegRoot::kLocalMachine, productKey_.c_str());
   Make();
   TestWindow& w = *window_;
-  EXPECT_EQ(w.Caption(), "Installation");
+  EXPECT_EQ(w.Caption(), texts::kInstallCaption);
   EXPECT_EQ(w.ClientWidth(), 544);
   EXPECT_EQ(w.ClientHeight(), 381);
   EXPECT_EQ(w.ProductName->Caption(), product_);
@@ -159,17 +159,17 @@ TEST_F(InstallerWindow, ShowsTheIdentityThePresentationAndTheControls) {
   EXPECT_TRUE(w.RadioFrench->Checked());
   EXPECT_TRUE(w.MemoFrench->Visible());
   EXPECT_FALSE(w.MemoEnglish->Visible());
-  EXPECT_EQ(w.ButtonInstaller->Caption(), "Installer");
-  EXPECT_EQ(w.ButtonCancel->Caption(), "Annuler");
-  EXPECT_EQ(w.GroupBox1->Caption(), "R\xE9pertoires");
-  EXPECT_EQ(w.Label1->Caption(), "Menu :");
+  EXPECT_EQ(w.ButtonInstaller->Caption(), texts::kInstallButtonFr);
+  EXPECT_EQ(w.ButtonCancel->Caption(), texts::kInstallCancelFr);
+  EXPECT_EQ(w.GroupBox1->Caption(), texts::kInstallFoldersBoxFr);
+  EXPECT_EQ(w.Label1->Caption(), texts::kInstallMenuLabel);
   // No installation yet: the default folders.
   EXPECT_EQ(w.Repertoire->Caption(), DefaultProgram());
   EXPECT_EQ(w.Menu->Caption(), DefaultMenu());
   EXPECT_TRUE(w.Repertoire->ReadOnly());
   EXPECT_FALSE(w.Menu->ReadOnly());
   EXPECT_TRUE(w.ButtonParcourirRepertoire->Visible());
-  EXPECT_EQ(w.ButtonParcourirMenu->Hint(), "Parcourir/Browser");
+  EXPECT_EQ(w.ButtonParcourirMenu->Hint(), texts::kInstallBrowseHint);
 
   struct Place {
     TWinControl* c;
@@ -236,11 +236,12 @@ void InstallerWindow::ExpectWholeLayouts(int dpi) {
       w.RadioFrenchClick(nullptr);
     else
       w.RadioEnglishClick(nullptr);
-    if (c.done) w.ButtonInstaller->SetCaption(c.french ? "Quitter" : "Quit");
+    if (c.done) w.ButtonInstaller->SetCaption(c.french ? texts::kInstallQuitFr : texts::kInstallQuitEn);
     w.ScaleBy(dpi, 96);
     w.Show();
     PumpMessages();
-    const char* const button[2][3] = {{"Install", "Uninstall", "Quit"}, {"Installer", "Desinstaller", "Quitter"}};
+    const char* const button[2][3] = {{texts::kInstallButtonEn, texts::kUninstallButtonEn, texts::kInstallQuitEn},
+                                      {texts::kInstallButtonFr, texts::kUninstallButtonFr, texts::kInstallQuitFr}};
     EXPECT_EQ(w.ButtonInstaller->Caption(), button[c.french][c.done ? 2 : c.installing ? 0 : 1]);
     EXPECT_EQ(w.MemoFrench->Visible(), c.french);
     const char kOverThePicture[] = "the maker's lines lie in front of the picture";
@@ -318,7 +319,7 @@ TEST_F(InstallerWindow, TheUninstallerSpeaksTheLanguageChosenAtTheInstallation) 
     Make();
     EXPECT_EQ(window_->RadioFrench->Checked(), c.french);
     EXPECT_EQ(window_->MemoFrench->Visible(), c.french);
-    EXPECT_EQ(window_->ButtonInstaller->Caption(), c.french ? "Desinstaller" : "Uninstall");
+    EXPECT_EQ(window_->ButtonInstaller->Caption(), c.french ? texts::kUninstallButtonFr : texts::kUninstallButtonEn);
   }
   // The installer itself follows the system, whatever was stored.
   window_.reset();
@@ -354,20 +355,22 @@ TEST_F(InstallerWindow, TheLanguageSwitchChangesEveryLanguageText) {
   w.RadioEnglishClick(w.RadioEnglish);
   EXPECT_FALSE(w.MemoFrench->Visible());
   EXPECT_TRUE(w.MemoEnglish->Visible());
-  EXPECT_EQ(w.LabelRepertoire->Caption(), "Installation folder");
-  EXPECT_EQ(w.ButtonCancel->Caption(), "Cancel");
-  EXPECT_EQ(w.ButtonInstaller->Caption(), "Install");
-  EXPECT_EQ(w.GroupBox1->Caption(), "Folders");
+  EXPECT_EQ(w.LabelRepertoire->Caption(), texts::kInstallFolderLabelEn);
+  EXPECT_EQ(w.ButtonCancel->Caption(), texts::kInstallCancelEn);
+  EXPECT_EQ(w.ButtonInstaller->Caption(), texts::kInstallButtonEn);
+  EXPECT_EQ(w.GroupBox1->Caption(), texts::kInstallFoldersBoxEn);
   EXPECT_TRUE(w.RadioEnglish->Checked());
   EXPECT_FALSE(w.RadioFrench->Checked());
-  EXPECT_EQ(w.Caption(), "Installation");  // the window caption and Label1 stay
-  EXPECT_EQ(w.Label1->Caption(), "Menu :");
+  EXPECT_EQ(w.Caption(), texts::kInstallCaption);  // the window caption and Label1 stay
+  EXPECT_EQ(w.Label1->Caption(), texts::kInstallMenuLabel);
 
   // Each caption of the button has its translation; another one stays.
   struct Case {
     const char* french;
     const char* english;
-  } cases[] = {{"Installer", "Install"}, {"Desinstaller", "Uninstall"}, {"Quitter", "Quit"}};
+  } cases[] = {{texts::kInstallButtonFr, texts::kInstallButtonEn},
+               {texts::kUninstallButtonFr, texts::kUninstallButtonEn},
+               {texts::kInstallQuitFr, texts::kInstallQuitEn}};
   for (const Case& c : cases) {
     w.ButtonInstaller->SetCaption(c.french);
     w.RadioEnglishClick(nullptr);
@@ -379,7 +382,7 @@ TEST_F(InstallerWindow, TheLanguageSwitchChangesEveryLanguageText) {
   w.RadioEnglishClick(nullptr);
   EXPECT_EQ(w.ButtonInstaller->Caption(), "Autre");
   w.RadioFrenchClick(nullptr);
-  EXPECT_EQ(w.LabelRepertoire->Caption(), "R\xE9pertoire d'installation :");
+  EXPECT_EQ(w.LabelRepertoire->Caption(), texts::kInstallFolderLabelFr);
   EXPECT_TRUE(w.MemoFrench->Visible());
   EXPECT_FALSE(w.MemoEnglish->Visible());
   // The memos keep their texts.
@@ -406,7 +409,7 @@ TEST_F(InstallerWindow, FrenchIsTheLanguageOfFiveCodesAndOfAnUnreadableSetting) 
   Make();
   EXPECT_TRUE(window_->RadioEnglish->Checked());
   EXPECT_TRUE(window_->MemoEnglish->Visible());
-  EXPECT_EQ(window_->ButtonInstaller->Caption(), "Install");
+  EXPECT_EQ(window_->ButtonInstaller->Caption(), texts::kInstallButtonEn);
 }
 
 TEST_F(InstallerWindow, TheLastInstallationGivesTheFoldersAndTheUpdateNotice) {
@@ -416,11 +419,12 @@ TEST_F(InstallerWindow, TheLastInstallationGivesTheFoldersAndTheUpdateNotice) {
   EXPECT_EQ(window_->Repertoire->Caption(), "D:\\Apps\\Kelvane");
   EXPECT_EQ(window_->Menu->Caption(), "D:\\Menu\\Kelvane");
   EXPECT_EQ(window_->PreviousVersion(), "Version=1.0.0.9");
-  EXPECT_EQ(Lines(window_->MemoEnglish), (std::vector<std::string>{"en", "Update from the version 1.0.0.9, previous " +
-                                                                             product_ + " must be not running."}));
+  EXPECT_EQ(Lines(window_->MemoEnglish),
+            (std::vector<std::string>{"en", ReportLine(texts::kInstallUpdateFromEn, "1.0.0.9") +
+                                                ReportLine(texts::kInstallUpdateNotRunningEn, product_.c_str())}));
   EXPECT_EQ(Lines(window_->MemoFrench),
-            (std::vector<std::string>{"fr", "Mise \xE0 jour depuis la version 1.0.0.9, Veillez \xE0 ce que " +
-                                                product_ + " soit arr\xEAt\xE9."}));
+            (std::vector<std::string>{"fr", ReportLine(texts::kInstallUpdateFromFr, "1.0.0.9") +
+                                                ReportLine(texts::kInstallUpdateNotRunningFr, product_.c_str())}));
 
   // "Program" without "Menu": both are the defaults; no version, no notice.
   window_.reset();
@@ -449,13 +453,13 @@ TEST_F(InstallerWindow, FoldersNamedInAnyScriptShowWholeInTheEdits) {
   // The window's own French words beside them, as they always showed.
   GetWindowTextW(window_->LabelRepertoire->Handle(), shown, 128);
   EXPECT_TRUE(std::wstring(shown) == L"R\u00e9pertoire d'installation :");
-  EXPECT_EQ(window_->LabelRepertoire->Caption(), "R\xE9pertoire d'installation :");
+  EXPECT_EQ(window_->LabelRepertoire->Caption(), texts::kInstallFolderLabelFr);
 }
 
 TEST_F(InstallerWindow, AMissingDescriptionFileIsReported) {
   Make();
-  EXPECT_EQ(Lines(window_->MemoEnglish), std::vector<std::string>{"Installation file not found"});
-  EXPECT_EQ(Lines(window_->MemoFrench), std::vector<std::string>{"Fichier d'installation introuvable"});
+  EXPECT_EQ(Lines(window_->MemoEnglish), std::vector<std::string>{ReportLine(texts::kInstallFileNotFoundEn)});
+  EXPECT_EQ(Lines(window_->MemoFrench), std::vector<std::string>{ReportLine(texts::kInstallFileNotFoundFr)});
   EXPECT_EQ(window_->InstallIni(), nullptr);
 }
 
@@ -465,28 +469,29 @@ TEST_F(InstallerWindow, UninstallModeAnnouncesWhatGoesAndHidesTheBrowseButtons) 
   InstallMode = false;
   Make();
   TestWindow& w = *window_;
-  EXPECT_EQ(w.Caption(), "Desinstallation");
-  EXPECT_EQ(w.ButtonInstaller->Caption(), "Desinstaller");
+  EXPECT_EQ(w.Caption(), texts::kUninstallCaption);
+  EXPECT_EQ(w.ButtonInstaller->Caption(), texts::kUninstallButtonFr);
   EXPECT_FALSE(w.ButtonParcourirRepertoire->Visible());
   EXPECT_FALSE(w.ButtonParcourirMenu->Visible());
   EXPECT_EQ(w.Repertoire->Caption(), "D:\\Apps\\Kelvane");
   EXPECT_EQ(w.Menu->Caption(), "D:\\Menu\\Kelvane");
   EXPECT_EQ(
       Lines(w.MemoEnglish),
-      (std::vector<std::string>{"You are uninstalling " + product_, "The installed files of the installation folder",
-                                "menus and registry entry will be deleted", "(your own files in that folder stay)"}));
+      (std::vector<std::string>{
+          ReportLine(texts::kUninstallAboutToRemoveEn, product_.c_str()), ReportLine(texts::kUninstallRemovesFilesEn),
+          ReportLine(texts::kUninstallRemovesMenusEn), ReportLine(texts::kUninstallKeepsOwnFilesEn)}));
   EXPECT_EQ(Lines(w.MemoFrench),
-            (std::vector<std::string>{"Vous allez desinstaller " + product_,
-                                      "Les fichiers install\xE9s du r\xE9pertoire d'installation",
-                                      "et les menus seront supprim\xE9s", "ainsi que toute trace dans le registre",
-                                      "(vos propres fichiers de ce r\xE9pertoire restent)"}));
+            (std::vector<std::string>{
+                ReportLine(texts::kUninstallAboutToRemoveFr, product_.c_str()),
+                ReportLine(texts::kUninstallRemovesFilesFr), ReportLine(texts::kUninstallRemovesMenusFr),
+                ReportLine(texts::kUninstallRemovesRegistryFr), ReportLine(texts::kUninstallKeepsOwnFilesFr)}));
   // No section was read: the stream is still at the first one.
   ASSERT_NE(w.InstallIni(), nullptr);
   TStringList first;
   ReadSectionIntoMemo(first, *w.InstallIni());
   EXPECT_EQ(first.Items(), std::vector<std::string>{"fr"});
   w.RadioEnglishClick(nullptr);
-  EXPECT_EQ(w.ButtonInstaller->Caption(), "Uninstall");
+  EXPECT_EQ(w.ButtonInstaller->Caption(), texts::kUninstallButtonEn);
 }
 
 TEST_F(InstallerWindow, InstallsAndUninstallsThroughItsButton) {
@@ -508,10 +513,10 @@ TEST_F(InstallerWindow, InstallsAndUninstallsThroughItsButton) {
   EXPECT_TRUE(fs::exists(fs::path(menu) / "Kelvane.lnk"));
   EXPECT_EQ(window_->MemoFrench->Color(), 65280u);
   EXPECT_EQ(window_->MemoEnglish->Color(), 65280u);
-  EXPECT_EQ(Lines(window_->MemoEnglish).back(), "Installation finished");
-  EXPECT_EQ(window_->ButtonInstaller->Caption(), "Quitter");
+  EXPECT_EQ(Lines(window_->MemoEnglish).back(), ReportLine(texts::kInstallFinishedEn));
+  EXPECT_EQ(window_->ButtonInstaller->Caption(), texts::kInstallQuitFr);
   window_->RadioEnglishClick(nullptr);
-  EXPECT_EQ(window_->ButtonInstaller->Caption(), "Quit");
+  EXPECT_EQ(window_->ButtonInstaller->Caption(), texts::kInstallQuitEn);
   {
     RegKey k;
     ASSERT_TRUE(k.Open(RegRoot::kLocalMachine, ProductKeyPath(test).c_str(), false));
@@ -549,12 +554,10 @@ TEST_F(InstallerWindow, InstallsAndUninstallsThroughItsButton) {
   EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, ProductKeyPath(test).c_str()));
   EXPECT_FALSE(kv::RegKeyExists(RegRoot::kLocalMachine, UninstallKeyPath(test).c_str()));
   EXPECT_TRUE(window_->Menu->ReadOnly());
-  EXPECT_EQ(Lines(window_->MemoFrench).back(),
-            "Desinstallation Termin\xE9"
-            "e");
-  EXPECT_EQ(Lines(window_->MemoEnglish).back(), "Uninstall finished");
+  EXPECT_EQ(Lines(window_->MemoFrench).back(), ReportLine(texts::kUninstallFinishedFr));
+  EXPECT_EQ(Lines(window_->MemoEnglish).back(), ReportLine(texts::kUninstallFinishedEn));
   EXPECT_EQ(window_->MemoFrench->Color(), 65280u);
-  EXPECT_EQ(window_->ButtonInstaller->Caption(), "Quitter");
+  EXPECT_EQ(window_->ButtonInstaller->Caption(), texts::kInstallQuitFr);
 }
 
 TEST_F(InstallerWindow, ClosingTheWindowStopsTheReportsReachingIt) {
@@ -630,7 +633,7 @@ TEST_F(InstallerWindow, BrowsingSetsTheFoldersUnderTheProductName) {
 
   // Cancel: the edits keep their texts.
   {
-    BrowseHelper helper("Choisir o\xF9 placer le sous-menu " + product_, false);
+    BrowseHelper helper(ReportLine(texts::kInstallChooseMenuFr, product_.c_str()), false);
     window_->ButtonParcourirMenuClick(window_->ButtonParcourirMenu);
     helper.Join();
     ASSERT_TRUE(helper.Found());
@@ -638,7 +641,7 @@ TEST_F(InstallerWindow, BrowsingSetsTheFoldersUnderTheProductName) {
   }
   EXPECT_EQ(window_->Menu->Caption(), menuBefore);
   {
-    BrowseHelper helper("Choisir o\xF9 placer le sous-r\xE9pertoire " + product_, false);
+    BrowseHelper helper(ReportLine(texts::kInstallChooseFolderFr, product_.c_str()), false);
     window_->ButtonParcourirRepertoireClick(nullptr);
     helper.Join();
     ASSERT_TRUE(helper.Found());
@@ -650,7 +653,7 @@ TEST_F(InstallerWindow, BrowsingSetsTheFoldersUnderTheProductName) {
   // folder, followed by the product name.
   window_->RadioEnglishClick(nullptr);
   {
-    BrowseHelper helper("Choose the menu location for " + product_, true);
+    BrowseHelper helper(ReportLine(texts::kInstallChooseMenuEn, product_.c_str()), true);
     window_->ButtonParcourirMenuClick(nullptr);
     helper.Join();
     ASSERT_TRUE(helper.Found());
@@ -661,7 +664,7 @@ TEST_F(InstallerWindow, BrowsingSetsTheFoldersUnderTheProductName) {
   EXPECT_EQ(lstrcmpiA(window_->Menu->Caption().c_str(), (std::string(menuRoot) + "\\" + product_).c_str()), 0)
       << window_->Menu->Caption();
   {
-    BrowseHelper helper("Choose the folder for " + product_, false);
+    BrowseHelper helper(ReportLine(texts::kInstallChooseFolderEn, product_.c_str()), false);
     window_->ButtonParcourirRepertoireClick(nullptr);
     helper.Join();
     ASSERT_TRUE(helper.Found());

@@ -33,6 +33,7 @@
 #include "span/verify.h"
 #include "test_paths.h"
 #include "tests/support/span_rig.h"
+#include "texts/app.h"
 #include "window_helpers.h"
 
 namespace {
@@ -69,6 +70,18 @@ std::string LineStarting(TKelvaneForm* form, const std::string& head) {
     if (form->Sortie->Lines()->Get(i).rfind(head, 0) == 0) return form->Sortie->Lines()->Get(i);
   return "";
 }
+
+// A console text of texts/app.def as its line reads: its one %s (if any) replaced by `arg`, without its line feed.
+std::string ConsoleLine(const char* text, const std::string& arg = "") {
+  std::string line = text;
+  size_t at = line.find("%s");
+  if (at != std::string::npos) line.replace(at, 2, arg);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
+
+// What a console text says before its first argument.
+std::string Prefix(const char* text) { return std::string(text).substr(0, std::string(text).find('%')); }
 
 // The set the window writes of plan.dwg onto blanks of 200000 bytes.
 struct ThreeFloppies {
@@ -164,7 +177,7 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
   Make();
   form_->Show();
   PumpMessages();
-  EXPECT_EQ(form_->Caption(), "Kelvane");
+  EXPECT_EQ(form_->Caption(), texts::kAppCaption);
   EXPECT_EQ(form_->ClientWidth(), 527);
   EXPECT_EQ(form_->ClientHeight(), 307);
   EXPECT_EQ(form_->HelpContext(), 105);
@@ -180,11 +193,11 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
       {form_->VoletSup, form_, 0, 0, 527, 153, nullptr, 13},
       {form_->MemoKelvane, form_->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
       {form_->MemoRemplacement, form_->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
-      {form_->EmplacementBox, form_->VoletSup, 152, 8, 209, 81, "Dossier où ranger les fichiers lus", 11},
-      {form_->ButtonParcourir, form_->EmplacementBox, 8, 48, 57, 25, "&Parcourir", 11},
+      {form_->EmplacementBox, form_->VoletSup, 152, 8, 209, 81, texts::kAppDestinationBox, 11},
+      {form_->ButtonParcourir, form_->EmplacementBox, 8, 48, 57, 25, texts::kAppBrowseButton, 11},
       {form_->Emplacement, form_->EmplacementBox, 8, 16, 193, -1, "c:\\windows\\temp", 11},
-      {form_->LireKelvane, form_->EmplacementBox, 72, 48, 105, 25, "&Lire la disquette A:", 11},
-      {form_->ModeRemplacement, form_->VoletSup, 152, 104, 209, 17, "&Remplacer une disquette", 11},
+      {form_->LireKelvane, form_->EmplacementBox, 72, 48, 105, 25, texts::kAppReadButton, 11},
+      {form_->ModeRemplacement, form_->VoletSup, 152, 104, 209, 17, texts::kAppReplaceCheck, 11},
   };
   for (const Place& p : places) {
     SCOPED_TRACE(p.text ? p.text : "");
@@ -230,9 +243,11 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
   EXPECT_EQ(form_->ImageKelvane->Width(), inside.right - 2);
   EXPECT_EQ(form_->ImageKelvane->Height(), inside.bottom - 2);
   EXPECT_EQ(ListOf(*form_->MemoKelvane->Lines()),
-            (std::vector<std::string>{"Lachez ici ", "les fichiers ", "sélectionnés ", "depuis ", "l'explorateur"}));
+            (std::vector<std::string>{texts::kAppDropLine1, texts::kAppDropLine2, texts::kAppDropLine3,
+                                      texts::kAppDropLine4, texts::kAppDropLine5}));
   EXPECT_EQ(ListOf(*form_->MemoRemplacement->Lines()),
-            (std::vector<std::string>{"Lachez ici ", "le fichier ", "pour lequel", "vous remplacez", "une disquette"}));
+            (std::vector<std::string>{texts::kAppReplaceLine1, texts::kAppReplaceLine2, texts::kAppReplaceLine3,
+                                      texts::kAppReplaceLine4, texts::kAppReplaceLine5}));
   EXPECT_EQ(form_->MemoRemplacement->Font().Color, clRed);
   // The colours reach the memos through the notification their parent gets.
   struct Colour {
@@ -254,13 +269,13 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
   LONG sortieStyle = GetWindowLongA(form_->Sortie->Handle(), GWL_STYLE);
   EXPECT_TRUE((sortieStyle & WS_HSCROLL) && (sortieStyle & WS_VSCROLL));
   EXPECT_TRUE(GetWindowLongA(form_->MemoKelvane->Handle(), GWL_STYLE) & ES_CENTER);
-  EXPECT_EQ(form_->Sortie->Hint(), "Zone d'affichage des résultats");
-  EXPECT_EQ(form_->MemoKelvane->Hint(), "Pour lire ou écrire les fichiers sélectionnés");
-  EXPECT_EQ(form_->MemoRemplacement->Hint(), "Pour lire ou écrire les fichiers sélectionnés");
+  EXPECT_EQ(form_->Sortie->Hint(), texts::kAppOutputHint);
+  EXPECT_EQ(form_->MemoKelvane->Hint(), texts::kAppDropHint);
+  EXPECT_EQ(form_->MemoRemplacement->Hint(), texts::kAppDropHint);
   EXPECT_FALSE(form_->ModeRemplacement->Checked());
-  EXPECT_EQ(form_->Help1->Caption(), "&Aide");
-  EXPECT_EQ(form_->AideIndex->Caption(), "&Index");
-  EXPECT_EQ(form_->AideAPropos->Caption(), "&A propos...");
+  EXPECT_EQ(form_->Help1->Caption(), texts::kAppMenuHelp);
+  EXPECT_EQ(form_->AideIndex->Caption(), texts::kAppMenuHelpIndex);
+  EXPECT_EQ(form_->AideAPropos->Caption(), texts::kAppMenuAbout);
   // The console sink writes into Sortie, plain text in the window's text colour.
   ConsoleOut.Print("bonjour\n");
   EXPECT_EQ(ListOf(*form_->Sortie->Lines()), (std::vector<std::string>{"bonjour"}));
@@ -953,19 +968,17 @@ TEST_F(KelvaneFormTest, DisquettesMenuComesBeforeAide) {
   PumpMessages();
   HMENU bar = GetMenu(form_->Handle());
   ASSERT_EQ(GetMenuItemCount(bar), 2);
-  EXPECT_EQ(MenuText(bar, 0), "&Disquettes");
-  EXPECT_EQ(MenuText(bar, 1), "&Aide");
+  EXPECT_EQ(MenuText(bar, 0), texts::kAppMenuFloppies);
+  EXPECT_EQ(MenuText(bar, 1), texts::kAppMenuHelp);
   HMENU disks = GetSubMenu(bar, 0);
   ASSERT_EQ(GetMenuItemCount(disks), 6);
-  EXPECT_EQ(MenuText(disks, 0), "&V\xE9rifier la s\xE9rie de A:");
-  EXPECT_EQ(MenuText(disks, 1), "V\xE9rifier avec le fichier d'&origine\x85");
-  EXPECT_EQ(MenuText(disks, 2),
-            "&Relire chaque disquette apr\xE8s l'\xE9"
-            "criture");
-  EXPECT_EQ(MenuText(disks, 3), "Re&construire une disquette\x85");
-  EXPECT_EQ(MenuText(disks, 4), "Utiliser des &images de disquette\x85");
-  EXPECT_EQ(MenuText(disks, 5), "Utiliser le &lecteur A:");
-  EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), "&Index");
+  EXPECT_EQ(MenuText(disks, 0), texts::kAppMenuVerifySet);
+  EXPECT_EQ(MenuText(disks, 1), texts::kAppMenuVerifyWithOriginal);
+  EXPECT_EQ(MenuText(disks, 2), texts::kAppMenuReadBack);
+  EXPECT_EQ(MenuText(disks, 3), texts::kAppMenuRebuild);
+  EXPECT_EQ(MenuText(disks, 4), texts::kAppMenuUseImages);
+  EXPECT_EQ(MenuText(disks, 5), texts::kAppMenuUseDriveA);
+  EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), texts::kAppMenuHelpIndex);
 }
 
 // A folder of images kept in the registry is drive A: from the start; "Utiliser le lecteur A:" goes back to the
@@ -978,19 +991,14 @@ TEST_F(KelvaneFormTest, FolderOfImagesKeptInTheRegistryIsTakenUpAtStartAndDriveA
     key.WriteString(imagechoice::kValueName, images.Path().c_str());
   }
   Make();
-  EXPECT_EQ(LineStarting(form_, "disquettes lues"),
-            "disquettes lues et \xE9"
-            "crites en images de disquette dans " +
-                images.Path());
+  EXPECT_EQ(LineStarting(form_, Prefix(texts::kAppUsingImages)), ConsoleLine(texts::kAppUsingImages, images.Path()));
   ASSERT_NE(kv::CurrentDriveAProvider(), nullptr);
   EXPECT_EQ(imagechoice::Folder(), images.Path());
   // "Utiliser le lecteur A:": the console says so, the registry forgets the folder.
   HMENU disks = GetSubMenu(GetMenu(form_->Handle()), 0);
   SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(GetMenuItemID(disks, 5), 0), 0);
   EXPECT_EQ(kv::CurrentDriveAProvider(), nullptr);
-  EXPECT_EQ(form_->Sortie->Lines()->Get(form_->Sortie->Lines()->Count() - 1),
-            "disquettes lues et \xE9"
-            "crites sur le lecteur A:");
+  EXPECT_EQ(form_->Sortie->Lines()->Get(form_->Sortie->Lines()->Count() - 1), ConsoleLine(texts::kAppUsingDriveA));
   kv::RegKey key;
   ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kKey, false));
   std::string kept;
@@ -1004,8 +1012,8 @@ TEST_F(KelvaneFormTest, FolderOfImagesKeptInTheRegistryIsTakenUpAtStartAndDriveA
   }
   Make();
   EXPECT_EQ(kv::CurrentDriveAProvider(), nullptr);
-  EXPECT_EQ(LineStarting(form_, "dossier d'images"),
-            "dossier d'images de disquette introuvable : " + images.Path() + "\\absent, le lecteur A: est utilis\xE9");
+  EXPECT_EQ(LineStarting(form_, Prefix(texts::kAppImagesFolderMissing)),
+            ConsoleLine(texts::kAppImagesFolderMissing, images.Path() + "\\absent"));
 }
 
 // Every mnemonic of the window is one letter of its own, and Alt with the

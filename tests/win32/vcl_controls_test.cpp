@@ -10,6 +10,8 @@
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "shell/filesdrop.h"
+#include "texts/app.h"
+#include "texts/install.h"
 #include "vcl/win32/vcl.h"
 #include "window_helpers.h"
 
@@ -202,8 +204,8 @@ TEST_F(ControlsTest, AlignedControlsShareTheClientArea) {
 
 TEST_F(ControlsTest, FormClientSizeWithAMenuAndCentring) {
   auto* menu = new TMainMenu(form_);
-  TMenuItem* help = menu->Add("&Aide");
-  TMenuItem* index = help->Add("&Index");
+  TMenuItem* help = menu->Add(texts::kAppMenuHelp);
+  TMenuItem* index = help->Add(texts::kAppMenuHelpIndex);
   form_->SetMenu(menu);
   form_->SetClientSize(527, 307);
   form_->SetPosition(poDesktopCenter);
@@ -223,7 +225,7 @@ TEST_F(ControlsTest, FormClientSizeWithAMenuAndCentring) {
   EXPECT_EQ(chosen, 1);
   char text[64] = "";
   GetMenuStringA(GetMenu(form_->Handle()), 0, text, sizeof text, MF_BYPOSITION);
-  EXPECT_STREQ(text, "&Aide");
+  EXPECT_STREQ(text, texts::kAppMenuHelp);
 }
 
 TEST_F(ControlsTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
@@ -317,13 +319,13 @@ TEST_F(ControlsTest, SpeedButtonShowsItsGlyphAndClicks) {
 TEST_F(ControlsTest, LabelTakesTheSizeOfItsText) {
   auto* label = new TLabel(form_);
   label->SetBounds(8, 8, 0, 0);
-  label->SetCaption("Répertoire d'installation :");
+  label->SetCaption(texts::kInstallFolderLabelFr);
   int w1 = label->Width();
   EXPECT_GT(w1, 40);
   EXPECT_GT(label->Height(), 8);
-  label->SetCaption("Menu :");
+  label->SetCaption(texts::kInstallMenuLabel);
   EXPECT_LT(label->Width(), w1);
-  EXPECT_EQ(label->Caption(), "Menu :");
+  EXPECT_EQ(label->Caption(), texts::kInstallMenuLabel);
 }
 
 // A form scaled for the screen's resolution: a label that takes the size of
@@ -333,13 +335,13 @@ TEST_F(ControlsTest, AScaledLabelIsAsWideAsItsTextInTheScaledFont) {
   auto* label = new TLabel(form_);
   label->SetFont("MS Sans Serif", 11);
   label->SetBounds(152, 130, 124, 17);
-  label->SetCaption("Disquettes de secours :");
+  label->SetCaption(texts::kAppRecoveryLabel);
   form_->ScaleBy(3, 2);
   // Made after the scaling, in the scaled font.
   auto* reference = new TLabel(form_);
   reference->SetFont("MS Sans Serif", MulDiv(11, 3, 2));
   reference->SetBounds(0, 0, 0, 0);
-  reference->SetCaption("Disquettes de secours :");
+  reference->SetCaption(texts::kAppRecoveryLabel);
   EXPECT_EQ(label->Left(), 228);
   EXPECT_EQ(label->Top(), 195);
   EXPECT_EQ(label->Width(), reference->Width());
@@ -351,15 +353,15 @@ TEST_F(ControlsTest, HintsGoToTheFormsTooltip) {
   auto* memo = new TMemo(form_);
   auto* panel = new TPanel(form_);
   auto* edit = new TEdit(panel);
-  memo->SetHint("Zone d'affichage des résultats");
-  edit->SetHint("Dossier où ranger les fichiers lus");
+  memo->SetHint(texts::kAppOutputHint);
+  edit->SetHint(texts::kAppDestinationBox);
   HWND tip = form_->TooltipHandle();
   ASSERT_TRUE(tip);
   EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 2);
   struct Case {
     TWinControl* control;
     const char* hint;
-  } cases[] = {{memo, "Zone d'affichage des résultats"}, {edit, "Dossier où ranger les fichiers lus"}};
+  } cases[] = {{memo, texts::kAppOutputHint}, {edit, texts::kAppDestinationBox}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hint);
     char text[128] = "";
@@ -376,7 +378,7 @@ TEST_F(ControlsTest, HintsGoToTheFormsTooltip) {
   delete panel;
   EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
   // The form has no hint of its own.
-  form_->SetHint("fenêtre");
+  form_->SetHint("fen\352tre");
   EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
 }
 
@@ -384,7 +386,7 @@ TEST(FormHints, AFormGoesWithItsHintedControls) {
   auto* form = new TForm(nullptr);
   auto* panel = new TPanel(form);
   auto* edit = new TEdit(panel);
-  edit->SetHint("Dossier où ranger les fichiers lus");
+  edit->SetHint(texts::kAppDestinationBox);
   HWND tip = form->TooltipHandle();
   ASSERT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
   HWND window = form->Handle();
@@ -480,7 +482,7 @@ TEST_F(ControlsTest, AnExceptionInAHandlerShowsTheErrorBoxAndTheWindowGoesOn) {
     return kv::kIdOk;
   });
   Application->Initialize();
-  Application->SetTitle("Compression sur disquette");
+  Application->SetTitle(texts::kAppTitle);
   auto* button = new TButton(form_);
   button->SetBounds(8, 8, 80, 25);
   auto* menu = new TMainMenu(form_);
@@ -515,7 +517,7 @@ TEST_F(ControlsTest, AnExceptionInAHandlerShowsTheErrorBoxAndTheWindowGoesOn) {
   struct Throw {
     const char* kind;
     const char* box;
-  } throws[] = {{"std", "disquette introuvable"}, {"other", "Erreur inattendue"}};
+  } throws[] = {{"std", "disquette introuvable"}, {"other", texts::kAppUnexpectedError}};
   for (const Case& c : cases) {
     for (const Throw& t : throws) {
       SCOPED_TRACE(std::string(c.what) + ", " + t.kind);
@@ -528,7 +530,7 @@ TEST_F(ControlsTest, AnExceptionInAHandlerShowsTheErrorBoxAndTheWindowGoesOn) {
       EXPECT_EQ(calls, 1);
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text, t.box);
-      EXPECT_EQ(boxes[0].caption, "Compression sur disquette");
+      EXPECT_EQ(boxes[0].caption, texts::kAppTitle);
       EXPECT_EQ(boxes[0].icon, static_cast<unsigned>(kv::kMbIconError));
       EXPECT_EQ(boxes[0].buttons, static_cast<unsigned>(kv::kMbOk));
       // The same way again, without a throw: the handler runs and no box comes.
@@ -618,7 +620,7 @@ TEST(Registry, TypedValuesUnderTheCurrentUser) {
   ASSERT_TRUE(reg.OpenKey(path, true));
   EXPECT_EQ(reg.GetDataType("n"), rdUnknown);
   EXPECT_TRUE(reg.WriteInteger("n", 12));
-  EXPECT_TRUE(reg.WriteString("s", "c:\\données"));
+  EXPECT_TRUE(reg.WriteString("s", "c:\\donn\351es"));
   EXPECT_EQ(reg.GetDataType("n"), rdInteger);
   EXPECT_EQ(reg.GetDataType("s"), rdString);
   bool ok = true;
@@ -628,7 +630,7 @@ TEST(Registry, TypedValuesUnderTheCurrentUser) {
   EXPECT_FALSE(reg.HasKey());
   ASSERT_TRUE(reg.OpenKey(path, false));
   EXPECT_EQ(reg.ReadInteger("n"), 12);
-  EXPECT_EQ(reg.ReadString("s"), "c:\\données");
+  EXPECT_EQ(reg.ReadString("s"), "c:\\donn\351es");
   reg.CloseKey();
   kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, "Software\\varnix\\KelvaneTest");
 }

@@ -64,14 +64,14 @@ TEST_P(MemoTest, AddInsertPutDeleteKeepTheTextsLines) {
   l.Add("une ligne assez longue pour passer la largeur du memo sans aucun doute");
   EXPECT_EQ(LinesOf(l), (std::vector<std::string>{
                             "premier", "", "une ligne assez longue pour passer la largeur du memo sans aucun doute"}));
-  l.Insert(0, "tête");
+  l.Insert(0, "t\352te");
   l.Insert(2, "milieu");
   EXPECT_EQ(LinesOf(l),
-            (std::vector<std::string>{"tête", "premier", "milieu", "",
+            (std::vector<std::string>{"t\352te", "premier", "milieu", "",
                                       "une ligne assez longue pour passer la largeur du memo sans aucun doute"}));
   l.Put(4, "courte");
   l.Put(3, "plus vide");
-  EXPECT_EQ(LinesOf(l), (std::vector<std::string>{"tête", "premier", "milieu", "plus vide", "courte"}));
+  EXPECT_EQ(LinesOf(l), (std::vector<std::string>{"t\352te", "premier", "milieu", "plus vide", "courte"}));
   l.Delete(0);
   l.Delete(3);
   EXPECT_EQ(LinesOf(l), (std::vector<std::string>{"premier", "milieu", "plus vide"}));
@@ -127,11 +127,11 @@ TEST_P(MemoTest, ConsoleSinkBuildsLinesInTheMemo) {
   console.Print(".%d ", 2);
   console.Print("ok\n");
   console.Print("a\n\nb");
-  console.Print("\rremplacé");
+  console.Print("\rremplac\351");
   console.PrintColor(255, " erreur\n");
   console.Print("x\ry\n");
   EXPECT_EQ(LinesOf(*memo_->Lines()),
-            (std::vector<std::string>{"Ecriture .1 .2 ok", "a", "", "remplacé erreur", "x\ry"}));
+            (std::vector<std::string>{"Ecriture .1 .2 ok", "a", "", "remplac\351 erreur", "x\ry"}));
   EXPECT_FALSE(console.LineOpen());
 }
 
@@ -149,8 +149,8 @@ TEST_P(MemoTest, AFullMemoWithTheConsoleDropsItsOldestLines) {
   // A line longer than the whole memo can take leaves the memo empty and stops.
   console.Print("%s\n", std::string(60, 'z').c_str());
   EXPECT_EQ(memo_->Lines()->Count(), 0);
-  console.Print("après\n");
-  EXPECT_EQ(LinesOf(*memo_->Lines()), (std::vector<std::string>{"après"}));
+  console.Print("apr\350s\n");
+  EXPECT_EQ(LinesOf(*memo_->Lines()), (std::vector<std::string>{"apr\350s"}));
 }
 
 // Many lines: the last one is in view, as the memo scrolls to the text it adds.
@@ -243,12 +243,12 @@ TEST(RichEdit, TheConsoleColoursEachTextAndKeepsItsCharacters) {
   console.Print("Ecriture ");
   console.Print(".%d ", 1);
   console.PrintColor(32768, "ok\n");
-  console.PrintColor(32768, "Série intacte : %d disquettes, %d octets\n", 3, 500000);
+  console.PrintColor(32768, "S\351rie intacte : %d disquettes, %d octets\n", 3, 500000);
   console.Print("fin");
-  console.PrintColor(255, "\rremplacée\n");
+  console.PrintColor(255, "\rremplac\351e\n");
   EXPECT_EQ(LinesOf(*rich->Lines()),
             (std::vector<std::string>{"plan.dwg impossible d'ouvrir plan.dwg en lecture", "Ecriture .1 ok",
-                                      "Série intacte : 3 disquettes, 500000 octets", "remplacée"}));
+                                      "S\351rie intacte : 3 disquettes, 500000 octets", "remplac\351e"}));
   // Each stretch in its colour: (line, first character, colour).
   struct Stretch {
     int line, from, to;
@@ -277,9 +277,9 @@ TEST(RichEdit, TheConsoleColoursEachTextAndKeepsItsCharacters) {
   other.Print("Ecriture ");
   other.Print(".%d ", 1);
   other.PrintColor(32768, "ok\n");
-  other.PrintColor(32768, "Série intacte : %d disquettes, %d octets\n", 3, 500000);
+  other.PrintColor(32768, "S\351rie intacte : %d disquettes, %d octets\n", 3, 500000);
   other.Print("fin");
-  other.PrintColor(255, "\rremplacée\n");
+  other.PrintColor(255, "\rremplac\351e\n");
   EXPECT_EQ(LinesOf(*plain->Lines()), LinesOf(*rich->Lines()));
   // Its window text, as another program reads it, has the lines ended by CR LF.
   EXPECT_EQ(rich->Caption(), plain->Caption());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/msgbox.h"
+#include "texts/app.h"
 #include "util/synchronize.h"
 #include "vcl/win32/boundary.h"
 #include "vcl/win32/wtext.h"
@@ -403,9 +404,9 @@ bool TApplication::ShowHelpFile(int command, intptr_t data) {
 
 void ReportHandlerException(const char* message) {
   if (Application)
-    Application->ShowException(message && *message ? message : "Erreur inattendue");
+    Application->ShowException(message && *message ? message : texts::kAppUnexpectedError);
   else
-    kv::ShowMessageBox(message && *message ? message : "Erreur inattendue", "", kv::kMbIconError | kv::kMbOk);
+    kv::ShowMessageBox(message && *message ? message : texts::kAppUnexpectedError, "", kv::kMbIconError | kv::kMbOk);
 }
 
 void TApplication::ShowException(const char* message) {
