@@ -6,11 +6,19 @@
 
 #include "span/dispatch.h"
 #include "span/header.h"
+#include "span/recovery_span.h"
 #include "tests/support/span_rig.h"
+#include "texts/read.h"
+#include "texts/span.h"
 
 using kvtest::SpanRig;
 
 namespace {
+
+// The prompt for the floppy that holds `name`, given why it is asked for.
+std::string Holding(const char* reason, const std::string& name) {
+  return std::string(reason) + " ,insérer la disquette contenant " + name;
+}
 
 std::string Le32(uint32_t v) {
   std::string s(4, '\0');
@@ -56,8 +64,8 @@ TEST(ReadSeries, ExampleSetReadsBackWithAPromptPerPiece) {
   EXPECT_EQ(rig.AllText(), "a:\\lettre.txt.gz Lecture .1 .2 .3 Décompression ok\n");
   std::vector<std::string> all = rig.user.Texts();
   std::vector<std::string> texts(all.begin() + static_cast<long>(boxes), all.end());
-  EXPECT_EQ(texts, (std::vector<std::string>{"Prochain fichier ,insérer la disquette contenant a:\\lettre.txt.gz.2",
-                                             "Prochain fichier ,insérer la disquette contenant a:\\lettre.txt.gz.3"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{Holding(texts::kReadNextFile, "a:\\lettre.txt.gz.2"),
+                                             Holding(texts::kReadNextFile, "a:\\lettre.txt.gz.3")}));
   EXPECT_EQ(rig.Snapshot(), before);
 }
 
@@ -71,9 +79,8 @@ TEST(ReadSeries, MissingPieceIsAskedForByNameAndTheSeriesGoesOn) {
   // The user presses OK at "Prochain fichier" without changing floppies.
   rig.user.At(1, kv::kIdOk);
   rig.Drop({"a:\\x.gz.1"});
-  EXPECT_EQ(rig.user.Texts(),
-            (std::vector<std::string>{"Prochain fichier ,insérer la disquette contenant a:\\x.gz.2",
-                                      "Fichier non trouvé ,insérer la disquette contenant a:\\x.gz.2"}));
+  EXPECT_EQ(rig.user.Texts(), (std::vector<std::string>{Holding(texts::kReadNextFile, "a:\\x.gz.2"),
+                                                        Holding(texts::kReadFileNotFound, "a:\\x.gz.2")}));
   EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture .1 .2 .2 Décompression ok\n");
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), data);
 }
@@ -85,7 +92,7 @@ TEST(ReadSeries, NextPieceOnTheSameFloppyStillAsks) {
   int f = rig.InsertBlank();
   PutSeries(rig, "x.gz", gz, {f, f}, {gz.size() / 2});
   rig.Drop({"a:\\x.gz.1"});
-  EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{"Prochain fichier ,insérer la disquette contenant a:\\x.gz.2"});
+  EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{Holding(texts::kReadNextFile, "a:\\x.gz.2")});
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), data);
 }
 
@@ -93,11 +100,10 @@ TEST(ReadSeries, NextPieceOnTheSameFloppyStillAsks) {
 TEST(ReadSeries, CancelAtEitherPromptEndsTheReading) {
   struct Case {
     bool secondPieceThere;
-    const char* prompt;
+    const char* reason;
     const char* console;
-  } cases[] = {
-      {true, "Prochain fichier ,insérer la disquette contenant a:\\x.gz.2", "a:\\x.gz Lecture .1 annulé\n"},
-      {false, "Fichier non trouvé ,insérer la disquette contenant a:\\x.gz.2", "a:\\x.gz Lecture .1 .2 annulé\n"}};
+  } cases[] = {{true, texts::kReadNextFile, "a:\\x.gz Lecture .1 annulé\n"},
+               {false, texts::kReadFileNotFound, "a:\\x.gz Lecture .1 .2 annulé\n"}};
   for (const Case& c : cases) {
     SpanRig rig;
     std::string gz = Gzip(rig, kvtest::MakeBytes(20000, 23, false));
@@ -113,8 +119,8 @@ TEST(ReadSeries, CancelAtEitherPromptEndsTheReading) {
     rig.Drop({"a:\\x.gz.1"});
     // The prompt cancelled, then the question whether that floppy is lost, answered No.
     ASSERT_GE(rig.user.Boxes().size(), 2u);
-    EXPECT_EQ(rig.user.Texts()[rig.user.Texts().size() - 2], c.prompt);
-    EXPECT_EQ(rig.user.Boxes().back().caption, "Disquette perdue");
+    EXPECT_EQ(rig.user.Texts()[rig.user.Texts().size() - 2], Holding(c.reason, "a:\\x.gz.2"));
+    EXPECT_EQ(rig.user.Boxes().back().caption, texts::kLostFloppyCaption);
     EXPECT_EQ(rig.user.Boxes().back().answer, kv::kIdNo);
     EXPECT_EQ(rig.AllText(), c.console);
     EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "x")));
@@ -138,9 +144,9 @@ TEST_P(DamagedFirstPiece, IsRefusedWithoutCopying) {
   kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), GetParam().piece);
   auto before = rig.Snapshot();
   rig.Drop({"a:\\x.gz.1"});
-  EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture .1 impossible de lire le fichier a:\\x.gz.1\n");
+  EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture .1 " + FormatText(texts::kReadCannotReadFile, "a:\\x.gz.1"));
   ASSERT_EQ(rig.user.Boxes().size(), 1u);
-  EXPECT_EQ(rig.user.Boxes()[0].caption, "Disquette perdue");
+  EXPECT_EQ(rig.user.Boxes()[0].caption, texts::kLostFloppyCaption);
   EXPECT_EQ(rig.user.Boxes()[0].answer, kv::kIdNo);
   EXPECT_EQ(kvtest::FileSize(rig.work), 0);
   EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "x")));
@@ -177,7 +183,7 @@ TEST(ReadSeries, WorkArchiveThatCannotBeCreated) {
   TStringList files;
   files.Add("a:\\x.gz.1");
   FilesDropped(files, false, rig.dest.c_str(), work.c_str());
-  EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture impossible de créer le fichier temporaire\n");
+  EXPECT_EQ(rig.AllText(), std::string("a:\\x.gz Lecture ") + texts::kReadNoTempFile);
 }
 
 TEST(ReadButton, NothingOnTheFloppyOrNoFloppy) {
@@ -187,8 +193,8 @@ TEST(ReadButton, NothingOnTheFloppyOrNoFloppy) {
     rig.ReadButton();
     ASSERT_EQ(rig.user.Boxes().size(), 1u);
     const kvtest::BoxRecord& b = rig.user.Boxes()[0];
-    EXPECT_EQ(b.text, "Aucun fichier trouvé");
-    EXPECT_EQ(b.caption, "Fin d'opération");
+    EXPECT_EQ(b.text, texts::kNoFileFound);
+    EXPECT_EQ(b.caption, texts::kEndOfOperation);
     EXPECT_EQ(b.icon, unsigned(kv::kMbIconWarning));
     EXPECT_EQ(b.buttons, unsigned(kv::kMbOkCancel));
     EXPECT_TRUE(rig.Lines().empty());
@@ -399,15 +405,13 @@ TEST(ReadSeries, HoleBetweenPiecesIsRefusedAtThatPiece) {
   auto before = rig.Snapshot();
   rig.Drop({"a:\\x.gz.1"});
   // The short piece is named: floppy 2's, not floppy 3's.
-  EXPECT_EQ(rig.AllText(),
-            "a:\\x.gz Lecture .1 .2 .3 il manque une partie de l'archive : a:\\x.gz.2 (disquette 2 de la série) est "
-            "incomplet, il s'arrête à l'octet 18000 et a:\\x.gz.3 (disquette 3) commence à l'octet 20000 ; rien n'a "
-            "été restauré\n");
+  EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture .1 .2 .3 " +
+                               FormatText(texts::kReadPieceGap, "a:\\x.gz.2", 2, 18000LL, "a:\\x.gz.3", 3, 20000LL));
   // Then the question whether floppy 2 is lost, answered No.
   ASSERT_GE(rig.user.Texts().size(), 2u);
   EXPECT_EQ(rig.user.Texts()[rig.user.Texts().size() - 2],
-            "a:\\x.gz.2 (disquette 2) semble incomplet ,insérer la disquette contenant a:\\x.gz.3");
-  EXPECT_EQ(rig.user.Boxes().back().caption, "Disquette perdue");
+            Holding(FormatText(texts::kReadLooksIncomplete, "a:\\x.gz.2", 2).c_str(), "a:\\x.gz.3"));
+  EXPECT_EQ(rig.user.Boxes().back().caption, texts::kLostFloppyCaption);
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), old);
   EXPECT_EQ(rig.Snapshot(), before);
   EXPECT_LE(kvtest::FileSize(rig.work), 18000);
@@ -417,34 +421,27 @@ TEST(ReadSeries, PiecesThatDoNotJoinAreRefused) {
   struct Case {
     const char* what;
     std::vector<std::string> pieces;  // x.gz.1, x.gz.2, ... all on one floppy
-    const char* console;
+    std::string console;
   } cases[] = {
       // One crafted piece 1 whose slice lies near 2 GiB: nothing is copied, no huge work archive.
       {"first_piece_not_at_zero",
        {Piece(2147483647, 2147483000, std::string(647, 'z'))},
-       "a:\\x.gz Lecture .1 il manque une partie de l'archive : a:\\x.gz.1 (disquette 1 de la série) ne commence "
-       "pas au début de l'archive mais à l'octet 2147483000 ; rien n'a été restauré\n"},
+       "a:\\x.gz Lecture .1 " + FormatText(texts::kReadFirstPieceNotAtStart, "a:\\x.gz.1", 2147483000LL)},
       {"hole_after_piece_one",
        {Piece(3000, 0, std::string(1000, 'a')), Piece(3000, 1001, std::string(1999, 'b'))},
-       "a:\\x.gz Lecture .1 .2 il manque une partie de l'archive : a:\\x.gz.1 (disquette 1 de la série) est "
-       "incomplet, il s'arrête à l'octet 1000 et a:\\x.gz.2 (disquette 2) commence à l'octet 1001 ; rien n'a été "
-       "restauré\n"},
+       "a:\\x.gz Lecture .1 .2 " + FormatText(texts::kReadPieceGap, "a:\\x.gz.1", 1, 1000LL, "a:\\x.gz.2", 2, 1001LL)},
       {"empty_piece_then_hole",
        {Piece(3000, 0, ""), Piece(3000, 5, std::string(2995, 'b'))},
-       "a:\\x.gz Lecture .1 .2 il manque une partie de l'archive : a:\\x.gz.1 (disquette 1 de la série) est "
-       "incomplet, il s'arrête à l'octet 0 et a:\\x.gz.2 (disquette 2) commence à l'octet 5 ; rien n'a été "
-       "restauré\n"},
+       "a:\\x.gz Lecture .1 .2 " + FormatText(texts::kReadPieceGap, "a:\\x.gz.1", 1, 0LL, "a:\\x.gz.2", 2, 5LL)},
       // Found by fuzzing a real three-piece set: its middle piece cut short.
       {"middle_piece_cut_short",
        {Piece(3000, 0, std::string(1000, 'a')), Piece(3000, 1000, std::string(500, 'b')),
         Piece(3000, 2000, std::string(1000, 'c'))},
-       "a:\\x.gz Lecture .1 .2 .3 il manque une partie de l'archive : a:\\x.gz.2 (disquette 2 de la série) est "
-       "incomplet, il s'arrête à l'octet 1500 et a:\\x.gz.3 (disquette 3) commence à l'octet 2000 ; rien n'a été "
-       "restauré\n"},
+       "a:\\x.gz Lecture .1 .2 .3 " +
+           FormatText(texts::kReadPieceGap, "a:\\x.gz.2", 2, 1500LL, "a:\\x.gz.3", 3, 2000LL)},
       {"piece_of_another_archive",
        {Piece(3000, 0, std::string(1000, 'a')), Piece(4000, 1000, std::string(2000, 'b'))},
-       "a:\\x.gz Lecture .1 .2 a:\\x.gz.2 (disquette 2 de la série) n'est pas de la même archive : longueur totale "
-       "4000 au lieu de 3000 ; rien n'a été restauré\n"},
+       "a:\\x.gz Lecture .1 .2 " + FormatText(texts::kReadOtherArchive, "a:\\x.gz.2", 2, 4000LL, 3000LL)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

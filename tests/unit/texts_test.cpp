@@ -24,6 +24,9 @@ const Named kTexts[] = {
 #define KV_TEXT(name, value) {"span", #name, value},
 #include "texts/span.def"
 #undef KV_TEXT
+#define KV_TEXT(name, value) {"read", #name, value},
+#include "texts/read.def"
+#undef KV_TEXT
     {nullptr, nullptr, nullptr},
 };
 
