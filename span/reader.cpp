@@ -17,6 +17,7 @@
 #include "span/prompts.h"
 #include "span/recovery_span.h"
 #include "texts/read.h"
+#include "texts/span.h"
 
 std::string SeriesDestination(const std::string& firstPiece, const char* destination) {
   const std::string base = firstPiece.size() >= 2 ? firstPiece.substr(0, firstPiece.size() - 2) : firstPiece;
@@ -36,7 +37,7 @@ static std::string FolderOf(const std::string& path) {
 bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, const char* workArchive) {
   if (!FitsNameBuffer(firstPiece) || firstPiece.size() < 2) return false;
   const std::string base = firstPiece.substr(0, firstPiece.size() - 2);
-  ConsoleOut.Print("%s Lecture ", base.c_str());
+  ConsoleOut.Print(texts::kSpanReading, base.c_str());
   if (!FitsNameBuffer(workArchive)) return false;
   kv::FileHandle work(kv::FileCreate(workArchive));
   if (!work.IsOpen()) {
@@ -57,7 +58,7 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
       ConsoleOut.PrintColor(kColorRed, texts::kReadPieceCutShort, previous.c_str(), pieceNumber - 1,
                             static_cast<long long>(previousEnd), static_cast<long long>(setTotal));
     } else {
-      CloseOpenLine("annulé");
+      CloseOpenLine(texts::kSpanCancelled);
     }
     return false;
   };
@@ -73,10 +74,10 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
   std::string name = SpanPieceName(base, pieceNumber);
   if (!FitsNameBuffer(name)) return false;
   for (;;) {
-    ConsoleOut.Print(".%d ", pieceNumber);
+    ConsoleOut.Print(texts::kSpanPieceNumber, pieceNumber);
     kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
     if (!piece.IsOpen()) {
-      if (AskForPiece(name.c_str(), kv::DriveProblemReasonOr(texts::kReadFileNotFound))) continue;
+      if (AskForPiece(name.c_str(), kv::DriveProblemReasonOr(texts::kReasonFileNotFound))) continue;
       if (ConfirmFloppyLost(name, pieceNumber, texts::kReadWhyNotFound)) {
         if (lost(pieceNumber)) break;
         return false;
@@ -142,7 +143,7 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     piece.Close();
     if (copied == kCopyReadFailed) {
       // The same floppy again, or another copy of it.
-      if (AskForPiece(name.c_str(), texts::kReadErrorReason)) continue;
+      if (AskForPiece(name.c_str(), texts::kReasonReadError)) continue;
       if (ConfirmFloppyLost(name, pieceNumber, texts::kReadWhyUnreadable)) {
         if (lost(pieceNumber)) break;
         return false;
@@ -174,14 +175,14 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     ++pieceNumber;
     name = SpanPieceName(base, pieceNumber);
     if (!FitsNameBuffer(name)) return false;
-    std::string reason = texts::kReadNextFile;
+    std::string reason = texts::kReasonNextFile;
     if (previousShort) reason = FormatText(texts::kReadLooksIncomplete, previous.c_str(), pieceNumber - 1);
     if (!AskForPiece(name.c_str(), reason.c_str())) {
       // After a piece that looks cut short, that piece is the one at fault.
       const int suspect = previousShort ? pieceNumber - 1 : pieceNumber;
       if (ConfirmFloppyLost(previousShort ? previous : name, suspect,
                             previousShort ? texts::kReadWhyLooksIncomplete : texts::kReadWhyNotFound)) {
-        if (!previousShort) ConsoleOut.Print(".%d ", pieceNumber);
+        if (!previousShort) ConsoleOut.Print(texts::kSpanPieceNumber, pieceNumber);
         if (lost(suspect)) break;
         return false;
       }
@@ -191,15 +192,15 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
   work.Close();
   std::string target = SeriesDestination(firstPiece, destination);
   if (!FitsNameBuffer(target)) return false;
-  ConsoleOut.Print("Décompression ");
+  ConsoleOut.Print(texts::kSpanDecompression);
   if (!DecompressFile("gzip", workArchive, target.c_str(), nullptr)) {
     // A damaged piece shows here at the latest: with the set's recovery
     // floppies its slice is found by its CRC-32 and rebuilt. Not after a
     // rebuild, which checked every slice already.
     if (recovered || !RepairWithRecovery(base, workArchive)) return false;
-    ConsoleOut.Print("Décompression ");
+    ConsoleOut.Print(texts::kSpanDecompression);
     if (!DecompressFile("gzip", workArchive, target.c_str(), nullptr)) return false;
   }
-  ConsoleOut.Print("ok\n");
+  ConsoleOut.Print(texts::kSpanOk);
   return true;
 }

@@ -23,6 +23,7 @@
 #include "span/piece.h"
 #include "span/prompts.h"
 #include "texts/read.h"
+#include "texts/span.h"
 
 std::string FormatText(const char* format, ...) {
   va_list args;
@@ -68,7 +69,7 @@ const char* WriteOneRecoveryFile(const recovery::RecoveryEncoder& encoder, const
   const std::string name = recovery::RecoveryFileName(targetName, r);
   const int n = encoder.DataCount();
   int64_t free = FloppyFreeSpace();
-  if (free < 0) return "Problème d'accès à la disquette";
+  if (free < 0) return texts::kReasonDiskAccessProblem;
   // Never onto a floppy of the same set: the recovery floppy is there for
   // the day one of those is lost.
   if (HoldsFileOfSet(targetName, n, encoder.RecoveryCount(), name)) return texts::kRecoveryFloppyOfSet;
@@ -76,20 +77,20 @@ const char* WriteOneRecoveryFile(const recovery::RecoveryEncoder& encoder, const
   const int64_t need =
       static_cast<int64_t>(recovery::HeaderSize(n, encoder.RecoveryCount())) + static_cast<int64_t>(header.sliceLength);
   // The file of exactly this name is written over.
-  if (free + LengthOnFloppy(name) < need) return "Taille insuffisante de la disquette";
+  if (free + LengthOnFloppy(name) < need) return texts::kReasonDiskTooSmall;
   kv::FileHandle file(kv::FileCreate(name.c_str()));
-  if (!file.IsOpen()) return "Impossible de créer le fichier";
+  if (!file.IsOpen()) return texts::kReasonCannotCreateFile;
   bool written = encoder.WriteTo(file.Get(), r) && kv::FileFlush(file.Get());
   if (kv::FileClose(file.Release()) != 0) written = false;
   if (written && ReadBackAfterWrite()) {
     if (recovery::CheckRecoveryFile(name.c_str(), header, r) != recovery::SliceState::kGood) {
       kv::RemoveFile(name.c_str());
-      return "La disquette relue ne porte pas ce qui a été écrit";
+      return texts::kReasonRereadDiffers;
     }
   }
   if (!written) {
     kv::RemoveFile(name.c_str());
-    return "Erreur d'écriture";
+    return texts::kReasonWriteError;
   }
   return nullptr;
 }
@@ -275,12 +276,12 @@ bool ReadRestWithRecovery(const std::string& base, const char* workArchive, int 
   for (int q = lostPiece + 1; q <= n; ++q) {
     const std::string name = SpanPieceName(base, q);
     const recovery::SliceEntry& s = h.slices[q - 1];
-    ConsoleOut.Print(".%d ", q);
+    ConsoleOut.Print(texts::kSpanPieceNumber, q);
     for (;;) {
       if (!kv::PathExists(name.c_str())) {
-        if (AskForPiece(name.c_str(), texts::kReadNextFile)) continue;
+        if (AskForPiece(name.c_str(), texts::kReasonNextFile)) continue;
         if (ConfirmFloppyLost(name, q, texts::kReadWhyNotFound)) break;
-        CloseOpenLine("annulé");
+        CloseOpenLine(texts::kSpanCancelled);
         return false;
       }
       kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
@@ -302,9 +303,9 @@ bool ReadRestWithRecovery(const std::string& base, const char* workArchive, int 
         return false;
       }
       piece.Close();
-      if (AskForPiece(name.c_str(), texts::kReadErrorReason)) continue;
+      if (AskForPiece(name.c_str(), texts::kReasonReadError)) continue;
       if (ConfirmFloppyLost(name, q, texts::kReadWhyUnreadable)) break;
-      CloseOpenLine("annulé");
+      CloseOpenLine(texts::kSpanCancelled);
       return false;
     }
   }
@@ -457,17 +458,17 @@ void RebuildFloppyOfSet(const char* workArchive) {
     std::string reason = FormatText(texts::kRebuildAskBlank, what.c_str(), base.c_str());
     for (;;) {
       if (!AskForDisk(slice + 1, reason.c_str())) {
-        CloseOpenLine("annulé");
+        CloseOpenLine(texts::kSpanCancelled);
         return;
       }
       int64_t free = FloppyFreeSpace();
       if (free < 0) {
-        reason = "Problème d'accès à la disquette";
+        reason = texts::kReasonDiskAccessProblem;
       } else if (HoldsFileOfSet(base, n, k, name)) {
         // Never over a floppy of the same set.
         reason = texts::kRecoveryFloppyOfSet;
       } else if (free + LengthOnFloppy(name) < need) {
-        reason = "Taille insuffisante de la disquette";
+        reason = texts::kReasonDiskTooSmall;
       } else {
         bool written = data ? recovery::WritePieceFile(name.c_str(), h, slice, bytes.data())
                             : recovery::WriteRecoveryFile(name.c_str(), h, r, encoder.Data(r).data());
@@ -475,10 +476,10 @@ void RebuildFloppyOfSet(const char* workArchive) {
                                      : recovery::CheckRecoveryFile(name.c_str(), h, r)) == recovery::SliceState::kGood;
         if (good) break;
         kv::RemoveFile(name.c_str());
-        reason = "Erreur d'écriture";
+        reason = texts::kReasonWriteError;
       }
     }
     ConsoleOut.Print(texts::kRebuildWritten, what.c_str());
   }
-  ConsoleOut.Print("ok\n");
+  ConsoleOut.Print(texts::kSpanOk);
 }

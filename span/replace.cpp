@@ -17,6 +17,7 @@
 #include "span/prepare.h"
 #include "span/prompts.h"
 #include "texts/read.h"
+#include "texts/span.h"
 
 static void ErrorBox(const char* text) {
   kv::ShowMessageBox(text, texts::kReplaceErrorCaption, kv::kMbIconError | kv::kMbOk);
@@ -28,7 +29,7 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
 // cannot be written), the console line it opened is closed.
 void ReplaceDefectiveDisk(const std::string& droppedPath, const char* workArchive) {
   ReplaceOneDisk(droppedPath, workArchive);
-  CloseOpenLine("annulé");
+  CloseOpenLine(texts::kSpanCancelled);
 }
 
 // What the preceding floppy holds of the set: the piece whose header and
@@ -189,7 +190,7 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
       case Preceding::kFound:
         break;
       case Preceding::kNone:
-        ErrorBox(texts::kReadFileNotFound);
+        ErrorBox(texts::kReasonFileNotFound);
         return;
       case Preceding::kUnopenable:
         ErrorBox(texts::kReplaceCannotOpenPiece);
@@ -213,7 +214,7 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
     return;
   }
   if (!AskForDisk(pieceNumber, texts::kReplaceBlankFloppy)) return;
-  ConsoleOut.Print("Ecriture ");
+  ConsoleOut.Print(texts::kSpanWriting);
   int32_t at = static_cast<int32_t>(offset);
   // A set written with recovery floppies kept their room on each floppy: so
   // does its replacement, with the window's choice still as it was at the
@@ -247,5 +248,5 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
                           static_cast<int>(previousSlice));
     return;
   }
-  ConsoleOut.Print("ok\n");
+  ConsoleOut.Print(texts::kSpanOk);
 }

@@ -21,6 +21,7 @@
 #include "span/recovery_verify.h"
 #include "span/workarchive.h"
 #include "texts/read.h"
+#include "texts/span.h"
 
 namespace {
 
@@ -168,8 +169,8 @@ bool SetCheck::Open(Piece& p, kv::FileHandle& fd) {
   for (;;) {
     fd.Reset(kv::FileOpenRead(p.name.c_str()));
     if (fd.IsOpen()) return true;
-    if (!AskForPiece(p.name.c_str(), texts::kReadFileNotFound)) return false;
-    if (series_) ConsoleOut.Print(".%d ", p.number);
+    if (!AskForPiece(p.name.c_str(), texts::kReasonFileNotFound)) return false;
+    if (series_) ConsoleOut.Print(texts::kSpanPieceNumber, p.number);
   }
 }
 
@@ -601,7 +602,7 @@ int SetCheck::Run(const char* original, const char* scratchPath) {
     // Made again exactly as writing makes it: a ".gz" is taken unchanged.
     const char* fresh = original;
     if (!EndsWithNoCase(original, ".gz")) {
-      ConsoleOut.Print("Compression ");
+      ConsoleOut.Print(texts::kSpanCompression);
       fresh = CompressFile("gzip", original, scratchPath, nullptr) ? scratchPath : nullptr;
     }
     useOriginal_ = fresh && original_.Open(fresh);
@@ -620,8 +621,8 @@ int SetCheck::Run(const char* original, const char* scratchPath) {
     p.number = number;
     p.name = name;
     kv::FileHandle fd;
-    bool given = !ask || AskForPiece(name.c_str(), texts::kReadNextFile);
-    if (given && series_) ConsoleOut.Print(".%d ", number);
+    bool given = !ask || AskForPiece(name.c_str(), texts::kReasonNextFile);
+    if (given && series_) ConsoleOut.Print(texts::kSpanPieceNumber, number);
     if (given && Open(p, fd)) {
       p.found = true;
       pieces_.push_back(p);
@@ -688,7 +689,7 @@ int VerifyDriveA(const char* original, const char* workArchive) {
     for (;;) {
       if (kv::PathExists(series.c_str())) return VerifySet(series, original, workArchive);
       if (kv::PathExists(target.c_str())) return VerifySet(target, original, workArchive);
-      if (!AskForPiece(series.c_str(), texts::kReadFileNotFound)) return kSetDamaged;
+      if (!AskForPiece(series.c_str(), texts::kReasonFileNotFound)) return kSetDamaged;
     }
   }
   if (!FloppyFilesOrSayNone(names)) return kSetDamaged;

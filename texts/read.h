@@ -1,4 +1,4 @@
-// The texts of the floppy reader, the replacement, the verify and the recovery floppies: texts::kReadFileNotFound
+// The texts of the floppy reader, the replacement, the verify and the recovery floppies: texts::kReadPieceCutShort
 // and the others of read.def.
 #pragma once
 

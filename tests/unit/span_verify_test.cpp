@@ -110,8 +110,8 @@ TEST(Verify, IntactExampleSetIsReportedIntactAndNothingIsWritten) {
   std::vector<std::string> all = rig.user.Texts();
   EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(boxes), all.end()),
             (std::vector<std::string>{
-                std::string(texts::kReadNextFile) + " ,insérer la disquette contenant a:\\lettre.txt.gz.2",
-                std::string(texts::kReadNextFile) + " ,insérer la disquette contenant a:\\lettre.txt.gz.3"}));
+                std::string(texts::kReasonNextFile) + texts::kInsertDiskHoldingPrompt + "a:\\lettre.txt.gz.2",
+                std::string(texts::kReasonNextFile) + texts::kInsertDiskHoldingPrompt + "a:\\lettre.txt.gz.3"}));
   ExpectNothingWritten(rig, before, work);
   // Against the original (the ".gz" that was written) as well.
   EXPECT_EQ(Verify(rig, set.floppies[0], set.gz.c_str()), kSetIntact);
