@@ -348,15 +348,14 @@ TEST(RecoveryFloppies, VerifyFromARecoveryFloppyNamesEveryFloppy) {
   auto harmed = [](const std::string& floppy, const char* name, const char* state) {
     return floppy + " (" + name + ") : " + state;
   };
-  std::vector<std::string> expected = {
-      Line(FormatText(texts::kRecoveryVerifyOpening, "a:\\donnees.bin.gz")),
-      good(data(1), "a:\\donnees.bin.gz.1"),
-      harmed(data(2), "a:\\donnees.bin.gz.2", texts::kRecoveryVerifyDamaged),
-      good(data(3), "a:\\donnees.bin.gz.3"),
-      good(data(4), "a:\\donnees.bin.gz.4"),
-      harmed(spare(1), "a:\\donnees.bin.gz-secours1", texts::kRecoveryVerifyMissing),
-      good(spare(2), "a:\\donnees.bin.gz-secours2"),
-      Line(FormatText(texts::kRecoveryVerifyRepairable, 2, "s", "s", 2, "s"))};
+  std::vector<std::string> expected = {Line(FormatText(texts::kRecoveryVerifyOpening, "a:\\donnees.bin.gz")),
+                                       good(data(1), "a:\\donnees.bin.gz.1"),
+                                       harmed(data(2), "a:\\donnees.bin.gz.2", texts::kRecoveryVerifyDamaged),
+                                       good(data(3), "a:\\donnees.bin.gz.3"),
+                                       good(data(4), "a:\\donnees.bin.gz.4"),
+                                       harmed(spare(1), "a:\\donnees.bin.gz-secours1", texts::kRecoveryVerifyMissing),
+                                       good(spare(2), "a:\\donnees.bin.gz-secours2"),
+                                       Line(FormatText(texts::kRecoveryVerifyRepairable, 2, "s", "s", 2, "s"))};
   EXPECT_EQ(rig.Lines(), expected);
   // One more is one too many.
   std::remove(rig.shelf.PathOn(set[2].floppy, set[2].file).c_str());
