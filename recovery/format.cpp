@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "recovery/matrix.h"
+#include "texts/read.h"
 
 namespace recovery {
 
@@ -50,21 +51,21 @@ bool RecoveryHeader::SameSet(const RecoveryHeader& o) const {
 const char* HeaderStatusText(HeaderStatus status) {
   switch (status) {
     case HeaderStatus::kOk:
-      return "en-tête valide";
+      return texts::kRecoveryHeaderOk;
     case HeaderStatus::kTooShort:
-      return "fichier trop court";
+      return texts::kRecoveryHeaderTooShort;
     case HeaderStatus::kBadMagic:
-      return "pas un fichier de secours";
+      return texts::kRecoveryHeaderBadMagic;
     case HeaderStatus::kBadVersion:
-      return "version inconnue";
+      return texts::kRecoveryHeaderBadVersion;
     case HeaderStatus::kBadCounts:
-      return "nombres de disquettes invalides";
+      return texts::kRecoveryHeaderBadCounts;
     case HeaderStatus::kBadCrc:
-      return "en-tête endommagé";
+      return texts::kRecoveryHeaderBadCrc;
     case HeaderStatus::kBadTable:
-      return "table des disquettes invalide";
+      return texts::kRecoveryHeaderBadTable;
     case HeaderStatus::kBadLength:
-      return "longueur du fichier invalide";
+      return texts::kRecoveryHeaderBadLength;
   }
   return "?";
 }

@@ -16,6 +16,8 @@
 #include "span/piece.h"
 #include "span/prompts.h"
 #include "span/recovery_span.h"
+#include "texts/read.h"
+#include "texts/span.h"
 
 std::string SeriesDestination(const std::string& firstPiece, const char* destination) {
   const std::string base = firstPiece.size() >= 2 ? firstPiece.substr(0, firstPiece.size() - 2) : firstPiece;
@@ -35,11 +37,11 @@ static std::string FolderOf(const std::string& path) {
 bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, const char* workArchive) {
   if (!FitsNameBuffer(firstPiece) || firstPiece.size() < 2) return false;
   const std::string base = firstPiece.substr(0, firstPiece.size() - 2);
-  ConsoleOut.Print("%s Lecture ", base.c_str());
+  ConsoleOut.Print(texts::kSpanReading, base.c_str());
   if (!FitsNameBuffer(workArchive)) return false;
   kv::FileHandle work(kv::FileCreate(workArchive));
   if (!work.IsOpen()) {
-    ConsoleOut.Print("impossible de créer le fichier temporaire\n");
+    ConsoleOut.Print(texts::kReadNoTempFile);
     return false;
   }
   int pieceNumber = 1;
@@ -53,13 +55,10 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
   // cut short, names that piece.
   auto cancelled = [&] {
     if (previousShort) {
-      ConsoleOut.PrintColor(kColorRed,
-                            "%s (disquette %d) est incomplet : il s'arrête à l'octet %lld sur %lld ; rien n'a été "
-                            "restauré\n",
-                            previous.c_str(), pieceNumber - 1, static_cast<long long>(previousEnd),
-                            static_cast<long long>(setTotal));
+      ConsoleOut.PrintColor(kColorRed, texts::kReadPieceCutShort, previous.c_str(), pieceNumber - 1,
+                            static_cast<long long>(previousEnd), static_cast<long long>(setTotal));
     } else {
-      CloseOpenLine("annulé");
+      CloseOpenLine(texts::kSpanCancelled);
     }
     return false;
   };
@@ -75,11 +74,11 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
   std::string name = SpanPieceName(base, pieceNumber);
   if (!FitsNameBuffer(name)) return false;
   for (;;) {
-    ConsoleOut.Print(".%d ", pieceNumber);
+    ConsoleOut.Print(texts::kSpanPieceNumber, pieceNumber);
     kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
     if (!piece.IsOpen()) {
-      if (AskForPiece(name.c_str(), kv::DriveProblemReasonOr("Fichier non trouvé"))) continue;
-      if (ConfirmFloppyLost(name, pieceNumber, "introuvable")) {
+      if (AskForPiece(name.c_str(), kv::DriveProblemReasonOr(texts::kReasonFileNotFound))) continue;
+      if (ConfirmFloppyLost(name, pieceNumber, texts::kReadWhyNotFound)) {
         if (lost(pieceNumber)) break;
         return false;
       }
@@ -93,11 +92,11 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     // one: nothing is copied outside the archive's range.
     if (!headerRead || !InsideItsArchive(header)) {
       piece.Close();
-      if (ConfirmFloppyLost(name, pieceNumber, "illisible")) {
+      if (ConfirmFloppyLost(name, pieceNumber, texts::kReadWhyUnreadable)) {
         if (lost(pieceNumber)) break;
         return false;
       }
-      ConsoleOut.Print("impossible de lire le fichier %s\n", name.c_str());
+      ConsoleOut.Print(texts::kReadCannotReadFile, name.c_str());
       return false;
     }
     // Every byte of the archive must come from some piece: a slice that
@@ -111,40 +110,32 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
         // The piece that does not reach this one is damaged (or this one,
         // when it is the first): with recovery floppies it is rebuilt.
         if (ConfirmFloppyLost(pieceNumber == 1 ? name : previous, pieceNumber == 1 ? 1 : pieceNumber - 1,
-                              pieceNumber == 1 ? "ne commence pas au début de l'archive" : "est incomplet")) {
+                              pieceNumber == 1 ? texts::kReadWhyNotAtStart : texts::kReadWhyIncomplete)) {
           if (!lost(pieceNumber == 1 ? 1 : pieceNumber - 1)) return false;
           break;
         }
         if (pieceNumber == 1) {
-          ConsoleOut.PrintColor(kColorRed,
-                                "il manque une partie de l'archive : %s (disquette 1 de la série) ne commence pas au "
-                                "début de l'archive mais à l'octet %lld ; rien n'a été restauré\n",
-                                name.c_str(), static_cast<long long>(offset));
+          ConsoleOut.PrintColor(kColorRed, texts::kReadFirstPieceNotAtStart, name.c_str(),
+                                static_cast<long long>(offset));
           return false;
         }
-        ConsoleOut.PrintColor(kColorRed,
-                              "il manque une partie de l'archive : %s (disquette %d de la série) est incomplet, il "
-                              "s'arrête à l'octet %lld et %s (disquette %d) commence à l'octet %lld ; rien n'a été "
-                              "restauré\n",
-                              previous.c_str(), pieceNumber - 1, static_cast<long long>(covered), name.c_str(),
-                              pieceNumber, static_cast<long long>(offset));
+        ConsoleOut.PrintColor(kColorRed, texts::kReadPieceGap, previous.c_str(), pieceNumber - 1,
+                              static_cast<long long>(covered), name.c_str(), pieceNumber,
+                              static_cast<long long>(offset));
         return false;
       case SpanJoin::kOtherArchive:
         piece.Close();
-        if (ConfirmFloppyLost(name, pieceNumber, "n'est pas de la même archive")) {
+        if (ConfirmFloppyLost(name, pieceNumber, texts::kReadWhyOtherArchive)) {
           if (!lost(pieceNumber)) return false;
           break;
         }
-        ConsoleOut.PrintColor(kColorRed,
-                              "%s (disquette %d de la série) n'est pas de la même archive : longueur totale %lld au "
-                              "lieu de %lld ; rien n'a été restauré\n",
-                              name.c_str(), pieceNumber, static_cast<long long>(total),
-                              static_cast<long long>(setTotal));
+        ConsoleOut.PrintColor(kColorRed, texts::kReadOtherArchive, name.c_str(), pieceNumber,
+                              static_cast<long long>(total), static_cast<long long>(setTotal));
         return false;
     }
     if (recovered) break;
     int copied = kCopyWriteFailed;
-    ProgressOut.Continue(total, "Lecture");
+    ProgressOut.Continue(total, texts::kReadProgress);
     ProgressOut.Set(offset);
     errno = 0;
     if (kv::FileSeek(work.Get(), offset) == offset) copied = CopyBlock(piece.Get(), work.Get(), slice, offset);
@@ -152,13 +143,12 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     piece.Close();
     if (copied == kCopyReadFailed) {
       // The same floppy again, or another copy of it.
-      if (AskForPiece(name.c_str(), "Erreur de lecture")) continue;
-      if (ConfirmFloppyLost(name, pieceNumber, "illisible")) {
+      if (AskForPiece(name.c_str(), texts::kReasonReadError)) continue;
+      if (ConfirmFloppyLost(name, pieceNumber, texts::kReadWhyUnreadable)) {
         if (lost(pieceNumber)) break;
         return false;
       }
-      ConsoleOut.PrintColor(kColorRed, "erreur de lecture sur %s (disquette %d) ; rien n'a été restauré\n",
-                            name.c_str(), pieceNumber);
+      ConsoleOut.PrintColor(kColorRed, texts::kReadErrorOnPiece, name.c_str(), pieceNumber);
       return false;
     }
     if (copied == kCopyWriteFailed) {
@@ -168,13 +158,9 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
       kv::RemoveFile(workArchive);
       std::string folder = FolderOf(workArchive);
       if (cause == ENOSPC)
-        ConsoleOut.PrintColor(kColorRed,
-                              "erreur d'écriture : le dossier temporaire %s est plein ; rien n'a été restauré\n",
-                              folder.c_str());
+        ConsoleOut.PrintColor(kColorRed, texts::kReadTempFolderFull, folder.c_str());
       else
-        ConsoleOut.PrintColor(kColorRed,
-                              "erreur d'écriture dans le dossier temporaire %s (%s) ; rien n'a été restauré\n",
-                              folder.c_str(), std::strerror(cause));
+        ConsoleOut.PrintColor(kColorRed, texts::kReadTempFolderError, folder.c_str(), std::strerror(cause));
       return false;
     }
     setTotal = total;
@@ -189,14 +175,14 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
     ++pieceNumber;
     name = SpanPieceName(base, pieceNumber);
     if (!FitsNameBuffer(name)) return false;
-    std::string reason = "Prochain fichier";
-    if (previousShort) reason = previous + " (disquette " + std::to_string(pieceNumber - 1) + ") semble incomplet";
+    std::string reason = texts::kReasonNextFile;
+    if (previousShort) reason = FormatText(texts::kReadLooksIncomplete, previous.c_str(), pieceNumber - 1);
     if (!AskForPiece(name.c_str(), reason.c_str())) {
       // After a piece that looks cut short, that piece is the one at fault.
       const int suspect = previousShort ? pieceNumber - 1 : pieceNumber;
       if (ConfirmFloppyLost(previousShort ? previous : name, suspect,
-                            previousShort ? "semble incomplet" : "introuvable")) {
-        if (!previousShort) ConsoleOut.Print(".%d ", pieceNumber);
+                            previousShort ? texts::kReadWhyLooksIncomplete : texts::kReadWhyNotFound)) {
+        if (!previousShort) ConsoleOut.Print(texts::kSpanPieceNumber, pieceNumber);
         if (lost(suspect)) break;
         return false;
       }
@@ -206,15 +192,15 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
   work.Close();
   std::string target = SeriesDestination(firstPiece, destination);
   if (!FitsNameBuffer(target)) return false;
-  ConsoleOut.Print("Décompression ");
+  ConsoleOut.Print(texts::kSpanDecompression);
   if (!DecompressFile("gzip", workArchive, target.c_str(), nullptr)) {
     // A damaged piece shows here at the latest: with the set's recovery
     // floppies its slice is found by its CRC-32 and rebuilt. Not after a
     // rebuild, which checked every slice already.
     if (recovered || !RepairWithRecovery(base, workArchive)) return false;
-    ConsoleOut.Print("Décompression ");
+    ConsoleOut.Print(texts::kSpanDecompression);
     if (!DecompressFile("gzip", workArchive, target.c_str(), nullptr)) return false;
   }
-  ConsoleOut.Print("ok\n");
+  ConsoleOut.Print(texts::kSpanOk);
   return true;
 }

@@ -1,6 +1,8 @@
 // Recovery floppies in the floppy flows: the writer's recovery floppies, the reader's rebuild of lost or damaged ones.
 #include "span/recovery_span.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -20,9 +22,21 @@
 #include "span/options.h"
 #include "span/piece.h"
 #include "span/prompts.h"
+#include "texts/read.h"
+#include "texts/span.h"
 
-const char kLostFloppyCaption[] = "Disquette perdue";
-const char kRecoveryQuestionCaption[] = "Disquettes de secours";
+std::string FormatText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
 
 namespace {
 
@@ -55,29 +69,28 @@ const char* WriteOneRecoveryFile(const recovery::RecoveryEncoder& encoder, const
   const std::string name = recovery::RecoveryFileName(targetName, r);
   const int n = encoder.DataCount();
   int64_t free = FloppyFreeSpace();
-  if (free < 0) return "Problème d'accès à la disquette";
+  if (free < 0) return texts::kReasonDiskAccessProblem;
   // Never onto a floppy of the same set: the recovery floppy is there for
   // the day one of those is lost.
-  if (HoldsFileOfSet(targetName, n, encoder.RecoveryCount(), name))
-    return "Cette disquette porte un morceau de la série, une disquette vide S.V.P.";
+  if (HoldsFileOfSet(targetName, n, encoder.RecoveryCount(), name)) return texts::kRecoveryFloppyOfSet;
   const recovery::RecoveryHeader header = encoder.Header(r);
   const int64_t need =
       static_cast<int64_t>(recovery::HeaderSize(n, encoder.RecoveryCount())) + static_cast<int64_t>(header.sliceLength);
   // The file of exactly this name is written over.
-  if (free + LengthOnFloppy(name) < need) return "Taille insuffisante de la disquette";
+  if (free + LengthOnFloppy(name) < need) return texts::kReasonDiskTooSmall;
   kv::FileHandle file(kv::FileCreate(name.c_str()));
-  if (!file.IsOpen()) return "Impossible de créer le fichier";
+  if (!file.IsOpen()) return texts::kReasonCannotCreateFile;
   bool written = encoder.WriteTo(file.Get(), r) && kv::FileFlush(file.Get());
   if (kv::FileClose(file.Release()) != 0) written = false;
   if (written && ReadBackAfterWrite()) {
     if (recovery::CheckRecoveryFile(name.c_str(), header, r) != recovery::SliceState::kGood) {
       kv::RemoveFile(name.c_str());
-      return "La disquette relue ne porte pas ce qui a été écrit";
+      return texts::kReasonRereadDiffers;
     }
   }
   if (!written) {
     kv::RemoveFile(name.c_str());
-    return "Erreur d'écriture";
+    return texts::kReasonWriteError;
   }
   return nullptr;
 }
@@ -114,8 +127,8 @@ bool LoadRecoveryHeader(const std::string& base, int lostPiece, int64_t total, r
         }
         break;
       }
-      std::string reason = "Disquette de secours " + std::to_string(r) + " de la série";
-      if (lostPiece > 0) reason += ", pour reconstruire la disquette " + std::to_string(lostPiece);
+      std::string reason = lostPiece > 0 ? FormatText(texts::kRecoveryAskOfSetToRebuild, r, lostPiece)
+                                         : FormatText(texts::kRecoveryAskOfSet, r);
       if (!AskForPiece(name.c_str(), reason.c_str())) break;
     }
   }
@@ -171,7 +184,7 @@ bool RebuildMissing(const std::string& base, int archive, const recovery::Recove
   std::vector<bool> unavailable(k + 1, false);  // recovery floppies that could not be had
   auto openRecovery = [&](int r) {
     const std::string name = recovery::RecoveryFileName(base, r);
-    std::string reason = "Disquette de secours " + std::to_string(r) + " sur " + std::to_string(k);
+    std::string reason = FormatText(texts::kRecoveryAskOneOf, r, k);
     for (;;) {
       if (kv::PathExists(name.c_str())) {
         int fd = kv::FileOpenRead(name.c_str());
@@ -180,7 +193,7 @@ bool RebuildMissing(const std::string& base, int archive, const recovery::Recove
             kv::FileSeek(fd, 0) == 0)
           return fd;
         if (fd >= 0) kv::FileClose(fd);
-        ConsoleOut.Print("(%s n'est pas de cette série) ", name.c_str());
+        ConsoleOut.Print(texts::kRecoveryNotOfThisSet, name.c_str());
         unavailable[r] = true;
         return -1;
       }
@@ -193,27 +206,23 @@ bool RebuildMissing(const std::string& base, int archive, const recovery::Recove
   std::vector<int> rebuilt;
   recovery::RebuildOutcome outcome = recovery::RebuildIntoArchive(h, good, archive, openRecovery, rebuilt);
   if (outcome.status == recovery::RebuildStatus::kOk) {
-    for (int j : rebuilt) ConsoleOut.Print("(disquette %d reconstruite) ", j + 1);
+    for (int j : rebuilt) ConsoleOut.Print(texts::kRecoveryFloppyRebuilt, j + 1);
     return true;
   }
   if (outcome.status == recovery::RebuildStatus::kTooFew) {
     std::string list;
     for (int j = 0; j < n; ++j)
       if (!good[j])
-        list += (list.empty() ? "" : ", ") + std::string("disquette ") + std::to_string(j + 1) + " (" +
+        list += (list.empty() ? "" : ", ") + FormatText(texts::kRecoveryDataFloppy, j + 1) + " (" +
                 DataPieceName(base, h, j) + ")";
     for (int r = 1; r <= k; ++r)
       if (unavailable[r])
-        list += (list.empty() ? "" : ", ") + std::string("disquette de secours ") + std::to_string(r) + " (" +
+        list += (list.empty() ? "" : ", ") + FormatText(texts::kRecoveryRecoveryFloppy, r) + " (" +
                 recovery::RecoveryFileName(base, r) + ")";
-    ConsoleOut.PrintColor(kColorRed,
-                          "trop de disquettes perdues ou endommagées pour %d disquette%s de secours : il en faut "
-                          "encore %d parmi %s ; rien n'a été restauré\n",
-                          k, k > 1 ? "s" : "", outcome.shortfall, list.c_str());
+    ConsoleOut.PrintColor(kColorRed, texts::kRecoveryTooFew, k, k > 1 ? "s" : "", outcome.shortfall, list.c_str());
     return false;
   }
-  ConsoleOut.PrintColor(kColorRed,
-                        "la reconstruction a échoué (lecture ou écriture impossible) ; rien n'a été restauré\n");
+  ConsoleOut.PrintColor(kColorRed, texts::kRecoveryRebuildFailed);
   return false;
 }
 
@@ -222,15 +231,14 @@ bool RebuildMissing(const std::string& base, int archive, const recovery::Recove
 bool WriteRecoveryFloppies(const recovery::RecoveryEncoder& encoder, const std::string& targetName, int& diskNumber) {
   const int k = encoder.RecoveryCount();
   for (int r = 1; r <= k; ++r) {
-    const std::string reason =
-        "Disquette de secours " + std::to_string(r) + " sur " + std::to_string(k) + " de " + targetName;
+    const std::string reason = FormatText(texts::kRecoveryAskToWrite, r, k, targetName.c_str());
     if (!AskForDisk(diskNumber, reason.c_str())) return false;
     for (;;) {
       const char* problem = WriteOneRecoveryFile(encoder, targetName, r);
       if (!problem) break;
       if (!AskForDisk(diskNumber, problem)) return false;
     }
-    ConsoleOut.Print("secours%d ", r);
+    ConsoleOut.Print(texts::kRecoveryWritten, r);
     ++diskNumber;
   }
   return true;
@@ -244,18 +252,14 @@ std::string SetOfRecoveryFile(const std::string& path) {
 }
 
 bool ConfirmFloppyLost(const std::string& pieceName, int pieceNumber, const char* why) {
-  std::string text = pieceName + " (disquette " + std::to_string(pieceNumber) + ") " + why +
-                     ". Cette disquette est-elle perdue ?\n\nOui : Kelvane la reconstruit avec les disquettes de "
-                     "secours de la série, s'il y en a.\nNon : la lecture s'arrête.";
-  return kv::ShowMessageBox(text.c_str(), kLostFloppyCaption, kv::kMbIconQuestion | kv::kMbYesNo) == kv::kIdYes;
+  std::string text = FormatText(texts::kRecoveryLostQuestion, pieceName.c_str(), pieceNumber, why);
+  return kv::ShowMessageBox(text.c_str(), texts::kLostFloppyCaption, kv::kMbIconQuestion | kv::kMbYesNo) == kv::kIdYes;
 }
 
 bool ReadRestWithRecovery(const std::string& base, const char* workArchive, int lostPiece, int64_t setTotal) {
   recovery::RecoveryHeader h;
   if (!LoadRecoveryHeader(base, lostPiece, setTotal, h)) {
-    ConsoleOut.PrintColor(kColorRed,
-                          "disquette %d perdue et aucune disquette de secours de la série : rien n'a été restauré\n",
-                          lostPiece);
+    ConsoleOut.PrintColor(kColorRed, texts::kRecoveryLostWithoutRecovery, lostPiece);
     return false;
   }
   const int n = h.DataCount();
@@ -264,7 +268,7 @@ bool ReadRestWithRecovery(const std::string& base, const char* workArchive, int 
   if (lostPiece > n + 1) lostPiece = n + 1;
   kv::FileHandle work(kv::FileOpenReadWrite(workArchive));
   if (!work.IsOpen()) {
-    ConsoleOut.Print("impossible de créer le fichier temporaire\n");
+    ConsoleOut.Print(texts::kReadNoTempFile);
     return false;
   }
   std::vector<bool> present(n, false);
@@ -272,19 +276,19 @@ bool ReadRestWithRecovery(const std::string& base, const char* workArchive, int 
   for (int q = lostPiece + 1; q <= n; ++q) {
     const std::string name = SpanPieceName(base, q);
     const recovery::SliceEntry& s = h.slices[q - 1];
-    ConsoleOut.Print(".%d ", q);
+    ConsoleOut.Print(texts::kSpanPieceNumber, q);
     for (;;) {
       if (!kv::PathExists(name.c_str())) {
-        if (AskForPiece(name.c_str(), "Prochain fichier")) continue;
-        if (ConfirmFloppyLost(name, q, "introuvable")) break;
-        CloseOpenLine("annulé");
+        if (AskForPiece(name.c_str(), texts::kReasonNextFile)) continue;
+        if (ConfirmFloppyLost(name, q, texts::kReadWhyNotFound)) break;
+        CloseOpenLine(texts::kSpanCancelled);
         return false;
       }
       kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
       SpanHeader header;
       if (!piece.IsOpen() || ReadSpanHeader(piece.Get(), header) != HeaderRead::kRead ||
           header.total != h.totalLength || header.offset != s.offset || header.slice != s.length) {
-        ConsoleOut.Print("(disquette %d endommagée) ", q);
+        ConsoleOut.Print(texts::kRecoveryFloppyDamaged, q);
         break;
       }
       int copied = kCopyWriteFailed;
@@ -295,13 +299,13 @@ bool ReadRestWithRecovery(const std::string& base, const char* workArchive, int 
         break;
       }
       if (copied == kCopyWriteFailed) {
-        ConsoleOut.PrintColor(kColorRed, "erreur d'écriture dans le dossier temporaire ; rien n'a été restauré\n");
+        ConsoleOut.PrintColor(kColorRed, texts::kRecoveryTempFolderError);
         return false;
       }
       piece.Close();
-      if (AskForPiece(name.c_str(), "Erreur de lecture")) continue;
-      if (ConfirmFloppyLost(name, q, "illisible")) break;
-      CloseOpenLine("annulé");
+      if (AskForPiece(name.c_str(), texts::kReasonReadError)) continue;
+      if (ConfirmFloppyLost(name, q, texts::kReadWhyUnreadable)) break;
+      CloseOpenLine(texts::kSpanCancelled);
       return false;
     }
   }
@@ -312,17 +316,16 @@ bool RepairWithRecovery(const std::string& base, const char* workArchive) {
   // An archive that reads whole was not harmed by a floppy (the destination
   // could not take the file): no recovery floppy can help.
   if (ArchiveIntact(workArchive)) return false;
-  std::string text = "La décompression de " + base +
-                     " a échoué : une disquette de la série est peut-être endommagée.\n\nLa série a-t-elle des "
-                     "disquettes de secours ?";
-  if (kv::ShowMessageBox(text.c_str(), kRecoveryQuestionCaption, kv::kMbIconQuestion | kv::kMbYesNo) != kv::kIdYes)
+  std::string text = FormatText(texts::kRecoveryQuestion, base.c_str());
+  if (kv::ShowMessageBox(text.c_str(), texts::kRecoveryQuestionCaption, kv::kMbIconQuestion | kv::kMbYesNo) !=
+      kv::kIdYes)
     return false;
   kv::FileHandle work(kv::FileOpenReadWrite(workArchive));
   if (!work.IsOpen()) return false;
-  ConsoleOut.Print("%s Reconstruction ", base.c_str());
+  ConsoleOut.Print(texts::kRecoveryRebuilding, base.c_str());
   recovery::RecoveryHeader h;
   if (!LoadRecoveryHeader(base, 0, kv::FileLength(work.Get()), h)) {
-    ConsoleOut.PrintColor(kColorRed, "aucune disquette de secours de la série : rien n'a été restauré\n");
+    ConsoleOut.PrintColor(kColorRed, texts::kRecoveryNoneOfSet);
     return false;
   }
   std::vector<bool> present(h.DataCount(), true);
@@ -330,14 +333,12 @@ bool RepairWithRecovery(const std::string& base, const char* workArchive) {
   for (int j = 0; j < h.DataCount(); ++j) {
     present[j] = SliceGood(work.Get(), h, j);
     if (!present[j]) {
-      ConsoleOut.Print("(disquette %d endommagée) ", j + 1);
+      ConsoleOut.Print(texts::kRecoveryFloppyDamaged, j + 1);
       anyBad = true;
     }
   }
   if (!anyBad) {
-    ConsoleOut.PrintColor(kColorRed,
-                          "les disquettes de secours ne trouvent aucune disquette endommagée : rien n'a été "
-                          "restauré\n");
+    ConsoleOut.PrintColor(kColorRed, texts::kRecoveryNoneDamaged);
     return false;
   }
   return RebuildMissing(base, work.Get(), h, present);
@@ -355,10 +356,8 @@ bool RepairWholeArchive(const std::string& path, const char* workArchive) {
 }
 
 void RebuildFloppyOfSet(const char* workArchive) {
-  static const char kCaption[] = "Reconstruire une disquette";
-  if (kv::ShowMessageBox("Insérez dans A: une disquette de secours de la série dont une disquette est perdue ou "
-                         "endommagée",
-                         kCaption, kv::kMbIconInformation | kv::kMbOkCancel) != kv::kIdOk)
+  if (kv::ShowMessageBox(texts::kRebuildInsertRecovery, texts::kRebuildCaption,
+                         kv::kMbIconInformation | kv::kMbOkCancel) != kv::kIdOk)
     return;
   std::vector<std::string> names;
   FloppyFiles(names);
@@ -373,15 +372,15 @@ void RebuildFloppyOfSet(const char* workArchive) {
     }
   }
   if (base.empty()) {
-    ConsoleOut.PrintColor(kColorRed, "aucune disquette de secours lisible dans A: : rien n'est reconstruit\n");
+    ConsoleOut.PrintColor(kColorRed, texts::kRebuildNoRecoveryInA);
     return;
   }
   if (!FitsNameBuffer(LongestSpanPieceName(base, h.totalLength)) || !FitsNameBuffer(workArchive)) return;
-  ConsoleOut.Print("%s Reconstruction ", base.c_str());
+  ConsoleOut.Print(texts::kRecoveryRebuilding, base.c_str());
   const int n = h.DataCount(), k = h.recoveryCount;
   kv::FileHandle work(kv::FileCreateReadWrite(workArchive));
   if (!work.IsOpen()) {
-    ConsoleOut.Print("impossible de créer le fichier temporaire\n");
+    ConsoleOut.Print(texts::kReadNoTempFile);
     return;
   }
   // Each floppy of the set in turn: the user cancels at the one to rebuild;
@@ -391,8 +390,7 @@ void RebuildFloppyOfSet(const char* workArchive) {
   int targets = 0;
   for (int j = 0; j < n; ++j) {
     const std::string name = DataPieceName(base, h, j);
-    const std::string reason =
-        "Disquette " + std::to_string(j + 1) + " de la série (Annuler : c'est celle à reconstruire)";
+    const std::string reason = FormatText(texts::kRebuildAskDataFloppy, j + 1);
     for (;;) {
       if (kv::PathExists(name.c_str())) {
         if (recovery::CheckPiece(name.c_str(), h, j) == recovery::SliceState::kGood) {
@@ -402,7 +400,7 @@ void RebuildFloppyOfSet(const char* workArchive) {
                        kv::FileSeek(work.Get(), h.slices[j].offset) == h.slices[j].offset &&
                        CopyBlock(piece.Get(), work.Get(), h.slices[j].length, h.slices[j].offset) == kCopyDone;
         }
-        if (!present[j]) ConsoleOut.Print("(disquette %d endommagée) ", j + 1);
+        if (!present[j]) ConsoleOut.Print(texts::kRecoveryFloppyDamaged, j + 1);
         break;
       }
       if (!AskForPiece(name.c_str(), reason.c_str())) break;
@@ -411,12 +409,11 @@ void RebuildFloppyOfSet(const char* workArchive) {
   }
   for (int r = 1; r <= k; ++r) {
     const std::string name = recovery::RecoveryFileName(base, r);
-    const std::string reason =
-        "Disquette de secours " + std::to_string(r) + " de la série (Annuler : c'est celle à reconstruire)";
+    const std::string reason = FormatText(texts::kRebuildAskRecoveryFloppy, r);
     for (;;) {
       if (kv::PathExists(name.c_str())) {
         recoveryGood[r] = recovery::CheckRecoveryFile(name.c_str(), h, r) == recovery::SliceState::kGood;
-        if (!recoveryGood[r]) ConsoleOut.Print("(disquette de secours %d endommagée) ", r);
+        if (!recoveryGood[r]) ConsoleOut.Print(texts::kRebuildRecoveryDamaged, r);
         break;
       }
       if (!AskForPiece(name.c_str(), reason.c_str())) break;
@@ -424,7 +421,7 @@ void RebuildFloppyOfSet(const char* workArchive) {
     if (!recoveryGood[r]) ++targets;
   }
   if (targets == 0) {
-    ConsoleOut.Print("aucune disquette perdue ou endommagée : rien n'est reconstruit\n");
+    ConsoleOut.Print(texts::kRebuildNothingToDo);
     return;
   }
   bool dataMissing = false;
@@ -443,13 +440,13 @@ void RebuildFloppyOfSet(const char* workArchive) {
       if (kv::FileSeek(work.Get(), h.slices[slice].offset) != h.slices[slice].offset ||
           kv::FileRead(work.Get(), bytes.data(), static_cast<unsigned>(bytes.size())) !=
               static_cast<int>(bytes.size())) {
-        ConsoleOut.PrintColor(kColorRed, "lecture du fichier temporaire impossible : rien n'est reconstruit\n");
+        ConsoleOut.PrintColor(kColorRed, texts::kRebuildTempUnreadable);
         return;
       }
     } else {
       for (int j = 0; j < n; ++j) encoder.AddSliceFromFile(work.Get(), h.slices[j].offset, h.slices[j].length);
       if (!encoder.Finish(h.totalLength) || !encoder.Header(r).SameSet(h)) {
-        ConsoleOut.PrintColor(kColorRed, "la disquette de secours %d ne se recalcule pas : rien n'est écrit\n", r);
+        ConsoleOut.PrintColor(kColorRed, texts::kRebuildNoRecompute, r);
         return;
       }
     }
@@ -457,21 +454,21 @@ void RebuildFloppyOfSet(const char* workArchive) {
     const int64_t need = data ? recovery::SliceStartInPiece(h) + h.slices[slice].length
                               : static_cast<int64_t>(recovery::HeaderSize(n, k)) + h.sliceLength;
     const std::string what =
-        data ? "la disquette " + std::to_string(slice + 1) : "la disquette de secours " + std::to_string(r);
-    std::string reason = "Disquette vide pour " + what + " de " + base;
+        data ? FormatText(texts::kRebuildTheDataFloppy, slice + 1) : FormatText(texts::kRebuildTheRecoveryFloppy, r);
+    std::string reason = FormatText(texts::kRebuildAskBlank, what.c_str(), base.c_str());
     for (;;) {
       if (!AskForDisk(slice + 1, reason.c_str())) {
-        CloseOpenLine("annulé");
+        CloseOpenLine(texts::kSpanCancelled);
         return;
       }
       int64_t free = FloppyFreeSpace();
       if (free < 0) {
-        reason = "Problème d'accès à la disquette";
+        reason = texts::kReasonDiskAccessProblem;
       } else if (HoldsFileOfSet(base, n, k, name)) {
         // Never over a floppy of the same set.
-        reason = "Cette disquette porte un morceau de la série, une disquette vide S.V.P.";
+        reason = texts::kRecoveryFloppyOfSet;
       } else if (free + LengthOnFloppy(name) < need) {
-        reason = "Taille insuffisante de la disquette";
+        reason = texts::kReasonDiskTooSmall;
       } else {
         bool written = data ? recovery::WritePieceFile(name.c_str(), h, slice, bytes.data())
                             : recovery::WriteRecoveryFile(name.c_str(), h, r, encoder.Data(r).data());
@@ -479,10 +476,10 @@ void RebuildFloppyOfSet(const char* workArchive) {
                                      : recovery::CheckRecoveryFile(name.c_str(), h, r)) == recovery::SliceState::kGood;
         if (good) break;
         kv::RemoveFile(name.c_str());
-        reason = "Erreur d'écriture";
+        reason = texts::kReasonWriteError;
       }
     }
-    ConsoleOut.Print("(%s écrite) ", what.c_str());
+    ConsoleOut.Print(texts::kRebuildWritten, what.c_str());
   }
-  ConsoleOut.Print("ok\n");
+  ConsoleOut.Print(texts::kSpanOk);
 }

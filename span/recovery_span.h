@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "console/console.h"
 #include "recovery/encoder.h"
 
-// The captions of the reader's two questions (the scripted user knows them).
-extern const char kLostFloppyCaption[];
-extern const char kRecoveryQuestionCaption[];
+// A text with a name or a number in it (texts/read.h), its arguments put in
+// as printf puts them.
+std::string FormatText(const char* format, ...) KV_PRINTF(1, 2);
 
 // After the last piece of `targetName` (the encoder finished): asks for
 // recovery floppy r of K for r = 1..K ("Disquette de secours r sur K de

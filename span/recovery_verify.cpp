@@ -9,16 +9,16 @@
 #include "span/names.h"
 #include "span/prompts.h"
 #include "span/recovery_span.h"
+#include "texts/read.h"
 
 int VerifyRecoverySet(const std::string& recoveryFile) {
   const std::string base = SetOfRecoveryFile(recoveryFile);
   recovery::RecoveryHeader h;
   recovery::HeaderStatus status =
       base.empty() ? recovery::HeaderStatus::kBadMagic : recovery::ReadRecoveryFile(recoveryFile.c_str(), h);
-  ConsoleOut.Print("Vérification de %s avec ses disquettes de secours\n",
-                   base.empty() ? recoveryFile.c_str() : base.c_str());
+  ConsoleOut.Print(texts::kRecoveryVerifyOpening, base.empty() ? recoveryFile.c_str() : base.c_str());
   if (status != recovery::HeaderStatus::kOk) {
-    ConsoleOut.PrintColor(kColorRed, "%s : %s ; vérification impossible\n", recoveryFile.c_str(),
+    ConsoleOut.PrintColor(kColorRed, texts::kRecoveryVerifyImpossible, recoveryFile.c_str(),
                           recovery::HeaderStatusText(status));
     return kSetDamaged;
   }
@@ -31,9 +31,9 @@ int VerifyRecoverySet(const std::string& recoveryFile) {
     const std::string name =
         data ? (n == 1 ? base : SpanPieceName(base, slice + 1)) : recovery::RecoveryFileName(base, r);
     const std::string what =
-        data ? "disquette " + std::to_string(slice + 1) : "disquette de secours " + std::to_string(r);
+        data ? FormatText(texts::kRecoveryDataFloppy, slice + 1) : FormatText(texts::kRecoveryRecoveryFloppy, r);
     recovery::SliceState state = recovery::SliceState::kMissing;
-    const std::string reason = "Vérification de la " + what;
+    const std::string reason = FormatText(texts::kRecoveryVerifyAsk, what.c_str());
     for (;;) {
       if (kv::PathExists(name.c_str())) {
         state = data ? recovery::CheckPiece(name.c_str(), h, slice) : recovery::CheckRecoveryFile(name.c_str(), h, r);
@@ -43,26 +43,24 @@ int VerifyRecoverySet(const std::string& recoveryFile) {
       if (!AskForPiece(name.c_str(), reason.c_str())) break;
     }
     if (state == recovery::SliceState::kGood) {
-      ConsoleOut.PrintColor(kColorGreen, "%s (%s) : bonne\n", what.c_str(), name.c_str());
+      ConsoleOut.PrintColor(kColorGreen, texts::kRecoveryVerifyGood, what.c_str(), name.c_str());
       continue;
     }
-    ConsoleOut.PrintColor(kColorRed, "%s (%s) : %s\n", what.c_str(), name.c_str(),
-                          state == recovery::SliceState::kMissing ? "absente" : "endommagée");
+    ConsoleOut.PrintColor(
+        kColorRed, "%s (%s) : %s\n", what.c_str(), name.c_str(),
+        state == recovery::SliceState::kMissing ? texts::kRecoveryVerifyMissing : texts::kRecoveryVerifyDamaged);
     ++bad;
   }
   if (bad == 0) {
-    ConsoleOut.PrintColor(kColorGreen, "Série intacte : %d disquette%s et %d disquette%s de secours, %lld octets\n", n,
-                          n > 1 ? "s" : "", k, k > 1 ? "s" : "", static_cast<long long>(h.totalLength));
+    ConsoleOut.PrintColor(kColorGreen, texts::kRecoveryVerifyIntact, n, n > 1 ? "s" : "", k, k > 1 ? "s" : "",
+                          static_cast<long long>(h.totalLength));
     return kSetIntact;
   }
   if (bad <= k) {
-    ConsoleOut.PrintColor(kColorRed, "réparable : %d disquette%s endommagée%s, %d disquette%s de secours\n", bad,
-                          bad > 1 ? "s" : "", bad > 1 ? "s" : "", k, k > 1 ? "s" : "");
+    ConsoleOut.PrintColor(kColorRed, texts::kRecoveryVerifyRepairable, bad, bad > 1 ? "s" : "", bad > 1 ? "s" : "", k,
+                          k > 1 ? "s" : "");
   } else {
-    ConsoleOut.PrintColor(kColorRed,
-                          "non réparable : %d disquettes endommagées pour %d disquette%s de secours, il en faut "
-                          "encore %d\n",
-                          bad, k, k > 1 ? "s" : "", bad - k);
+    ConsoleOut.PrintColor(kColorRed, texts::kRecoveryVerifyNotRepairable, bad, k, k > 1 ? "s" : "", bad - k);
   }
   return kSetDamaged;
 }

@@ -16,8 +16,12 @@
 #include "span/piece.h"
 #include "span/prepare.h"
 #include "span/prompts.h"
+#include "texts/read.h"
+#include "texts/span.h"
 
-static void ErrorBox(const char* text) { kv::ShowMessageBox(text, "Erreur", kv::kMbIconError | kv::kMbOk); }
+static void ErrorBox(const char* text) {
+  kv::ShowMessageBox(text, texts::kReplaceErrorCaption, kv::kMbIconError | kv::kMbOk);
+}
 
 static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchive);
 
@@ -25,7 +29,7 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
 // cannot be written), the console line it opened is closed.
 void ReplaceDefectiveDisk(const std::string& droppedPath, const char* workArchive) {
   ReplaceOneDisk(droppedPath, workArchive);
-  CloseOpenLine("annulé");
+  CloseOpenLine(texts::kSpanCancelled);
 }
 
 // What the preceding floppy holds of the set: the piece whose header and
@@ -116,10 +120,6 @@ static bool WrittenBefore(const std::string& source, const std::string& piece) {
          sourceDate < pieceDate;
 }
 
-static const char kOtherBytesText[] =
-    "Aucun morceau de cette disquette ne vient de ce fichier : c'est la disquette d'une autre série, ou le "
-    "fichier a changé depuis l'écriture de la série";
-
 static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchive) {
   // A file to compress is compressed once the questions are answered, and,
   // for a floppy after the first, only as far as the piece needs.
@@ -134,12 +134,11 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
       return;
     }
   }
-  int answer = kv::ShowMessageBox("Voulez-vous remplacer la première ?", "Remplacement de disquette défectueuse",
+  int answer = kv::ShowMessageBox(texts::kReplaceFirstQuestion, texts::kReplaceCaption,
                                   kv::kMbIconQuestion | kv::kMbYesNoCancel);
   if (answer != kv::kIdYes && answer != kv::kIdNo) return;
-  if (answer == kv::kIdNo &&
-      kv::ShowMessageBox("Insérer la disquette précédante à celle défectueuse", "Insérer une disquette",
-                         kv::kMbIconInformation | kv::kMbOkCancel) != kv::kIdOk)
+  if (answer == kv::kIdNo && kv::ShowMessageBox(texts::kReplaceInsertPrevious, texts::kReplaceInsertCaption,
+                                                kv::kMbIconInformation | kv::kMbOkCancel) != kv::kIdOk)
     return;
   int pieceNumber = 1;
   int64_t offset = 0;
@@ -156,7 +155,7 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
   // The fresh archive is what the preceding piece is recognised by.
   kv::FileHandle archive(kv::FileOpenRead(source.c_str()));
   if (!archive.IsOpen()) {
-    ErrorBox("Ouverture du Fichier temporaire impossible");
+    ErrorBox(texts::kReplaceCannotOpenTemp);
     return;
   }
   int64_t made = kv::FileLength(archive.Get());
@@ -167,7 +166,7 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
     if (!CompressFilePrefix("gzip", droppedPath.c_str(), workArchive, nullptr, -1, whole)) return false;
     archive.Reset(kv::FileOpenRead(source.c_str()));
     if (!archive.IsOpen()) {
-      ErrorBox("Ouverture du Fichier temporaire impossible");
+      ErrorBox(texts::kReplaceCannotOpenTemp);
       return false;
     }
     made = kv::FileLength(archive.Get());
@@ -191,18 +190,18 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
       case Preceding::kFound:
         break;
       case Preceding::kNone:
-        ErrorBox("Fichier non trouvé");
+        ErrorBox(texts::kReasonFileNotFound);
         return;
       case Preceding::kUnopenable:
-        ErrorBox("Ouverture du Fichier impossible");
+        ErrorBox(texts::kReplaceCannotOpenPiece);
         return;
       case Preceding::kUnreadable:
-        ErrorBox("Lecture du Fichier impossible");
+        ErrorBox(texts::kReplaceCannotReadPiece);
         return;
       case Preceding::kOtherBytes:
         // Never a piece written after one of another version: the set
         // would not read, whatever the console said.
-        ErrorBox(kOtherBytesText);
+        ErrorBox(texts::kReplaceOtherSeries);
         return;
     }
     total = setTotal;
@@ -211,11 +210,11 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
     total = made;
   }
   if (offset >= total) {
-    ErrorBox("Pas de disquette suivante");
+    ErrorBox(texts::kReplaceNoNextFloppy);
     return;
   }
-  if (!AskForDisk(pieceNumber, "Disquette de remplacement (vide s.v.p.)")) return;
-  ConsoleOut.Print("Ecriture ");
+  if (!AskForDisk(pieceNumber, texts::kReplaceBlankFloppy)) return;
+  ConsoleOut.Print(texts::kSpanWriting);
   int32_t at = static_cast<int32_t>(offset);
   // A set written with recovery floppies kept their room on each floppy: so
   // does its replacement, with the window's choice still as it was at the
@@ -230,7 +229,7 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
     // set's length, as for a floppy before.
     if (!makeWhole()) return;
     if (total != made) {
-      ErrorBox(kOtherBytesText);
+      ErrorBox(texts::kReplaceOtherSeries);
       return;
     }
     result = WriteSpanPiece(archive.Get(), targetName.c_str(), pieceNumber, pieceNumber, at, total, RecoveryFloppies());
@@ -245,11 +244,9 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
   // lost piece carried as much as its neighbour on a floppy of the same size.
   int64_t slice = at - offset;
   if (previousSlice >= 0 && slice < previousSlice && at < total) {
-    ConsoleOut.PrintColor(kColorRed,
-                          "%d octets écrits, mais la disquette précédente en portait %d : la série risque "
-                          "d'avoir un trou, recommencez avec une disquette vide plus grande\n",
-                          static_cast<int>(slice), static_cast<int>(previousSlice));
+    ConsoleOut.PrintColor(kColorRed, texts::kReplaceShortPiece, static_cast<int>(slice),
+                          static_cast<int>(previousSlice));
     return;
   }
-  ConsoleOut.Print("ok\n");
+  ConsoleOut.Print(texts::kSpanOk);
 }

@@ -20,6 +20,8 @@
 #include "span/recovery_span.h"
 #include "span/recovery_verify.h"
 #include "span/workarchive.h"
+#include "texts/read.h"
+#include "texts/span.h"
 
 namespace {
 
@@ -167,8 +169,8 @@ bool SetCheck::Open(Piece& p, kv::FileHandle& fd) {
   for (;;) {
     fd.Reset(kv::FileOpenRead(p.name.c_str()));
     if (fd.IsOpen()) return true;
-    if (!AskForPiece(p.name.c_str(), "Fichier non trouvé")) return false;
-    if (series_) ConsoleOut.Print(".%d ", p.number);
+    if (!AskForPiece(p.name.c_str(), texts::kReasonFileNotFound)) return false;
+    if (series_) ConsoleOut.Print(texts::kSpanPieceNumber, p.number);
   }
 }
 
@@ -246,11 +248,11 @@ bool SetCheck::ReadHeader(Piece& p, int fd) {
       break;
     case HeaderRead::kReadError:
       p.verdict = kUnreadable;
-      p.detail = "erreur de lecture de l'en-tête";
+      p.detail = texts::kVerifyHeaderReadError;
       return false;
     case HeaderRead::kShort:
       p.verdict = kBadHeader;
-      p.detail = "pièce plus courte que son en-tête";
+      p.detail = texts::kVerifyPieceShorterThanHeader;
       return false;
   }
   p.total = header.total;
@@ -259,14 +261,13 @@ bool SetCheck::ReadHeader(Piece& p, int fd) {
   if (!InsideItsArchive(header)) {
     // A header that no writer can have made, shown wrong by itself.
     p.verdict = kBadHeader;
-    p.detail =
-        Format("tranche hors de l'archive (début %lld, %lld octets, longueur totale %lld)", p.offset, p.slice, p.total);
+    p.detail = Format(texts::kVerifySliceOutside, p.offset, p.slice, p.total);
     return false;
   }
   if (p.number == 1 && p.offset != 0) {
     // The first piece of a set begins the archive.
     p.verdict = kBadHeader;
-    p.detail = Format("première pièce commençant à l'octet %lld de l'archive", p.offset);
+    p.detail = Format(texts::kVerifyFirstPieceOffset, p.offset);
     return false;
   }
   return true;
@@ -301,7 +302,7 @@ void SetCheck::ReadSlice(Piece& p, int fd) {
     pending_.Reset(kv::FileCreateReadWrite(pendingPath_.c_str()));
     keep = pending_.IsOpen();
     if (!keep) {
-      ConsoleOut.PrintColor(kColorRed, "impossible de créer le fichier temporaire %s ", pendingPath_.c_str());
+      ConsoleOut.PrintColor(kColorRed, texts::kVerifyNoPendingFile, pendingPath_.c_str());
       gap_ = true;
     }
   }
@@ -310,7 +311,7 @@ void SetCheck::ReadSlice(Piece& p, int fd) {
     int n = kv::FileRead(fd, buffer_.get(), want);
     if (n <= 0) {
       p.verdict = kUnreadable;
-      p.detail = Format("erreur de lecture à l'octet %lld de l'archive", at);
+      p.detail = Format(texts::kVerifyReadErrorAt, at);
       break;
     }
     unsigned got = static_cast<unsigned>(n);
@@ -319,7 +320,7 @@ void SetCheck::ReadSlice(Piece& p, int fd) {
       if (p.firstDiff < 0) p.firstDiff = original_.FirstDifference(at, buffer_.get(), got, scratch_.get());
     }
     if (keep && kv::FileWrite(pending_.Get(), buffer_.get(), got) != n) {
-      ConsoleOut.PrintColor(kColorRed, "erreur d'écriture sur %s ", pendingPath_.c_str());
+      ConsoleOut.PrintColor(kColorRed, texts::kVerifyWriteError, pendingPath_.c_str());
       keep = false;
       gap_ = true;
     }
@@ -343,7 +344,7 @@ void SetCheck::CheckPiece(Piece& p, kv::FileHandle& fd) {
   // A piece of another total length goes no further than its header: the
   // reader refuses it.
   if (total >= 0 && p.total != total) return;
-  ProgressOut.Continue(p.total, "Vérification");
+  ProgressOut.Continue(p.total, texts::kVerifyProgress);
   ProgressOut.Set(p.offset);
   Place(p);
   ReadSlice(p, fd.Get());
@@ -376,7 +377,7 @@ void SetCheck::AttributeWithOriginal() {
       p.verdict = kSameContent;
     } else if (p.firstDiff >= 0 && p.firstDiff < used) {
       p.verdict = kDamaged;
-      p.detail = Format("données différentes du fichier d'origine à partir de l'octet %lld de l'archive", p.firstDiff);
+      p.detail = Format(texts::kVerifyDiffersFrom, p.firstDiff);
     } else {
       p.verdict = kGood;
     }
@@ -390,8 +391,7 @@ void SetCheck::AttributeWithOriginal() {
       if (after.number != found_.gapAfter || before.number != found_.gapBefore) continue;
       if (after.verdict == kGood && before.verdict == kGood) {
         before.verdict = kIncomplete;
-        before.detail = Format("il manque les octets %lld à %lld de l'archive, qui ne sont sur aucune disquette",
-                               found_.gapFrom, found_.gapTo - 1);
+        before.detail = Format(texts::kVerifyMissingBytes, found_.gapFrom, found_.gapTo - 1);
       }
       if (Named(after.verdict) || Named(before.verdict)) found_.gapExplained = true;
     }
@@ -420,8 +420,7 @@ void SetCheck::AttributeByStream() {
       found_.streamAlone = firstFed == holding;
       if (found_.streamAlone && !Named(pieces_[holding].verdict)) {
         pieces_[holding].verdict = kDamaged;
-        pieces_[holding].detail =
-            Format("données endommagées (décompression impossible à l'octet %lld de l'archive)", found_.streamAt);
+        pieces_[holding].detail = Format(texts::kVerifyStreamDamaged, found_.streamAt);
       }
     }
   }
@@ -442,7 +441,7 @@ void SetCheck::Attribute() {
     if (!p.sane || p.total == total) continue;
     if (decided) {
       p.verdict = kBadHeader;
-      p.detail = Format("longueur totale %lld au lieu de %lld", p.total, total);
+      p.detail = Format(texts::kVerifyTotalMismatch, p.total, total);
     } else {
       found_.totalsDisagree.push_back(p.number);
     }
@@ -489,25 +488,25 @@ void SetCheck::Attribute() {
 const char* VerdictText(Verdict v) {
   switch (v) {
     case kGood:
-      return "bonne";
+      return texts::kVerdictGood;
     case kReadable:
-      return "lisible, données non confirmées";
+      return texts::kVerdictReadable;
     case kEndsEarly:
-      return "lisible, la série s'arrête à sa fin";
+      return texts::kVerdictEndsEarly;
     case kOtherVersion:
-      return "intacte, mais d'une autre version que le fichier d'origine";
+      return texts::kVerdictOtherVersion;
     case kSameContent:
-      return "intacte, octets différents de l'archive d'origine pour le même contenu";
+      return texts::kVerdictSameContent;
     case kUnreadable:
-      return "illisible";
+      return texts::kVerdictUnreadable;
     case kMissing:
-      return "pièce absente";
+      return texts::kVerdictMissing;
     case kBadHeader:
-      return "en-tête incohérent";
+      return texts::kVerdictBadHeader;
     case kIncomplete:
-      return "pièce incomplète";
+      return texts::kVerdictIncomplete;
     case kDamaged:
-      return "données endommagées";
+      return texts::kVerdictDamaged;
   }
   return "";
 }
@@ -524,17 +523,17 @@ std::string NumberList(const std::vector<int>& numbers, const char* joiner) {
 const char* StreamFault(GzipStatus status) {
   switch (status) {
     case GzipStatus::kCrcError:
-      return "erreur de CRC";
+      return texts::kStreamCrcError;
     case GzipStatus::kLengthError:
-      return "erreur de longueur";
+      return texts::kStreamLengthError;
     case GzipStatus::kTrailingData:
-      return "données inattendues après la fin de l'archive";
+      return texts::kStreamTrailingData;
     case GzipStatus::kNotGzip:
-      return "pas une archive gzip";
+      return texts::kStreamNotGzip;
     case GzipStatus::kEndOfInput:
-      return "archive tronquée";
+      return texts::kStreamTruncated;
     default:
-      return "décompression impossible";
+      return texts::kStreamUndecodable;
   }
 }
 
@@ -543,7 +542,7 @@ int SetCheck::Report() {
   bool allGood = !pieces_.empty();
   for (const Piece& p : pieces_) {
     bool bad = Named(p.verdict);
-    std::string line = "disquette " + std::to_string(p.number) + " : " + p.name + " " + VerdictText(p.verdict);
+    std::string line = FormatText(texts::kVerifyPieceLine, p.number, p.name.c_str(), VerdictText(p.verdict));
     if (!p.detail.empty() && p.verdict != kGood) line += " (" + p.detail + ")";
     line += "\n";
     if (bad) {
@@ -554,63 +553,45 @@ int SetCheck::Report() {
     }
     if (p.verdict != kGood && p.verdict != kSameContent) allGood = false;
   }
-  if (originalChanged_)
-    ConsoleOut.PrintColor(kColorRed,
-                          "Le fichier d'origine a changé depuis l'écriture de la série : il ne correspond à aucune "
-                          "disquette et ne peut pas servir à la réparer\n");
+  if (originalChanged_) ConsoleOut.PrintColor(kColorRed, texts::kVerifyOriginalChanged);
   const long long total = static_cast<long long>(Consensus());
   const int count = static_cast<int>(pieces_.size());
   if (allGood && !gap_ && !stopped_ && check_.Status() == GzipStatus::kDone && !check_.Running()) {
-    ConsoleOut.PrintColor(kColorGreen, "Série intacte : %d disquette%s, %lld octets\n", count, count > 1 ? "s" : "",
-                          total);
+    ConsoleOut.PrintColor(kColorGreen, texts::kVerifySetIntact, count, count > 1 ? "s" : "", total);
     return kSetIntact;
   }
   bool otherVersion = !pieces_.empty();
   for (const Piece& p : pieces_) otherVersion = otherVersion && p.verdict == kOtherVersion;
   if (otherVersion) {
-    ConsoleOut.PrintColor(kColorRed,
-                          "Série intacte mais d'une autre version : %d disquette%s, %lld octets, qui ne sont pas ceux "
-                          "du fichier d'origine\n",
-                          count, count > 1 ? "s" : "", total);
+    ConsoleOut.PrintColor(kColorRed, texts::kVerifyOtherVersion, count, count > 1 ? "s" : "", total);
     return kSetDamaged;
   }
-  const char* check = "vérifier avec le fichier d'origine pour la nommer";
+  const char* check = texts::kVerifyCheckWithOriginal;
   if (!named.empty()) {
-    ConsoleOut.PrintColor(kColorRed, "Série endommagée : remplacer la disquette %s (%s)\n",
-                          NumberList(named, " et la disquette ").c_str(),
-                          "cocher \"Remplacer une disquette\" et lâcher le fichier d'origine");
+    ConsoleOut.PrintColor(kColorRed, texts::kVerifyReplaceFloppy, NumberList(named, texts::kVerifyAndTheFloppy).c_str(),
+                          texts::kVerifyReplaceHint);
   } else if (!found_.totalsDisagree.empty()) {
-    ConsoleOut.PrintColor(kColorRed,
-                          "Série endommagée : les disquettes %s ne donnent pas la même longueur d'archive, sans savoir "
-                          "laquelle se trompe : %s\n",
-                          NumberList(found_.totalsDisagree, " et ").c_str(), check);
+    ConsoleOut.PrintColor(kColorRed, texts::kVerifyTotalsDisagree,
+                          NumberList(found_.totalsDisagree, texts::kVerifyAnd).c_str(), check);
   } else if (found_.stream != GzipStatus::kDone && found_.streamFloppy > 0) {
-    ConsoleOut.PrintColor(kColorRed,
-                          "Série endommagée sur la disquette %d ou une disquette précédente (%s à l'octet %lld de "
-                          "l'archive) : %s\n",
-                          found_.streamFloppy, StreamFault(found_.stream), static_cast<long long>(found_.streamAt),
-                          check);
+    ConsoleOut.PrintColor(kColorRed, texts::kVerifyStreamFault, found_.streamFloppy, StreamFault(found_.stream),
+                          static_cast<long long>(found_.streamAt), check);
   } else if (found_.gapFrom >= 0 && !found_.gapExplained) {
-    ConsoleOut.PrintColor(kColorRed,
-                          "Série endommagée : les octets %lld à %lld de l'archive ne sont sur aucune disquette (la "
-                          "disquette %d s'arrête trop tôt, ou l'en-tête de la disquette %d est faux) : %s\n",
-                          static_cast<long long>(found_.gapFrom), static_cast<long long>(found_.gapTo - 1),
-                          found_.gapBefore, found_.gapAfter, check);
+    ConsoleOut.PrintColor(kColorRed, texts::kVerifyGap, static_cast<long long>(found_.gapFrom),
+                          static_cast<long long>(found_.gapTo - 1), found_.gapBefore, found_.gapAfter, check);
   } else if (stopped_ && !pieces_.empty() && pieces_.back().found && total >= 0) {
     const Piece& last = pieces_.back();
-    ConsoleOut.PrintColor(kColorRed,
-                          "Série incomplète : les octets %lld à %lld de l'archive ne sont sur aucune disquette lue (la "
-                          "disquette %d s'arrête trop tôt, ou la disquette %d manque)\n",
-                          static_cast<long long>(last.offset + last.slice), total - 1, last.number, last.number + 1);
+    ConsoleOut.PrintColor(kColorRed, texts::kVerifyIncomplete, static_cast<long long>(last.offset + last.slice),
+                          total - 1, last.number, last.number + 1);
   } else {
-    ConsoleOut.PrintColor(kColorRed, "Vérification interrompue : la fin de la série n'a pas été lue\n");
+    ConsoleOut.PrintColor(kColorRed, texts::kVerifyInterrupted);
   }
   return kSetDamaged;
 }
 
 int SetCheck::Run(const char* original, const char* scratchPath) {
   base_ = series_ ? first_.substr(0, first_.size() - 2) : first_;
-  ConsoleOut.Print("%s Vérification ", base_.c_str());
+  ConsoleOut.Print(texts::kVerifyOpening, base_.c_str());
   buffer_.reset(new (std::nothrow) unsigned char[kCopyChunk]);
   scratch_.reset(new (std::nothrow) unsigned char[kCopyChunk]);
   if (!buffer_ || !scratch_) {
@@ -621,12 +602,12 @@ int SetCheck::Run(const char* original, const char* scratchPath) {
     // Made again exactly as writing makes it: a ".gz" is taken unchanged.
     const char* fresh = original;
     if (!EndsWithNoCase(original, ".gz")) {
-      ConsoleOut.Print("Compression ");
+      ConsoleOut.Print(texts::kSpanCompression);
       fresh = CompressFile("gzip", original, scratchPath, nullptr) ? scratchPath : nullptr;
     }
     useOriginal_ = fresh && original_.Open(fresh);
     if (useOriginal_ && fresh == scratchPath) ReadContent(original);
-    if (!useOriginal_) ConsoleOut.PrintColor(kColorRed, "fichier d'origine illisible, vérification sans lui ");
+    if (!useOriginal_) ConsoleOut.PrintColor(kColorRed, texts::kVerifyOriginalUnreadable);
   }
   int number = 1;
   bool ask = false;
@@ -640,8 +621,8 @@ int SetCheck::Run(const char* original, const char* scratchPath) {
     p.number = number;
     p.name = name;
     kv::FileHandle fd;
-    bool given = !ask || AskForPiece(name.c_str(), "Prochain fichier");
-    if (given && series_) ConsoleOut.Print(".%d ", number);
+    bool given = !ask || AskForPiece(name.c_str(), texts::kReasonNextFile);
+    if (given && series_) ConsoleOut.Print(texts::kSpanPieceNumber, number);
     if (given && Open(p, fd)) {
       p.found = true;
       pieces_.push_back(p);
@@ -668,7 +649,7 @@ int SetCheck::Run(const char* original, const char* scratchPath) {
   kv::RemoveFile(pendingPath_.c_str());
   if (!stopped_ && !gap_ && check_.Running() && fed_ >= Consensus()) check_.Finish();
   if (pieces_.empty()) {
-    ConsoleOut.PrintColor(kColorRed, "Vérification interrompue : la fin de la série n'a pas été lue\n");
+    ConsoleOut.PrintColor(kColorRed, texts::kVerifyInterrupted);
     return kSetDamaged;
   }
   Attribute();
@@ -708,7 +689,7 @@ int VerifyDriveA(const char* original, const char* workArchive) {
     for (;;) {
       if (kv::PathExists(series.c_str())) return VerifySet(series, original, workArchive);
       if (kv::PathExists(target.c_str())) return VerifySet(target, original, workArchive);
-      if (!AskForPiece(series.c_str(), "Fichier non trouvé")) return kSetDamaged;
+      if (!AskForPiece(series.c_str(), texts::kReasonFileNotFound)) return kSetDamaged;
     }
   }
   if (!FloppyFilesOrSayNone(names)) return kSetDamaged;

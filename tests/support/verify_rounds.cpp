@@ -7,6 +7,7 @@
 
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
+#include "texts/read.h"
 
 namespace kvtest {
 
@@ -59,13 +60,21 @@ std::vector<int> NumbersAfter(const std::string& line, const std::string& lead) 
   return numbers;
 }
 
-bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+bool Has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// The words of a summary that place the damage on a floppy or one before it
+// ("... sur la disquette 3 ou une disquette précédente (...").
+std::string OrOneBefore() {
+  const std::string summary = texts::kVerifyStreamFault;
+  const size_t from = summary.find("%d ") + 3;
+  return summary.substr(from, summary.find(" (", from) - from);
+}
 
 // The verdict words of a floppy line that name the floppy as damaged.
 bool NamesItsFloppy(const std::string& line) {
-  for (const char* word :
-       {" illisible", " pièce absente", " en-tête incohérent", " pièce incomplète", " données endommagées"})
-    if (Has(line, word)) return true;
+  for (const char* word : {texts::kVerdictUnreadable, texts::kVerdictMissing, texts::kVerdictBadHeader,
+                           texts::kVerdictIncomplete, texts::kVerdictDamaged})
+    if (Has(line, std::string(" ") + word)) return true;
   return false;
 }
 
@@ -205,15 +214,15 @@ VerifyRound RunVerifyRound(uint32_t seed) {
     if (std::sscanf(line.c_str(), "disquette %d : ", &n) != 1) continue;
     if (n < 1 || n > r.floppies) wrong("a line for a floppy that never existed: " + line);
     if (NamesItsFloppy(line)) named.insert(n);
-    if (n == r.damaged && !truth && Has(line, " bonne")) wrong("the damaged floppy called good: " + line);
+    if (n == r.damaged && !truth && Has(line, std::string(" ") + texts::kVerdictGood))
+      wrong("the damaged floppy called good: " + line);
   }
   for (int n : NumbersAfter(summary, "remplacer la disquette ")) named.insert(n);
   for (int n : named)
     if (n != r.damaged)
       wrong("floppy " + std::to_string(n) + " named, floppy " + std::to_string(r.damaged) + " was damaged");
   std::vector<int> before = NumbersAfter(summary, "sur la disquette ");
-  if (Has(summary, "ou une disquette précédente") && !before.empty() &&
-      (before[0] < r.damaged || before[0] > r.floppies))
+  if (Has(summary, OrOneBefore()) && !before.empty() && (before[0] < r.damaged || before[0] > r.floppies))
     wrong("damage placed at or before floppy " + std::to_string(before[0]) + ", floppy " + std::to_string(r.damaged) +
           " was damaged");
   return r;

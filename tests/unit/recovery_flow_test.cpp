@@ -13,10 +13,29 @@
 #include "span/recovery_span.h"
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
+#include "texts/read.h"
+#include "texts/span.h"
 
 using kvtest::SpanRig;
 
 namespace {
+
+// A console text as its line shows it, without its line end.
+std::string Line(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// The prompt for floppy n, given why it is asked for.
+std::string DiskPrompt(const std::string& reason, int n) {
+  return reason + texts::kInsertDiskPrompt + std::to_string(n);
+}
+
+// What every refusal of the reader ends with: nothing restored.
+std::string NothingRestored() {
+  std::string line = Line(texts::kRecoveryNoneOfSet);
+  return line.substr(line.rfind(": ") + 2);
+}
 
 const char kSet[] = "donnees.bin.gz";
 
@@ -125,11 +144,11 @@ void PlayPattern(SpanRig& rig, const std::string& bytes, const std::vector<SetFl
   EXPECT_EQ(rig.Snapshot(), before);
   if (static_cast<int>(harmed.size()) <= k) {
     EXPECT_EQ(kvtest::ReadBytes(restored), bytes);
-    EXPECT_TRUE(text.size() >= 3 && text.compare(text.size() - 3, 3, "ok\n") == 0);
+    EXPECT_TRUE(text.size() >= 3 && text.compare(text.size() - 3, 3, texts::kSpanOk) == 0);
     if (dataHarmed > 0) ++g_rebuilt;
     for (int i : harmed) {
       if (set[i].dataNumber > 0) {
-        EXPECT_NE(text.find("(disquette " + std::to_string(set[i].dataNumber) + " reconstruite)"), std::string::npos);
+        EXPECT_NE(text.find(FormatText(texts::kRecoveryFloppyRebuilt, set[i].dataNumber)), std::string::npos);
       }
     }
   } else {
@@ -139,7 +158,7 @@ void PlayPattern(SpanRig& rig, const std::string& bytes, const std::vector<SetFl
     bool anyInDrive = false;
     for (size_t i = 0; i < set.size(); ++i) anyInDrive = anyInDrive || (!lost[i] && set[i].dataNumber <= 1);
     if (anyInDrive && dataHarmed > 0) {
-      EXPECT_NE(text.find("rien n'a été restauré"), std::string::npos);
+      EXPECT_NE(text.find(NothingRestored()), std::string::npos);
     }
   }
 }
@@ -228,9 +247,9 @@ TEST(RecoveryFloppies, OneLossTooManyNamesTheFloppiesStillNeeded) {
   std::remove(rig.shelf.PathOn(set[1].floppy, set[1].file).c_str());
   std::remove(rig.shelf.PathOn(set[2].floppy, set[2].file).c_str());
   ReadBack(rig, set, {false, true, true, false});
-  EXPECT_NE(rig.AllText().find("il en faut encore 1 parmi disquette 2 (a:\\donnees.bin.gz.2), disquette 3 "
-                               "(a:\\donnees.bin.gz.3) ; rien n'a été restauré"),
-            std::string::npos)
+  const std::string still = FormatText(texts::kRecoveryDataFloppy, 2) + " (a:\\donnees.bin.gz.2), " +
+                            FormatText(texts::kRecoveryDataFloppy, 3) + " (a:\\donnees.bin.gz.3)";
+  EXPECT_NE(rig.AllText().find(FormatText(texts::kRecoveryTooFew, 1, "", 1, still.c_str())), std::string::npos)
       << rig.AllText();
   EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "donnees.bin")));
 }
@@ -247,17 +266,14 @@ TEST(RecoveryFloppies, TheWriterKeepsTheRoomAndAsksForEachRecoveryFloppy) {
   for (int i = 0; i < n - 1; ++i) EXPECT_EQ(rig.shelf.Free(set[static_cast<size_t>(i)].floppy), room);
   for (int i = n; i < n + 2; ++i) EXPECT_EQ(rig.shelf.Free(set[static_cast<size_t>(i)].floppy), 0);
   std::string text = rig.AllText();
-  EXPECT_NE(text.find("(" + std::to_string(room) +
-                      " octets laissés libres sur chaque disquette pour les disquettes "
-                      "de secours) "),
+  EXPECT_NE(text.find(FormatText(texts::kRecoveryRoomLeft, static_cast<long long>(room))), std::string::npos) << text;
+  EXPECT_NE(text.find(FormatText(texts::kRecoveryWritten, 1) + FormatText(texts::kRecoveryWritten, 2) + texts::kSpanOk),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("secours1 secours2 ok\n"), std::string::npos) << text;
   std::vector<std::string> texts = rig.user.Texts();
-  EXPECT_NE(
-      std::find(texts.begin(), texts.end(),
-                "Disquette de secours 2 sur 2 de a:\\donnees.bin.gz ,insérer la disquette " + std::to_string(n + 2)),
-      texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      DiskPrompt(FormatText(texts::kRecoveryAskToWrite, 2, 2, "a:\\donnees.bin.gz"), n + 2)),
+            texts.end());
 }
 
 // "Reconstruire une disquette…": a lost data floppy, a lost recovery floppy
@@ -300,7 +316,7 @@ TEST(RecoveryFloppies, RebuildingAFloppyWritesItAnewByteIdentical) {
     int fresh = rig.user.Blanks().back();
     EXPECT_EQ(rig.shelf.Files(fresh), std::vector<std::string>{target.file});
     EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(fresh, target.file)), original);
-    EXPECT_TRUE(text.size() > 3 && text.compare(text.size() - 3, 3, "ok\n") == 0);
+    EXPECT_TRUE(text.size() > 3 && text.compare(text.size() - 3, 3, texts::kSpanOk) == 0);
     // Nothing else was written.
     auto after = rig.Snapshot();
     after.erase(rig.shelf.Name(fresh) + "/" + target.file);
@@ -324,22 +340,29 @@ TEST(RecoveryFloppies, VerifyFromARecoveryFloppyNamesEveryFloppy) {
   rig.memo.Clear();
   rig.shelf.Insert(set[5].floppy);
   EXPECT_EQ(VerifyDriveA(nullptr, rig.work.c_str()), kSetDamaged);
-  std::vector<std::string> expected = {"Vérification de a:\\donnees.bin.gz avec ses disquettes de secours",
-                                       "disquette 1 (a:\\donnees.bin.gz.1) : bonne",
-                                       "disquette 2 (a:\\donnees.bin.gz.2) : endommagée",
-                                       "disquette 3 (a:\\donnees.bin.gz.3) : bonne",
-                                       "disquette 4 (a:\\donnees.bin.gz.4) : bonne",
-                                       "disquette de secours 1 (a:\\donnees.bin.gz-secours1) : absente",
-                                       "disquette de secours 2 (a:\\donnees.bin.gz-secours2) : bonne",
-                                       "réparable : 2 disquettes endommagées, 2 disquettes de secours"};
+  auto data = [](int n) { return FormatText(texts::kRecoveryDataFloppy, n); };
+  auto spare = [](int n) { return FormatText(texts::kRecoveryRecoveryFloppy, n); };
+  auto good = [](const std::string& floppy, const char* name) {
+    return Line(FormatText(texts::kRecoveryVerifyGood, floppy.c_str(), name));
+  };
+  auto harmed = [](const std::string& floppy, const char* name, const char* state) {
+    return floppy + " (" + name + ") : " + state;
+  };
+  std::vector<std::string> expected = {Line(FormatText(texts::kRecoveryVerifyOpening, "a:\\donnees.bin.gz")),
+                                       good(data(1), "a:\\donnees.bin.gz.1"),
+                                       harmed(data(2), "a:\\donnees.bin.gz.2", texts::kRecoveryVerifyDamaged),
+                                       good(data(3), "a:\\donnees.bin.gz.3"),
+                                       good(data(4), "a:\\donnees.bin.gz.4"),
+                                       harmed(spare(1), "a:\\donnees.bin.gz-secours1", texts::kRecoveryVerifyMissing),
+                                       good(spare(2), "a:\\donnees.bin.gz-secours2"),
+                                       Line(FormatText(texts::kRecoveryVerifyRepairable, 2, "s", "s", 2, "s"))};
   EXPECT_EQ(rig.Lines(), expected);
   // One more is one too many.
   std::remove(rig.shelf.PathOn(set[2].floppy, set[2].file).c_str());
   rig.memo.Clear();
   rig.shelf.Insert(set[5].floppy);
   EXPECT_EQ(VerifyDriveA(nullptr, rig.work.c_str()), kSetDamaged);
-  EXPECT_EQ(rig.Lines().back(),
-            "non réparable : 3 disquettes endommagées pour 2 disquettes de secours, il en faut encore 1");
+  EXPECT_EQ(rig.Lines().back(), Line(FormatText(texts::kRecoveryVerifyNotRepairable, 3, 2, "s", 1)));
 }
 
 // Replacement mode on a set with recovery floppies: the new floppy 2 is
@@ -383,10 +406,11 @@ TEST(RecoveryFloppies, AFloppyTooSmallForTheRecoveryFileIsRefused) {
   ASSERT_GE(texts.size(), 2u);
   const int n = static_cast<int>(set.size()) - 1;
   EXPECT_EQ(texts[texts.size() - 2],
-            "Disquette de secours 1 sur 1 de a:\\donnees.bin.gz ,insérer la disquette " + std::to_string(n + 1));
-  EXPECT_EQ(texts.back(), "Taille insuffisante de la disquette ,insérer la disquette " + std::to_string(n + 1));
+            DiskPrompt(FormatText(texts::kRecoveryAskToWrite, 1, 1, "a:\\donnees.bin.gz"), n + 1));
+  EXPECT_EQ(texts.back(), DiskPrompt(texts::kReasonDiskTooSmall, n + 1));
   EXPECT_EQ(rig.shelf.Capacity(set.back().floppy), 5000);
-  EXPECT_NE(rig.AllText().find("secours1 ok"), std::string::npos) << rig.AllText();
+  EXPECT_NE(rig.AllText().find(FormatText(texts::kRecoveryWritten, 1) + Line(texts::kSpanOk)), std::string::npos)
+      << rig.AllText();
 }
 
 // An intact set with recovery floppies reads as any set: the same prompts,
@@ -405,10 +429,13 @@ TEST(RecoveryFloppies, AnIntactSetReadsWithoutItsRecoveryFloppies) {
   }
   size_t boxes = rig.user.Boxes().size();
   ReadBack(rig, set, std::vector<bool>(6, false));
-  EXPECT_EQ(rig.Lines(), std::vector<std::string>{"a:\\donnees.bin.gz Lecture .1 .2 .3 .4 Décompression ok"});
+  std::string line = FormatText(texts::kSpanReading, "a:\\donnees.bin.gz");
+  for (int n = 1; n <= 4; ++n) line += FormatText(texts::kSpanPieceNumber, n);
+  EXPECT_EQ(rig.Lines(), std::vector<std::string>{line + texts::kSpanDecompression + Line(texts::kSpanOk)});
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "donnees.bin")), bytes);
   for (size_t b = boxes; b < rig.user.Boxes().size(); ++b)
-    EXPECT_EQ(rig.user.Boxes()[b].text.rfind("Prochain fichier ,insérer la disquette contenant a:\\donnees.bin.gz.", 0),
+    EXPECT_EQ(rig.user.Boxes()[b].text.rfind(
+                  std::string(texts::kReasonNextFile) + texts::kInsertDiskHoldingPrompt + "a:\\donnees.bin.gz.", 0),
               0u);
 }
 

@@ -11,6 +11,7 @@
 #include "recovery/format.h"
 #include "sim/files.h"
 #include "span/names.h"
+#include "texts/read.h"
 
 using recovery::HeaderStatus;
 using recovery::RecoveryHeader;
@@ -195,7 +196,7 @@ TEST(RecoveryFormat, TheNameTellsWhatItIsAndNoOlderMatchingRuleTakesIt) {
                             "a:\\lettre.txt.gz-secours1x", "a:\\lettre.txt.gz-secours33", "a:\\lettre.txt.gz.1",
                             "a:\\autre.txt.gz-secours1"})
     EXPECT_EQ(recovery::RecoveryIndexOfName(target, other), 0) << other;
-  EXPECT_STREQ(recovery::HeaderStatusText(HeaderStatus::kBadCrc), "en-tête endommagé");
+  EXPECT_STREQ(recovery::HeaderStatusText(HeaderStatus::kBadCrc), texts::kRecoveryHeaderBadCrc);
 }
 
 TEST(RecoveryFormat, TheRoomKeptOnEachDataFloppyLetsTheRecoveryFileFitABlankOne) {

@@ -6,11 +6,45 @@
 
 #include "span/dispatch.h"
 #include "span/header.h"
+#include "span/recovery_span.h"
 #include "tests/support/span_rig.h"
+#include "texts/read.h"
+#include "texts/span.h"
 
 using kvtest::SpanRig;
 
 namespace {
+
+// The prompt for the floppy that holds `name`, given why it is asked for.
+std::string Holding(const char* reason, const std::string& name) {
+  return std::string(reason) + texts::kInsertDiskHoldingPrompt + name;
+}
+
+// A console text as its line shows it, without its line end.
+std::string Line(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// "<name> Lecture .1 .2 ": a series read up to piece `last`.
+std::string Reading(const std::string& name, int last) {
+  std::string line = FormatText(texts::kSpanReading, name.c_str());
+  for (int n = 1; n <= last; ++n) line += FormatText(texts::kSpanPieceNumber, n);
+  return line;
+}
+
+// "<name> Lecture .1 .2 Décompression ok": a series of `last` pieces read and restored.
+std::string ReadLine(const std::string& name, int last) {
+  return Reading(name, last) + texts::kSpanDecompression + Line(texts::kSpanOk);
+}
+
+// "<name> Lecture+décompression ok": a whole archive read and restored.
+std::string WholeLine(const std::string& name) {
+  return FormatText(texts::kReadAndDecompress, name.c_str()) + Line(texts::kSpanOk);
+}
+
+// The decompressor's line when the restored file could not be written over (compress/compress.cpp).
+const char kLeftAsItWas[] = "rien n'a \351t\351 restaur\351 : %s est rest\351 tel quel\n";
 
 std::string Le32(uint32_t v) {
   std::string s(4, '\0');
@@ -53,11 +87,11 @@ TEST(ReadSeries, ExampleSetReadsBackWithAPromptPerPiece) {
   rig.ReadButton();
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "lettre.txt")), set.original);
   EXPECT_EQ(kvtest::ReadBytes(rig.work), kvtest::ReadBytes(set.gz));
-  EXPECT_EQ(rig.AllText(), "a:\\lettre.txt.gz Lecture .1 .2 .3 Décompression ok\n");
+  EXPECT_EQ(rig.AllText(), ReadLine("a:\\lettre.txt.gz", 3) + "\n");
   std::vector<std::string> all = rig.user.Texts();
   std::vector<std::string> texts(all.begin() + static_cast<long>(boxes), all.end());
-  EXPECT_EQ(texts, (std::vector<std::string>{"Prochain fichier ,insérer la disquette contenant a:\\lettre.txt.gz.2",
-                                             "Prochain fichier ,insérer la disquette contenant a:\\lettre.txt.gz.3"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{Holding(texts::kReasonNextFile, "a:\\lettre.txt.gz.2"),
+                                             Holding(texts::kReasonNextFile, "a:\\lettre.txt.gz.3")}));
   EXPECT_EQ(rig.Snapshot(), before);
 }
 
@@ -71,10 +105,10 @@ TEST(ReadSeries, MissingPieceIsAskedForByNameAndTheSeriesGoesOn) {
   // The user presses OK at "Prochain fichier" without changing floppies.
   rig.user.At(1, kv::kIdOk);
   rig.Drop({"a:\\x.gz.1"});
-  EXPECT_EQ(rig.user.Texts(),
-            (std::vector<std::string>{"Prochain fichier ,insérer la disquette contenant a:\\x.gz.2",
-                                      "Fichier non trouvé ,insérer la disquette contenant a:\\x.gz.2"}));
-  EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture .1 .2 .2 Décompression ok\n");
+  EXPECT_EQ(rig.user.Texts(), (std::vector<std::string>{Holding(texts::kReasonNextFile, "a:\\x.gz.2"),
+                                                        Holding(texts::kReasonFileNotFound, "a:\\x.gz.2")}));
+  EXPECT_EQ(rig.AllText(), Reading("a:\\x.gz", 2) + FormatText(texts::kSpanPieceNumber, 2) + texts::kSpanDecompression +
+                               texts::kSpanOk);
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), data);
 }
 
@@ -85,7 +119,7 @@ TEST(ReadSeries, NextPieceOnTheSameFloppyStillAsks) {
   int f = rig.InsertBlank();
   PutSeries(rig, "x.gz", gz, {f, f}, {gz.size() / 2});
   rig.Drop({"a:\\x.gz.1"});
-  EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{"Prochain fichier ,insérer la disquette contenant a:\\x.gz.2"});
+  EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{Holding(texts::kReasonNextFile, "a:\\x.gz.2")});
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), data);
 }
 
@@ -93,11 +127,9 @@ TEST(ReadSeries, NextPieceOnTheSameFloppyStillAsks) {
 TEST(ReadSeries, CancelAtEitherPromptEndsTheReading) {
   struct Case {
     bool secondPieceThere;
-    const char* prompt;
-    const char* console;
-  } cases[] = {
-      {true, "Prochain fichier ,insérer la disquette contenant a:\\x.gz.2", "a:\\x.gz Lecture .1 annulé\n"},
-      {false, "Fichier non trouvé ,insérer la disquette contenant a:\\x.gz.2", "a:\\x.gz Lecture .1 .2 annulé\n"}};
+    const char* reason;
+    int piecesShown;
+  } cases[] = {{true, texts::kReasonNextFile, 1}, {false, texts::kReasonFileNotFound, 2}};
   for (const Case& c : cases) {
     SpanRig rig;
     std::string gz = Gzip(rig, kvtest::MakeBytes(20000, 23, false));
@@ -113,10 +145,10 @@ TEST(ReadSeries, CancelAtEitherPromptEndsTheReading) {
     rig.Drop({"a:\\x.gz.1"});
     // The prompt cancelled, then the question whether that floppy is lost, answered No.
     ASSERT_GE(rig.user.Boxes().size(), 2u);
-    EXPECT_EQ(rig.user.Texts()[rig.user.Texts().size() - 2], c.prompt);
-    EXPECT_EQ(rig.user.Boxes().back().caption, "Disquette perdue");
+    EXPECT_EQ(rig.user.Texts()[rig.user.Texts().size() - 2], Holding(c.reason, "a:\\x.gz.2"));
+    EXPECT_EQ(rig.user.Boxes().back().caption, texts::kLostFloppyCaption);
     EXPECT_EQ(rig.user.Boxes().back().answer, kv::kIdNo);
-    EXPECT_EQ(rig.AllText(), c.console);
+    EXPECT_EQ(rig.AllText(), Reading("a:\\x.gz", c.piecesShown) + texts::kSpanCancelled + "\n");
     EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "x")));
     EXPECT_EQ(rig.Snapshot(), before);
   }
@@ -138,9 +170,9 @@ TEST_P(DamagedFirstPiece, IsRefusedWithoutCopying) {
   kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), GetParam().piece);
   auto before = rig.Snapshot();
   rig.Drop({"a:\\x.gz.1"});
-  EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture .1 impossible de lire le fichier a:\\x.gz.1\n");
+  EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture .1 " + FormatText(texts::kReadCannotReadFile, "a:\\x.gz.1"));
   ASSERT_EQ(rig.user.Boxes().size(), 1u);
-  EXPECT_EQ(rig.user.Boxes()[0].caption, "Disquette perdue");
+  EXPECT_EQ(rig.user.Boxes()[0].caption, texts::kLostFloppyCaption);
   EXPECT_EQ(rig.user.Boxes()[0].answer, kv::kIdNo);
   EXPECT_EQ(kvtest::FileSize(rig.work), 0);
   EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "x")));
@@ -165,8 +197,8 @@ TEST(ReadSeries, ForeignBytesFailInTheCodecWithoutOk) {
   kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(1000, 0, kvtest::MakeBytes(1000, 5, false)));
   rig.Drop({"a:\\x.gz.1"});
   std::string text = rig.AllText();
-  EXPECT_EQ(text.rfind("a:\\x.gz Lecture .1 Décompression ", 0), 0u) << text;
-  EXPECT_EQ(text.find("ok\n"), std::string::npos);
+  EXPECT_EQ(text.rfind(Reading("a:\\x.gz", 1) + texts::kSpanDecompression, 0), 0u) << text;
+  EXPECT_EQ(text.find(texts::kSpanOk), std::string::npos);
 }
 
 TEST(ReadSeries, WorkArchiveThatCannotBeCreated) {
@@ -177,7 +209,7 @@ TEST(ReadSeries, WorkArchiveThatCannotBeCreated) {
   TStringList files;
   files.Add("a:\\x.gz.1");
   FilesDropped(files, false, rig.dest.c_str(), work.c_str());
-  EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture impossible de créer le fichier temporaire\n");
+  EXPECT_EQ(rig.AllText(), std::string("a:\\x.gz Lecture ") + texts::kReadNoTempFile);
 }
 
 TEST(ReadButton, NothingOnTheFloppyOrNoFloppy) {
@@ -187,8 +219,8 @@ TEST(ReadButton, NothingOnTheFloppyOrNoFloppy) {
     rig.ReadButton();
     ASSERT_EQ(rig.user.Boxes().size(), 1u);
     const kvtest::BoxRecord& b = rig.user.Boxes()[0];
-    EXPECT_EQ(b.text, "Aucun fichier trouvé");
-    EXPECT_EQ(b.caption, "Fin d'opération");
+    EXPECT_EQ(b.text, texts::kNoFileFound);
+    EXPECT_EQ(b.caption, texts::kEndOfOperation);
     EXPECT_EQ(b.icon, unsigned(kv::kMbIconWarning));
     EXPECT_EQ(b.buttons, unsigned(kv::kMbOkCancel));
     EXPECT_TRUE(rig.Lines().empty());
@@ -203,8 +235,7 @@ TEST(ReadButton, WholeArchiveAtOnceThenTheSeriesFromPieceOne) {
   PutSeries(rig, "autre.doc.gz", Gzip(rig, autre), {f, f}, {4000});
   rig.shelf.Block(f, "dossier.gz");  // a folder is not listed
   rig.ReadButton();
-  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{"a:\\lettre.txt.gz Lecture+décompression ok",
-                                                   "a:\\autre.doc.gz Lecture .1 .2 Décompression ok"}));
+  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{WholeLine("a:\\lettre.txt.gz"), ReadLine("a:\\autre.doc.gz", 2)}));
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "lettre.txt")), lettre);
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "autre.doc")), autre);
 }
@@ -221,8 +252,7 @@ TEST(DropFromFloppy, EverySeriesIsReadAfterTheWholeArchives) {
   kvtest::WriteBytes(rig.shelf.PathOn(f, "c.gz"), Gzip(rig, c));
   rig.Drop({"a:\\a.gz.1", "a:\\b.gz.1", "a:\\b.gz.2", "A:\\c.gz"});
   EXPECT_EQ(rig.Lines(),
-            (std::vector<std::string>{"A:\\c.gz Lecture+décompression ok", "a:\\a.gz Lecture .1 Décompression ok",
-                                      "a:\\b.gz Lecture .1 Décompression ok"}));
+            (std::vector<std::string>{WholeLine("A:\\c.gz"), ReadLine("a:\\a.gz", 1), ReadLine("a:\\b.gz", 1)}));
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "a")), a);
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "b")), b);
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "c")), c);
@@ -239,12 +269,12 @@ TEST(DropFromFloppy, AFileJustRestoredIsNeverOverwrittenInTheSameReading) {
   PutSeries(rig, "rapport.doc.gz", Gzip(rig, older), {f}, {});
   rig.ReadButton();
   std::string target = kvtest::JoinPath(rig.dest, "rapport.doc");
-  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{
-                             "a:\\rapport.doc.gz Lecture+décompression ok",
-                             "a:\\rapport.doc.gz Lecture " + std::string(rig.dest) +
-                                 "\\rapport.doc vient d'être "
-                                 "restauré depuis a:\\rapport.doc.gz dans cette même lecture : a:\\rapport.doc.gz.1 "
-                                 "ne le remplace pas, rien n'en a été restauré"}));
+  EXPECT_EQ(rig.Lines(),
+            (std::vector<std::string>{
+                WholeLine("a:\\rapport.doc.gz"),
+                FormatText(texts::kSpanReading, "a:\\rapport.doc.gz") +
+                    Line(FormatText(texts::kAlreadyRestoredInThisRead, (rig.dest + "\\rapport.doc").c_str(),
+                                    "a:\\rapport.doc.gz", "a:\\rapport.doc.gz.1"))}));
   EXPECT_EQ(kvtest::ReadBytes(target), newer);
 }
 
@@ -267,15 +297,14 @@ TEST(DropFromFloppy, EachSeriesAsksForItsOwnFloppies) {
     files.Add("a:\\b.gz.1");
     FilesDropped(files, false, rig.dest.c_str(), rig.work.c_str());
     ASSERT_GE(rig.user.Texts().size(), 2u);
-    EXPECT_EQ(rig.user.Texts()[1], "Série suivante ,insérer la disquette contenant a:\\b.gz.1");
+    EXPECT_EQ(rig.user.Texts()[1], Holding(texts::kReasonNextSeries, "a:\\b.gz.1"));
     EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "a")), a);
     if (answer == kv::kIdOk) {
-      EXPECT_EQ(rig.Lines(), (std::vector<std::string>{"a:\\a.gz Lecture .1 .2 Décompression ok",
-                                                       "a:\\b.gz Lecture .1 .2 Décompression ok"}));
+      EXPECT_EQ(rig.Lines(), (std::vector<std::string>{ReadLine("a:\\a.gz", 2), ReadLine("a:\\b.gz", 2)}));
       EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "b")), b);
     } else {
-      EXPECT_EQ(rig.Lines(), (std::vector<std::string>{"a:\\a.gz Lecture .1 .2 Décompression ok",
-                                                       "a:\\b.gz Lecture annulée : rien n'a été restauré"}));
+      EXPECT_EQ(rig.Lines(), (std::vector<std::string>{ReadLine("a:\\a.gz", 2),
+                                                       Line(FormatText(texts::kSeriesReadCancelled, "a:\\b.gz"))}));
     }
   }
 }
@@ -313,7 +342,7 @@ TEST(DropFromFloppy, DestinationNames) {
     std::string text = rig.AllText();
     if (c.restored) {
       EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, c.restored)), data);
-      EXPECT_NE(text.find("Décompression ok\n"), std::string::npos) << text;
+      EXPECT_NE(text.find(std::string(texts::kSpanDecompression) + texts::kSpanOk), std::string::npos) << text;
     } else {
       EXPECT_EQ(text.find("ok\n"), std::string::npos) << text;
       // A destination folder that does not exist is found before the floppy is read.
@@ -334,7 +363,8 @@ TEST(DropFromFloppy, TrailingBackslashGivesTwoBackslashesInTheName) {
   files.Add("a:\\l.txt.gz");
   FilesDropped(files, false, dest.c_str(), rig.work.c_str());
   // The name comes out with its two backslashes in the line that says nothing was restored.
-  EXPECT_NE(rig.AllText().find(" : " + rig.dest + "\\\\l.txt est resté tel quel"), std::string::npos) << rig.AllText();
+  EXPECT_NE(rig.AllText().find(FormatText(kLeftAsItWas, (rig.dest + "\\\\l.txt").c_str())), std::string::npos)
+      << rig.AllText();
 }
 
 // A read into a folder that does not exist asks first, before any floppy is
@@ -354,15 +384,16 @@ TEST(DropFromFloppy, MissingDestinationIsOfferedBeforeAnyFloppyIsRead) {
     files.Add("a:\\l.txt.gz.1");
     FilesDropped(files, false, dest.c_str(), rig.work.c_str());
     ASSERT_GE(rig.user.Boxes().size(), 1u);
-    EXPECT_EQ(rig.user.Boxes()[0].text, "Le dossier " + dest + " n'existe pas. Voulez-vous le créer ?");
+    EXPECT_EQ(rig.user.Boxes()[0].text, texts::kCreateFolderAskStart + dest + texts::kCreateFolderAskEnd);
     EXPECT_EQ(rig.user.Boxes()[0].buttons, kv::kMbOkCancel);
     if (answer == kv::kIdOk) {
       EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(dest, "l.txt")), data);
-      EXPECT_EQ(rig.Lines(), std::vector<std::string>{"a:\\l.txt.gz Lecture .1 .2 Décompression ok"});
+      EXPECT_EQ(rig.Lines(), std::vector<std::string>{ReadLine("a:\\l.txt.gz", 2)});
     } else {
       EXPECT_EQ(rig.user.Boxes().size(), 1u);  // no floppy asked for
       EXPECT_FALSE(kvtest::FileExists(dest));
-      EXPECT_EQ(rig.Lines(), std::vector<std::string>{"le dossier " + dest + " n'existe pas : rien n'est lu"});
+      EXPECT_EQ(rig.Lines(),
+                std::vector<std::string>{Line(FormatText(texts::kFolderMissingNothingRead, dest.c_str()))});
       EXPECT_LE(kvtest::FileSize(rig.work), 0);  // nothing copied from a floppy
     }
   }
@@ -377,7 +408,7 @@ TEST(ReadSeries, NamesTooLongForTheBuffersAreRefused) {
   files.Add("a:\\x.gz.1");
   FilesDropped(files, false, longDest.c_str(), rig.work.c_str());
   EXPECT_NE(rig.AllText().find("chemin trop long"), std::string::npos);
-  EXPECT_EQ(rig.AllText().find("Décompression"), std::string::npos);
+  EXPECT_EQ(rig.AllText().find(texts::kSpanDecompression), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
@@ -399,15 +430,13 @@ TEST(ReadSeries, HoleBetweenPiecesIsRefusedAtThatPiece) {
   auto before = rig.Snapshot();
   rig.Drop({"a:\\x.gz.1"});
   // The short piece is named: floppy 2's, not floppy 3's.
-  EXPECT_EQ(rig.AllText(),
-            "a:\\x.gz Lecture .1 .2 .3 il manque une partie de l'archive : a:\\x.gz.2 (disquette 2 de la série) est "
-            "incomplet, il s'arrête à l'octet 18000 et a:\\x.gz.3 (disquette 3) commence à l'octet 20000 ; rien n'a "
-            "été restauré\n");
+  EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture .1 .2 .3 " +
+                               FormatText(texts::kReadPieceGap, "a:\\x.gz.2", 2, 18000LL, "a:\\x.gz.3", 3, 20000LL));
   // Then the question whether floppy 2 is lost, answered No.
   ASSERT_GE(rig.user.Texts().size(), 2u);
   EXPECT_EQ(rig.user.Texts()[rig.user.Texts().size() - 2],
-            "a:\\x.gz.2 (disquette 2) semble incomplet ,insérer la disquette contenant a:\\x.gz.3");
-  EXPECT_EQ(rig.user.Boxes().back().caption, "Disquette perdue");
+            Holding(FormatText(texts::kReadLooksIncomplete, "a:\\x.gz.2", 2).c_str(), "a:\\x.gz.3"));
+  EXPECT_EQ(rig.user.Boxes().back().caption, texts::kLostFloppyCaption);
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), old);
   EXPECT_EQ(rig.Snapshot(), before);
   EXPECT_LE(kvtest::FileSize(rig.work), 18000);
@@ -417,34 +446,27 @@ TEST(ReadSeries, PiecesThatDoNotJoinAreRefused) {
   struct Case {
     const char* what;
     std::vector<std::string> pieces;  // x.gz.1, x.gz.2, ... all on one floppy
-    const char* console;
+    std::string console;
   } cases[] = {
       // One crafted piece 1 whose slice lies near 2 GiB: nothing is copied, no huge work archive.
       {"first_piece_not_at_zero",
        {Piece(2147483647, 2147483000, std::string(647, 'z'))},
-       "a:\\x.gz Lecture .1 il manque une partie de l'archive : a:\\x.gz.1 (disquette 1 de la série) ne commence "
-       "pas au début de l'archive mais à l'octet 2147483000 ; rien n'a été restauré\n"},
+       "a:\\x.gz Lecture .1 " + FormatText(texts::kReadFirstPieceNotAtStart, "a:\\x.gz.1", 2147483000LL)},
       {"hole_after_piece_one",
        {Piece(3000, 0, std::string(1000, 'a')), Piece(3000, 1001, std::string(1999, 'b'))},
-       "a:\\x.gz Lecture .1 .2 il manque une partie de l'archive : a:\\x.gz.1 (disquette 1 de la série) est "
-       "incomplet, il s'arrête à l'octet 1000 et a:\\x.gz.2 (disquette 2) commence à l'octet 1001 ; rien n'a été "
-       "restauré\n"},
+       "a:\\x.gz Lecture .1 .2 " + FormatText(texts::kReadPieceGap, "a:\\x.gz.1", 1, 1000LL, "a:\\x.gz.2", 2, 1001LL)},
       {"empty_piece_then_hole",
        {Piece(3000, 0, ""), Piece(3000, 5, std::string(2995, 'b'))},
-       "a:\\x.gz Lecture .1 .2 il manque une partie de l'archive : a:\\x.gz.1 (disquette 1 de la série) est "
-       "incomplet, il s'arrête à l'octet 0 et a:\\x.gz.2 (disquette 2) commence à l'octet 5 ; rien n'a été "
-       "restauré\n"},
+       "a:\\x.gz Lecture .1 .2 " + FormatText(texts::kReadPieceGap, "a:\\x.gz.1", 1, 0LL, "a:\\x.gz.2", 2, 5LL)},
       // Found by fuzzing a real three-piece set: its middle piece cut short.
       {"middle_piece_cut_short",
        {Piece(3000, 0, std::string(1000, 'a')), Piece(3000, 1000, std::string(500, 'b')),
         Piece(3000, 2000, std::string(1000, 'c'))},
-       "a:\\x.gz Lecture .1 .2 .3 il manque une partie de l'archive : a:\\x.gz.2 (disquette 2 de la série) est "
-       "incomplet, il s'arrête à l'octet 1500 et a:\\x.gz.3 (disquette 3) commence à l'octet 2000 ; rien n'a été "
-       "restauré\n"},
+       "a:\\x.gz Lecture .1 .2 .3 " +
+           FormatText(texts::kReadPieceGap, "a:\\x.gz.2", 2, 1500LL, "a:\\x.gz.3", 3, 2000LL)},
       {"piece_of_another_archive",
        {Piece(3000, 0, std::string(1000, 'a')), Piece(4000, 1000, std::string(2000, 'b'))},
-       "a:\\x.gz Lecture .1 .2 a:\\x.gz.2 (disquette 2 de la série) n'est pas de la même archive : longueur totale "
-       "4000 au lieu de 3000 ; rien n'a été restauré\n"},
+       "a:\\x.gz Lecture .1 .2 " + FormatText(texts::kReadOtherArchive, "a:\\x.gz.2", 2, 4000LL, 3000LL)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -481,7 +503,8 @@ TEST(ReadSeries, OverlapsOfTheSameBytesAreRead) {
     }
     rig.Drop({"a:\\x.gz.1"});
     EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), data);
-    EXPECT_NE(rig.AllText().find("Décompression ok\n"), std::string::npos) << rig.AllText();
+    EXPECT_NE(rig.AllText().find(std::string(texts::kSpanDecompression) + texts::kSpanOk), std::string::npos)
+        << rig.AllText();
   }
 }
 
@@ -539,7 +562,7 @@ TEST(ReadSeries, DamagedSetKeepsTheFileAlreadyRestored) {
     std::string text = rig.AllText();
     EXPECT_EQ(text.find("ok\n"), std::string::npos) << text;
     ASSERT_FALSE(rig.Lines().empty());
-    EXPECT_EQ(rig.Lines().back(), "rien n'a été restauré : " + rig.dest + "\\x est resté tel quel");
+    EXPECT_EQ(rig.Lines().back(), Line(FormatText(kLeftAsItWas, (rig.dest + "\\x").c_str())));
     EXPECT_FALSE(ConsoleOut.LineOpen());
   }
 }
@@ -569,8 +592,9 @@ TEST(ConsoleLines, CancelledWriteThenTheSeriesOnItsOwnLine) {
   std::string big = rig.Source("big.gz", std::string(20000, 'B'));
   rig.user.At(1, kv::kIdCancel);  // "Prochaine disquette" after big.gz.1
   rig.Drop({"a:\\x.gz.1", big});
-  EXPECT_EQ(rig.Lines(),
-            (std::vector<std::string>{big + " Ecriture .1 annulé", "a:\\x.gz Lecture .1 Décompression ok"}));
+  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{big + " " + texts::kSpanWriting +
+                                                       FormatText(texts::kSpanPieceNumber, 1) + texts::kSpanCancelled,
+                                                   ReadLine("a:\\x.gz", 1)}));
   EXPECT_FALSE(ConsoleOut.LineOpen());
 }
 

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "span/recovery_span.h"
 #include "tests/support/span_rig.h"
+#include "texts/read.h"
+#include "texts/span.h"
 
 using kvtest::Header;
 using kvtest::kFloppy;
@@ -14,12 +17,19 @@ using kvtest::SpanRig;
 
 namespace {
 
-const char kAskFirst[] = "Voulez-vous remplacer la première ?";
-const char kAskPrevious[] = "Insérer la disquette précédante à celle défectueuse";
+// The prompt for floppy n, given why it is asked for.
+std::string DiskPrompt(const char* reason, int n) {
+  return std::string(reason) + texts::kInsertDiskPrompt + std::to_string(n);
+}
+
+// The console line of a replacement: the dropped name, the steps it went through, then how it ended.
+std::string ReplaceLine(const std::string& name, const std::string& steps, const char* end) {
+  return name + " " + steps + end;
+}
 
 void ExpectErrorBox(const kvtest::BoxRecord& b, const char* text) {
   EXPECT_EQ(b.text, text);
-  EXPECT_EQ(b.caption, "Erreur");
+  EXPECT_EQ(b.caption, texts::kReplaceErrorCaption);
   EXPECT_EQ(b.icon, unsigned(kv::kMbIconError));
   EXPECT_EQ(b.buttons, unsigned(kv::kMbOk));
 }
@@ -39,15 +49,15 @@ TEST(Replace, SecondFloppyOfTheExampleIsByteIdentical) {
 
   std::vector<kvtest::BoxRecord> asked(rig.user.Boxes().begin() + static_cast<long>(boxes), rig.user.Boxes().end());
   ASSERT_EQ(asked.size(), 3u);
-  EXPECT_EQ(asked[0].text, kAskFirst);
-  EXPECT_EQ(asked[0].caption, "Remplacement de disquette défectueuse");
+  EXPECT_EQ(asked[0].text, texts::kReplaceFirstQuestion);
+  EXPECT_EQ(asked[0].caption, texts::kReplaceCaption);
   EXPECT_EQ(asked[0].icon, unsigned(kv::kMbIconQuestion));
   EXPECT_EQ(asked[0].buttons, unsigned(kv::kMbYesNoCancel));
-  EXPECT_EQ(asked[1].text, kAskPrevious);
-  EXPECT_EQ(asked[1].caption, "Insérer une disquette");
+  EXPECT_EQ(asked[1].text, texts::kReplaceInsertPrevious);
+  EXPECT_EQ(asked[1].caption, texts::kReplaceInsertCaption);
   EXPECT_EQ(asked[1].icon, unsigned(kv::kMbIconInformation));
   EXPECT_EQ(asked[1].buttons, unsigned(kv::kMbOkCancel));
-  EXPECT_EQ(asked[2].text, "Disquette de remplacement (vide s.v.p.) ,insérer la disquette 2");
+  EXPECT_EQ(asked[2].text, DiskPrompt(texts::kReplaceBlankFloppy, 2));
 
   int fresh = rig.user.Blanks().back();
   EXPECT_EQ(rig.shelf.Files(fresh), std::vector<std::string>{"lettre.txt.gz.2"});
@@ -174,11 +184,9 @@ TEST_P(ReplaceAfterTheSourceChanged, RefusesOrRebuildsTheSamePiece) {
   set.Replace(1, 300000);
   if (c.refused) {
     ASSERT_FALSE(set.rig.user.Boxes().empty());
-    ExpectErrorBox(set.rig.user.Boxes().back(),
-                   "Aucun morceau de cette disquette ne vient de ce fichier : c'est la disquette d'une autre série, "
-                   "ou le fichier a changé depuis l'écriture de la série");
+    ExpectErrorBox(set.rig.user.Boxes().back(), texts::kReplaceOtherSeries);
     EXPECT_EQ(set.rig.user.Blanks().size(), blanks);
-    EXPECT_EQ(set.rig.AllText(), set.path + " Compression annulé\n");
+    EXPECT_EQ(set.rig.AllText(), ReplaceLine(set.path, texts::kSpanCompression, texts::kSpanCancelled) + "\n");
   } else {
     ASSERT_EQ(set.rig.user.Blanks().size(), blanks + 1);
     int fresh = set.rig.user.Blanks().back();
@@ -242,7 +250,9 @@ TEST_P(ReplaceLost, RebuildsThePieceAndTheSetReadsBack) {
   rig.shelf.Insert(c.lost == 0 ? fresh : 0);
   rig.ReadButton();
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "plan.dwg")), data);
-  EXPECT_EQ(rig.AllText(), "a:\\plan.dwg.gz Lecture .1 .2 .3 .4 Décompression ok\n");
+  std::string line = FormatText(texts::kSpanReading, "a:\\plan.dwg.gz");
+  for (int n = 1; n <= 4; ++n) line += FormatText(texts::kSpanPieceNumber, n);
+  EXPECT_EQ(rig.AllText(), line + texts::kSpanDecompression + texts::kSpanOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplaceLost,
@@ -274,32 +284,30 @@ TEST_P(ReplaceRefused, ShowsTheErrorAndWritesNothing) {
   EXPECT_EQ(rig.Snapshot(), before);
   EXPECT_TRUE(rig.user.Blanks().empty());
   // The line the replacement opened is closed.
-  EXPECT_EQ(rig.AllText(), gz + " annulé\n");
+  EXPECT_EQ(rig.AllText(), ReplaceLine(gz, "", texts::kSpanCancelled) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplaceRefused,
     ::testing::Values(
-        RefusedCase{"empty_floppy", {}, "Fichier non trouvé"},
-        RefusedCase{"other_set", {{"autre.doc.gz.1", Header(5000, 0) + "abc"}}, "Fichier non trouvé"},
-        RefusedCase{"no_number_after_gz", {{"lettre.txt.gz.bak", Header(5000, 0) + "abc"}}, "Fichier non trouvé"},
-        RefusedCase{"piece_zero", {{"lettre.txt.gz.0", Header(5000, 0) + "abc"}}, "Fichier non trouvé"},
-        RefusedCase{"whole_archive_only", {{"lettre.txt.gz", "whole"}}, "Fichier non trouvé"},
+        RefusedCase{"empty_floppy", {}, texts::kReasonFileNotFound},
+        RefusedCase{"other_set", {{"autre.doc.gz.1", Header(5000, 0) + "abc"}}, texts::kReasonFileNotFound},
+        RefusedCase{"no_number_after_gz", {{"lettre.txt.gz.bak", Header(5000, 0) + "abc"}}, texts::kReasonFileNotFound},
+        RefusedCase{"piece_zero", {{"lettre.txt.gz.0", Header(5000, 0) + "abc"}}, texts::kReasonFileNotFound},
+        RefusedCase{"whole_archive_only", {{"lettre.txt.gz", "whole"}}, texts::kReasonFileNotFound},
         RefusedCase{"last_piece",
                     {{"lettre.txt.gz.2", Header(5000, 3000) + kvtest::MakeBytes(5000, 71, false).substr(3000)}},
-                    "Pas de disquette suivante"},
+                    texts::kReplaceNoNextFloppy},
         // Pieces of the name whose bytes are not the file's: another set, or another version of the file.
         RefusedCase{"other_version",
                     {{"lettre.txt.gz.1", Header(5000, 0) + std::string(3000, 'z')}},
-                    "Aucun morceau de cette disquette ne vient de ce fichier : c'est la disquette d'une autre série, "
-                    "ou le fichier a changé depuis l'écriture de la série"},
+                    texts::kReplaceOtherSeries},
         RefusedCase{"other_length",
                     {{"lettre.txt.gz.1", Header(6000, 0) + kvtest::MakeBytes(5000, 71, false).substr(0, 3000)}},
-                    "Aucun morceau de cette disquette ne vient de ce fichier : c'est la disquette d'une autre série, "
-                    "ou le fichier a changé depuis l'écriture de la série"},
-        RefusedCase{"short_header", {{"lettre.txt.gz.1", "12345"}}, "Lecture du Fichier impossible"},
+                    texts::kReplaceOtherSeries},
+        RefusedCase{"short_header", {{"lettre.txt.gz.1", "12345"}}, texts::kReplaceCannotReadPiece},
         RefusedCase{
-            "negative_offset", {{"lettre.txt.gz.1", Header(5000, -4000) + "abc"}}, "Lecture du Fichier impossible"}),
+            "negative_offset", {{"lettre.txt.gz.1", Header(5000, -4000) + "abc"}}, texts::kReplaceCannotReadPiece}),
     [](const ::testing::TestParamInfo<RefusedCase>& i) { return std::string(i.param.what); });
 
 TEST(Replace, CancelAtEachQuestionWritesNothing) {
@@ -323,7 +331,7 @@ TEST(Replace, CancelAtEachQuestionWritesNothing) {
     rig.Drop({path}, true);
     EXPECT_EQ(rig.user.Boxes().size(), c.boxes);
     EXPECT_EQ(rig.Snapshot(), before);
-    EXPECT_EQ(rig.AllText(), path + " Compression annulé\n");
+    EXPECT_EQ(rig.AllText(), ReplaceLine(path, texts::kSpanCompression, texts::kSpanCancelled) + "\n");
   }
 }
 
@@ -334,8 +342,9 @@ TEST(Replace, FirstFloppyThatHoldsTheWholeArchiveIsWrittenWhole) {
   rig.Drop({path}, true);
   ASSERT_EQ(rig.user.Blanks().size(), 1u);
   EXPECT_EQ(rig.shelf.Files(rig.user.Blanks()[0]), std::vector<std::string>{"lettre.txt.gz"});
-  EXPECT_EQ(rig.user.Texts().back(), "Disquette de remplacement (vide s.v.p.) ,insérer la disquette 1");
-  EXPECT_EQ(rig.AllText(), path + " Compression Ecriture ok\n");
+  EXPECT_EQ(rig.user.Texts().back(), DiskPrompt(texts::kReplaceBlankFloppy, 1));
+  EXPECT_EQ(rig.AllText(),
+            ReplaceLine(path, std::string(texts::kSpanCompression) + texts::kSpanWriting, texts::kSpanOk));
 }
 
 TEST(Replace, CancelAtTheRetryPromptLeavesTheLineWithoutOk) {
@@ -345,8 +354,10 @@ TEST(Replace, CancelAtTheRetryPromptLeavesTheLineWithoutOk) {
   rig.user.replacementFloppy = rig.shelf.AddBlank(1023);
   rig.user.At(3, kv::kIdCancel);
   rig.Drop({path}, true);
-  EXPECT_EQ(rig.user.Texts().back(), "Taille insuffisante de la disquette ,insérer la disquette 1");
-  EXPECT_EQ(rig.AllText(), path + " Compression Ecriture annulé\n");
+  EXPECT_EQ(rig.user.Texts().back(), DiskPrompt(texts::kReasonDiskTooSmall, 1));
+  EXPECT_EQ(
+      rig.AllText(),
+      ReplaceLine(path, std::string(texts::kSpanCompression) + texts::kSpanWriting, texts::kSpanCancelled) + "\n");
   EXPECT_TRUE(rig.Snapshot().empty());
 }
 
@@ -377,7 +388,7 @@ TEST(Replace, FailuresBeforeAnyBox) {
   std::string missingGz = kvtest::JoinPath(rig.sources, "absent.gz");
   rig.Drop({missingGz}, true);
   ASSERT_EQ(rig.user.Boxes().size(), 2u);
-  ExpectErrorBox(rig.user.Boxes()[1], "Ouverture du Fichier temporaire impossible");
+  ExpectErrorBox(rig.user.Boxes()[1], texts::kReplaceCannotOpenTemp);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <map>
 
 #include "platform/file.h"
+#include "span/recovery_span.h"
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
 #include "tests/support/verify_rounds.h"
+#include "texts/read.h"
+#include "texts/span.h"
 
 using kvtest::SpanRig;
 
@@ -25,6 +28,39 @@ std::map<int, std::string> FloppyLines(const SpanRig& rig) {
 }
 
 bool Has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// A console text as its line shows it, without its line end.
+std::string Line(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// A text up to its first printf field.
+std::string Before(const char* text) {
+  std::string s = text;
+  return s.substr(0, s.find('%'));
+}
+
+// The line of floppy n, named `name`, and what the check says of it.
+std::string FloppyLine(int n, const char* name, const std::string& verdict) {
+  return FormatText(texts::kVerifyPieceLine, n, name, verdict.c_str());
+}
+
+// The summary naming the floppies `numbers` ("2", "2 et la disquette 3") to replace.
+std::string ReplaceLine(const std::string& numbers) {
+  return Line(FormatText(texts::kVerifyReplaceFloppy, numbers.c_str(), texts::kVerifyReplaceHint));
+}
+
+// The start of that summary naming floppy n first.
+std::string ReplaceStart(int n) {
+  std::string line = ReplaceLine(std::to_string(n));
+  return line.substr(0, line.find(" (") + 1);
+}
+
+// The summary of a stream fault on floppy n (or before), at byte `at`.
+std::string StreamFaultLine(int n, const char* fault, long long at) {
+  return Line(FormatText(texts::kVerifyStreamFault, n, fault, at, texts::kVerifyCheckWithOriginal));
+}
 
 // A set of `data` written as plan.dwg over floppies of `capacity` bytes.
 struct Written {
@@ -65,20 +101,21 @@ TEST(Verify, IntactExampleSetIsReportedIntactAndNothingIsWritten) {
   size_t boxes = rig.user.Boxes().size();
   EXPECT_EQ(Verify(rig, set.floppies[0]), kSetIntact);
   EXPECT_EQ(rig.Lines(), (std::vector<std::string>{
-                             "a:\\lettre.txt.gz Vérification .1 .2 .3 ",
-                             "disquette 1 : a:\\lettre.txt.gz.1 bonne",
-                             "disquette 2 : a:\\lettre.txt.gz.2 bonne",
-                             "disquette 3 : a:\\lettre.txt.gz.3 bonne",
-                             "Série intacte : 3 disquettes, 3000000 octets",
+                             FormatText(texts::kVerifyOpening, "a:\\lettre.txt.gz") + ".1 .2 .3 ",
+                             FloppyLine(1, "a:\\lettre.txt.gz.1", texts::kVerdictGood),
+                             FloppyLine(2, "a:\\lettre.txt.gz.2", texts::kVerdictGood),
+                             FloppyLine(3, "a:\\lettre.txt.gz.3", texts::kVerdictGood),
+                             Line(FormatText(texts::kVerifySetIntact, 3, "s", 3000000LL)),
                          }));
   std::vector<std::string> all = rig.user.Texts();
   EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(boxes), all.end()),
-            (std::vector<std::string>{"Prochain fichier ,insérer la disquette contenant a:\\lettre.txt.gz.2",
-                                      "Prochain fichier ,insérer la disquette contenant a:\\lettre.txt.gz.3"}));
+            (std::vector<std::string>{
+                std::string(texts::kReasonNextFile) + texts::kInsertDiskHoldingPrompt + "a:\\lettre.txt.gz.2",
+                std::string(texts::kReasonNextFile) + texts::kInsertDiskHoldingPrompt + "a:\\lettre.txt.gz.3"}));
   ExpectNothingWritten(rig, before, work);
   // Against the original (the ".gz" that was written) as well.
   EXPECT_EQ(Verify(rig, set.floppies[0], set.gz.c_str()), kSetIntact);
-  EXPECT_EQ(rig.Lines().back(), "Série intacte : 3 disquettes, 3000000 octets");
+  EXPECT_EQ(rig.Lines().back(), Line(FormatText(texts::kVerifySetIntact, 3, "s", 3000000LL)));
   ExpectNothingWritten(rig, before, work);
 }
 
@@ -89,7 +126,7 @@ struct Damage {
   // What the damage does to the piece file (its content in, out).
   std::string (*harm)(const std::string& piece);
   // The one summary line the check must end with.
-  const char* summary;
+  std::string summary;
 };
 
 std::string CutShort(const std::string& p) { return p.substr(0, p.size() - 50000); }
@@ -106,17 +143,12 @@ std::string FlipByte(const std::string& p) {
 std::string Remove(const std::string&) { return std::string(); }
 
 // Damage inflate finds only at the trailer, on floppy 3: it lies there or before.
-const char kCrcOnThree[] =
-    "Série endommagée sur la disquette 3 ou une disquette précédente (erreur de CRC à l'octet 500173 de l'archive) : "
-    "vérifier avec le fichier d'origine pour la nommer";
-const char kCrcOnThreeText[] =
-    "Série endommagée sur la disquette 3 ou une disquette précédente (erreur de CRC à l'octet 149950 de l'archive) : "
-    "vérifier avec le fichier d'origine pour la nommer";
+const std::string kCrcOnThree = StreamFaultLine(3, texts::kStreamCrcError, 500173);
+const std::string kCrcOnThreeText = StreamFaultLine(3, texts::kStreamCrcError, 149950);
 
 class VerifyDamage : public ::testing::TestWithParam<Damage> {};
 
-const char kReplace2[] =
-    "Série endommagée : remplacer la disquette 2 (cocher \"Remplacer une disquette\" et lâcher le fichier d'origine)";
+const std::string kReplace2 = ReplaceLine("2");
 
 // A three-floppy set whose second floppy is damaged: the summary is exactly
 // the expected one, no other floppy is named, and none is called good unless
@@ -143,30 +175,29 @@ TEST_P(VerifyDamage, SaysExactlyWhatItHasShown) {
   ASSERT_TRUE(lines.count(2)) << d.what;
   for (int n : {1, 3}) {
     ASSERT_TRUE(lines.count(n)) << d.what;
-    EXPECT_TRUE(Has(lines[n], d.original ? " bonne" : " lisible, données non confirmées")) << lines[n];
+    EXPECT_TRUE(Has(lines[n], std::string(" ") + (d.original ? texts::kVerdictGood : texts::kVerdictReadable)))
+        << lines[n];
   }
   ExpectNothingWritten(rig, before, work);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SecondFloppy, VerifyDamage,
-    ::testing::Values(
-        // Without the original a short piece or a lost one leaves bytes on
-        // no floppy: the end of floppy 2, or the header of floppy 3.
-        Damage{"cut short", false, false, CutShort,
-               "Série endommagée : les octets 349984 à 399983 de l'archive ne sont sur aucune disquette (la disquette "
-               "2 s'arrête trop tôt, ou l'en-tête de la disquette 3 est faux) : vérifier avec le fichier d'origine "
-               "pour la nommer"},
-        Damage{"missing", false, false, Remove, kReplace2},
-        Damage{"4 KB overwritten", false, false, Overwrite4K, kCrcOnThree},
-        Damage{"4 KB overwritten, compressible", true, false, Overwrite4K, kCrcOnThreeText},
-        Damage{"flipped byte", false, false, FlipByte, kCrcOnThree},
-        Damage{"flipped byte, compressible", true, false, FlipByte, kCrcOnThreeText},
-        Damage{"cut short, original", false, true, CutShort, kReplace2},
-        Damage{"missing, original", false, true, Remove, kReplace2},
-        Damage{"4 KB overwritten, original", true, true, Overwrite4K, kReplace2},
-        Damage{"flipped byte, original", false, true, FlipByte, kReplace2},
-        Damage{"flipped byte, compressible, original", true, true, FlipByte, kReplace2}));
+INSTANTIATE_TEST_SUITE_P(SecondFloppy, VerifyDamage,
+                         ::testing::Values(
+                             // Without the original a short piece or a lost one leaves bytes on
+                             // no floppy: the end of floppy 2, or the header of floppy 3.
+                             Damage{"cut short", false, false, CutShort,
+                                    Line(FormatText(texts::kVerifyGap, 349984LL, 399983LL, 2, 3,
+                                                    texts::kVerifyCheckWithOriginal))},
+                             Damage{"missing", false, false, Remove, kReplace2},
+                             Damage{"4 KB overwritten", false, false, Overwrite4K, kCrcOnThree},
+                             Damage{"4 KB overwritten, compressible", true, false, Overwrite4K, kCrcOnThreeText},
+                             Damage{"flipped byte", false, false, FlipByte, kCrcOnThree},
+                             Damage{"flipped byte, compressible", true, false, FlipByte, kCrcOnThreeText},
+                             Damage{"cut short, original", false, true, CutShort, kReplace2},
+                             Damage{"missing, original", false, true, Remove, kReplace2},
+                             Damage{"4 KB overwritten, original", true, true, Overwrite4K, kReplace2},
+                             Damage{"flipped byte, original", false, true, FlipByte, kReplace2},
+                             Damage{"flipped byte, compressible, original", true, true, FlipByte, kReplace2}));
 
 TEST(Verify, FlippedByteInStoredDataIsPlacedAtOrBeforeTheLastFloppyWithoutTheOriginal) {
   SpanRig rig;
@@ -176,15 +207,11 @@ TEST(Verify, FlippedByteInStoredDataIsPlacedAtOrBeforeTheLastFloppyWithoutTheOri
   kvtest::WriteBytes(piece, FlipByte(kvtest::ReadBytes(piece)));
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
   EXPECT_EQ(rig.Lines().back(),
-            "Série endommagée sur la disquette 3 ou une disquette précédente (erreur de CRC à l'octet " +
-                std::to_string(kvtest::FileSize(rig.work)) +
-                " de l'archive) : vérifier avec le fichier d'origine pour la nommer");
-  for (auto& [n, line] : FloppyLines(rig)) EXPECT_TRUE(Has(line, "lisible, données non confirmées")) << line;
+            StreamFaultLine(3, texts::kStreamCrcError, static_cast<long long>(kvtest::FileSize(rig.work))));
+  for (auto& [n, line] : FloppyLines(rig)) EXPECT_TRUE(Has(line, texts::kVerdictReadable)) << line;
   EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
-  EXPECT_EQ(FloppyLines(rig)[2],
-            "disquette 2 : a:\\plan.dwg.gz.2 données endommagées (données différentes du fichier d'origine à partir "
-            "de l'octet " +
-                std::to_string(199992 + 200000 / 3 - 8) + " de l'archive)");
+  EXPECT_EQ(FloppyLines(rig)[2], FloppyLine(2, "a:\\plan.dwg.gz.2", texts::kVerdictDamaged) + " (" +
+                                     FormatText(texts::kVerifyDiffersFrom, 199992LL + 200000 / 3 - 8) + ")");
 }
 
 // Floppy 2 of a three-floppy set lost, then made again from the original on a
@@ -205,26 +232,20 @@ TEST(Verify, HoleLeftByATooSmallReplacementFloppyIsNamedWithTheOriginal) {
   ASSERT_TRUE(kvtest::FileExists(rig.shelf.PathOn(rig.user.replacementFloppy, "plan.dwg.gz.2")));
   // Without the original the hole is either the end of floppy 2 or the
   // start of floppy 3: neither is named.
-  const std::string from = std::to_string(199992 + 149992), to = std::to_string(2 * 199992 - 1);
+  const long long from = 199992 + 149992, to = 2 * 199992 - 1;
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
   std::map<int, std::string> lines = FloppyLines(rig);
-  for (int n : {1, 2, 3}) EXPECT_TRUE(Has(lines[n], "lisible, données non confirmées")) << lines[n];
-  EXPECT_EQ(rig.Lines().back(),
-            "Série endommagée : les octets " + from + " à " + to +
-                " de l'archive ne sont sur aucune disquette (la disquette 2 s'arrête trop tôt, ou "
-                "l'en-tête de la disquette 3 est faux) : vérifier avec le fichier d'origine pour la "
-                "nommer");
+  for (int n : {1, 2, 3}) EXPECT_TRUE(Has(lines[n], texts::kVerdictReadable)) << lines[n];
+  EXPECT_EQ(rig.Lines().back(), Line(FormatText(texts::kVerifyGap, from, to, 2, 3, texts::kVerifyCheckWithOriginal)));
   // With it, floppy 3's bytes are shown right where its header puts them:
   // floppy 2 is short.
   EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
   lines = FloppyLines(rig);
-  EXPECT_EQ(lines[2], "disquette 2 : a:\\plan.dwg.gz.2 pièce incomplète (il manque les octets " + from + " à " + to +
-                          " de l'archive, qui ne sont sur aucune disquette)");
-  EXPECT_TRUE(Has(lines[1], " bonne"));
-  EXPECT_TRUE(Has(lines[3], " bonne"));
-  EXPECT_EQ(rig.Lines().back(),
-            "Série endommagée : remplacer la disquette 2 (cocher \"Remplacer une disquette\" et lâcher le fichier "
-            "d'origine)");
+  EXPECT_EQ(lines[2], FloppyLine(2, "a:\\plan.dwg.gz.2", texts::kVerdictIncomplete) + " (" +
+                          FormatText(texts::kVerifyMissingBytes, from, to) + ")");
+  EXPECT_TRUE(Has(lines[1], std::string(" ") + texts::kVerdictGood));
+  EXPECT_TRUE(Has(lines[3], std::string(" ") + texts::kVerdictGood));
+  EXPECT_EQ(rig.Lines().back(), ReplaceLine("2"));
 }
 
 TEST(Verify, ReplacementThatOverlapsTheNextPieceIsIntact) {
@@ -245,8 +266,10 @@ TEST(Verify, InconsistentTotalLengthIsNamed) {
   bytes[0] = static_cast<char>(bytes[0] + 1);
   kvtest::WriteBytes(piece, bytes);
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
-  EXPECT_TRUE(Has(FloppyLines(rig)[3], "en-tête incohérent (longueur totale ")) << FloppyLines(rig)[3];
-  EXPECT_TRUE(Has(rig.Lines().back(), "remplacer la disquette 3 ")) << rig.Lines().back();
+  EXPECT_TRUE(
+      Has(FloppyLines(rig)[3], std::string(texts::kVerdictBadHeader) + " (" + Before(texts::kVerifyTotalMismatch)))
+      << FloppyLines(rig)[3];
+  EXPECT_TRUE(Has(rig.Lines().back(), ReplaceStart(3))) << rig.Lines().back();
 }
 
 TEST(Verify, ChangedOriginalIsSaid) {
@@ -258,20 +281,18 @@ TEST(Verify, ChangedOriginalIsSaid) {
   kvtest::WriteBytes(w.source, data);
   // The floppies hold a sound set of another version: not what was asked
   // for, so not a success, and no floppy is called good or named.
-  const std::string other = "Série intacte mais d'une autre version : 3 disquettes, " +
-                            std::to_string(kvtest::FileSize(rig.work)) +
-                            " octets, qui ne sont pas ceux du fichier d'origine";
+  const std::string other =
+      Line(FormatText(texts::kVerifyOtherVersion, 3, "s", static_cast<long long>(kvtest::FileSize(rig.work))));
   EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
   std::vector<std::string> lines = rig.Lines();
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_TRUE(Has(lines[lines.size() - 2], "Le fichier d'origine a changé depuis l'écriture de la série"));
+  EXPECT_EQ(lines[lines.size() - 2], Line(texts::kVerifyOriginalChanged));
   EXPECT_EQ(lines.back(), other);
-  for (auto& [n, line] : FloppyLines(rig))
-    EXPECT_TRUE(Has(line, "intacte, mais d'une autre version que le fichier d'origine")) << line;
+  for (auto& [n, line] : FloppyLines(rig)) EXPECT_TRUE(Has(line, texts::kVerdictOtherVersion)) << line;
   kvtest::WriteBytes(w.source, data + "plus long");
   EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
   lines = rig.Lines();
-  EXPECT_TRUE(Has(lines[lines.size() - 2], "Le fichier d'origine a changé"));
+  EXPECT_EQ(lines[lines.size() - 2], Line(texts::kVerifyOriginalChanged));
   EXPECT_EQ(lines.back(), other);
 }
 
@@ -289,11 +310,10 @@ TEST(Verify, DamagedSetWhoseOriginalAlsoChanged) {
   EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
   std::vector<std::string> lines = rig.Lines();
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_TRUE(Has(lines[lines.size() - 2], "Le fichier d'origine a changé depuis l'écriture de la série"));
-  EXPECT_EQ(lines.back(), "Série endommagée sur la disquette 3 ou une disquette précédente (erreur de CRC à l'octet " +
-                              std::to_string(kvtest::FileSize(rig.work)) +
-                              " de l'archive) : vérifier avec le fichier d'origine pour la nommer");
-  for (auto& [n, line] : FloppyLines(rig)) EXPECT_TRUE(Has(line, "lisible, données non confirmées")) << line;
+  EXPECT_EQ(lines[lines.size() - 2], Line(texts::kVerifyOriginalChanged));
+  EXPECT_EQ(lines.back(),
+            StreamFaultLine(3, texts::kStreamCrcError, static_cast<long long>(kvtest::FileSize(rig.work))));
+  for (auto& [n, line] : FloppyLines(rig)) EXPECT_TRUE(Has(line, texts::kVerdictReadable)) << line;
 }
 
 // A header that disagrees with the two others names its own floppy, even
@@ -311,9 +331,10 @@ TEST(Verify, HeaderThatDisagreesNamesItsOwnFloppy) {
     kvtest::WriteBytes(piece, bytes);
     EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
     std::map<int, std::string> lines = FloppyLines(rig);
-    EXPECT_TRUE(Has(lines[damaged + 1], "en-tête incohérent (longueur totale ")) << lines[damaged + 1];
-    EXPECT_EQ(rig.Lines().back(), "Série endommagée : remplacer la disquette " + std::to_string(damaged + 1) +
-                                      " (cocher \"Remplacer une disquette\" et lâcher le fichier d'origine)");
+    EXPECT_TRUE(
+        Has(lines[damaged + 1], std::string(texts::kVerdictBadHeader) + " (" + Before(texts::kVerifyTotalMismatch)))
+        << lines[damaged + 1];
+    EXPECT_EQ(rig.Lines().back(), ReplaceLine(std::to_string(damaged + 1)));
     EXPECT_FALSE(lines.count(4)) << lines[4];
   }
 }
@@ -327,10 +348,10 @@ TEST(Verify, SliceOneBytePastTheEndIsNamed) {
   std::string piece = rig.shelf.PathOn(w.floppies[2], "plan.dwg.gz.3");
   kvtest::WriteBytes(piece, kvtest::ReadBytes(piece) + "x");
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
-  EXPECT_TRUE(Has(FloppyLines(rig)[3], "en-tête incohérent (tranche hors de l'archive")) << FloppyLines(rig)[3];
-  EXPECT_EQ(rig.Lines().back(),
-            "Série endommagée : remplacer la disquette 3 (cocher \"Remplacer une disquette\" et lâcher le fichier "
-            "d'origine)");
+  EXPECT_TRUE(
+      Has(FloppyLines(rig)[3], std::string(texts::kVerdictBadHeader) + " (" + Before(texts::kVerifySliceOutside)))
+      << FloppyLines(rig)[3];
+  EXPECT_EQ(rig.Lines().back(), ReplaceLine("3"));
 }
 
 // A cut last piece: whether floppy 3 is short or a floppy 4 is lost cannot
@@ -348,11 +369,9 @@ TEST(Verify, CutLastPieceNamesNoFloppyThatMayNotExist) {
     EXPECT_EQ(Verify(rig, w.floppies[0], original ? w.source.c_str() : nullptr), kSetDamaged);
     std::map<int, std::string> lines = FloppyLines(rig);
     EXPECT_FALSE(lines.count(4)) << lines[4];
-    EXPECT_EQ(lines[3], "disquette 3 : a:\\plan.dwg.gz.3 lisible, la série s'arrête à sa fin");
-    EXPECT_EQ(rig.Lines().back(), "Série incomplète : les octets " + std::to_string(total - 1000) + " à " +
-                                      std::to_string(total - 1) +
-                                      " de l'archive ne sont sur aucune disquette lue (la disquette 3 s'arrête trop "
-                                      "tôt, ou la disquette 4 manque)");
+    EXPECT_EQ(lines[3], FloppyLine(3, "a:\\plan.dwg.gz.3", texts::kVerdictEndsEarly));
+    EXPECT_EQ(rig.Lines().back(), Line(FormatText(texts::kVerifyIncomplete, static_cast<long long>(total - 1000),
+                                                  static_cast<long long>(total - 1), 3, 4)));
   }
 }
 
@@ -361,13 +380,13 @@ TEST(Verify, WholeArchiveOnOneFloppy) {
   Written w = WriteSet(rig, kvtest::MakeBytes(50000, 15, true), kvtest::kFloppy);
   ASSERT_EQ(w.floppies.size(), 1u);
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetIntact);
-  EXPECT_EQ(rig.Lines()[1], "disquette 1 : a:\\plan.dwg.gz bonne");
+  EXPECT_EQ(rig.Lines()[1], FloppyLine(1, "a:\\plan.dwg.gz", texts::kVerdictGood));
   std::string path = rig.shelf.PathOn(w.floppies[0], "plan.dwg.gz");
   std::string bytes = kvtest::ReadBytes(path);
   kvtest::WriteBytes(path, bytes.substr(0, bytes.size() - 4));
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
   EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
-  EXPECT_TRUE(Has(rig.Lines().back(), "remplacer la disquette 1 ")) << rig.Lines().back();
+  EXPECT_TRUE(Has(rig.Lines().back(), ReplaceStart(1))) << rig.Lines().back();
 }
 
 // A ".gz" made elsewhere, read back by the expander: a stored name and a
@@ -400,7 +419,8 @@ TEST(Verify, StoredNameAndSecondMemberAreReadAsTheExpanderReadsThem) {
   int badFloppy = rig.InsertBlank(200000);
   rig.Drop({badGz});
   EXPECT_EQ(Verify(rig, badFloppy), kSetDamaged);
-  EXPECT_TRUE(Has(rig.Lines().back(), "ou une disquette précédente (erreur de CRC")) << rig.AllText();
+  EXPECT_TRUE(Has(rig.Lines().back(), Before(texts::kVerifyStreamFault))) << rig.AllText();
+  EXPECT_TRUE(Has(rig.Lines().back(), std::string(" (") + texts::kStreamCrcError + " ")) << rig.AllText();
 }
 
 // A ".gz" followed by zero padding, and one followed by other bytes, over
@@ -426,16 +446,13 @@ TEST(Verify, AgreesWithReadOnWhatFollowsTheArchive) {
     ASSERT_EQ(rig.user.Blanks().size(), 2u) << rig.AllText();
     EXPECT_EQ(Verify(rig, first), c.sound ? kSetIntact : kSetDamaged) << rig.AllText();
     for (auto& [n, line] : FloppyLines(rig))
-      EXPECT_TRUE(Has(line, c.sound ? " bonne" : "lisible, données non confirmées")) << line;
+      EXPECT_TRUE(Has(line, c.sound ? std::string(" ") + texts::kVerdictGood : texts::kVerdictReadable)) << line;
     if (!c.sound) {
       // Found at the first byte that is neither padding nor a member, on the
       // floppy that holds it (slices of 200000 - 8 bytes).
       int64_t at = kvtest::FileSize(gz) + static_cast<int64_t>(c.tail.find_first_not_of('\0')) + 1;
-      EXPECT_EQ(rig.Lines().back(), "Série endommagée sur la disquette " + std::to_string((at - 1) / 199992 + 1) +
-                                        " ou une disquette précédente (données inattendues après la fin de l'archive "
-                                        "à l'octet " +
-                                        std::to_string(at) +
-                                        " de l'archive) : vérifier avec le fichier d'origine pour la nommer");
+      EXPECT_EQ(rig.Lines().back(), StreamFaultLine(static_cast<int>((at - 1) / 199992 + 1), texts::kStreamTrailingData,
+                                                    static_cast<long long>(at)));
     }
     rig.memo.Clear();
     rig.shelf.Insert(first);
@@ -471,8 +488,8 @@ TEST(Verify, EmptyDriveSaysNothingWasFound) {
   rig.InsertBlank();
   EXPECT_EQ(VerifyDriveA(nullptr, rig.work.c_str()), kSetDamaged);
   ASSERT_EQ(rig.user.Boxes().size(), 1u);
-  EXPECT_EQ(rig.user.Boxes()[0].text, "Aucun fichier trouvé");
-  EXPECT_EQ(rig.user.Boxes()[0].caption, "Fin d'opération");
+  EXPECT_EQ(rig.user.Boxes()[0].text, texts::kNoFileFound);
+  EXPECT_EQ(rig.user.Boxes()[0].caption, texts::kEndOfOperation);
 }
 
 TEST(Verify, UnreadablePieceIsNamed) {
@@ -488,8 +505,8 @@ TEST(Verify, UnreadablePieceIsNamed) {
   int second = w.floppies[1];
   rig.user.At(static_cast<int>(rig.user.Boxes().size()) + 1, kv::kIdOk, [&rig, second] { rig.shelf.Insert(second); });
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
-  EXPECT_TRUE(Has(FloppyLines(rig)[2], "illisible")) << rig.AllText();
-  EXPECT_TRUE(Has(rig.Lines().back(), "remplacer la disquette 2 ")) << rig.Lines().back();
+  EXPECT_TRUE(Has(FloppyLines(rig)[2], texts::kVerdictUnreadable)) << rig.AllText();
+  EXPECT_TRUE(Has(rig.Lines().back(), ReplaceStart(2))) << rig.Lines().back();
 }
 
 }  // namespace

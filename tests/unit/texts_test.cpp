@@ -30,6 +30,9 @@ const Named kTexts[] = {
 #define KV_TEXT(name, value) {"app", #name, value},
 #include "texts/app.def"
 #undef KV_TEXT
+#define KV_TEXT(name, value) {"read", #name, value},
+#include "texts/read.def"
+#undef KV_TEXT
     {nullptr, nullptr, nullptr},
 };
 
