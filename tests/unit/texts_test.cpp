@@ -24,6 +24,21 @@ const Named kTexts[] = {
 #define KV_TEXT(name, value) {"span", #name, value},
 #include "texts/span.def"
 #undef KV_TEXT
+#define KV_TEXT(name, value) {"codec", #name, value},
+#include "texts/codec.def"
+#undef KV_TEXT
+#define KV_TEXT(name, value) {"floppyimg", #name, value},
+#include "texts/floppyimg.def"
+#undef KV_TEXT
+#define KV_TEXT(name, value) {"platform", #name, value},
+#include "texts/platform.def"
+#undef KV_TEXT
+#define KV_TEXT(name, value) {"kvtool", #name, value},
+#include "texts/kvtool.def"
+#undef KV_TEXT
+#define KV_TEXT(name, value) {"mkinstallini", #name, value},
+#include "texts/mkinstallini.def"
+#undef KV_TEXT
     {nullptr, nullptr, nullptr},
 };
 
