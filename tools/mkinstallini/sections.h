@@ -96,10 +96,10 @@ inline bool ConvertSection(std::string text, int section, std::vector<std::strin
       out += c;
     }
     if (out.size() > kMaxLineBytes) {
-      char line[160];
-      std::snprintf(line, sizeof line, texts::kMkinstalliniLineTooLong, std::to_string(out.size()).c_str(),
+      char reason[160];
+      std::snprintf(reason, sizeof reason, texts::kMkinstalliniLineTooLong, std::to_string(out.size()).c_str(),
                     std::to_string(kMaxLineBytes).c_str());
-      why = line;
+      why = reason;
       return false;
     }
     if (section == 3 && !out.empty() && !IsNameInsideFolder(out.c_str()))
