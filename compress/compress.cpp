@@ -14,6 +14,7 @@
 #include "platform/filedate.h"
 #include "platform/lzexpand.h"
 #include "platform/process.h"
+#include "texts/codec.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool Finish(bool ok, const char* destination, const TDateStamp* date) {
     if (date) SetFileDate(destination, date);
     return true;
   }
-  ConsoleOut.PrintColor(kColorRed, "erreur écriture %s\n", destination);
+  ConsoleOut.PrintColor(kColorRed, texts::kCodecWriteError, destination);
   return false;
 }
 
@@ -48,14 +49,14 @@ bool RunFormatted(const char* format, const char* first, const char* second, con
   const char* source = third ? second : first;
   const char* destination = third ? third : second;
   if (!QuotablePath(source) || !QuotablePath(destination)) {
-    ConsoleOut.PrintColor(kColorRed, "impossible de créer le process de compression\n");
+    ConsoleOut.PrintColor(kColorRed, texts::kCodecCannotCreateProcess);
     return false;
   }
   char command[kCommandSize];
   int n = third ? std::snprintf(command, sizeof command, format, first, second, third)
                 : std::snprintf(command, sizeof command, format, first, second);
   if (n < 0 || n >= kCommandSize) {
-    ConsoleOut.PrintColor(kColorRed, "impossible de créer le process de compression\n");
+    ConsoleOut.PrintColor(kColorRed, texts::kCodecCannotCreateProcess);
     return false;
   }
   return RunProcess(command);
@@ -65,7 +66,7 @@ bool RunFormatted(const char* format, const char* first, const char* second, con
 bool OpenSource(const char* source, kv::FileHandle& in) {
   in.Reset(kv::FileOpenRead(source));
   if (in.IsOpen()) return true;
-  ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
+  ConsoleOut.PrintColor(kColorRed, texts::kCodecCannotOpenForReading, source);
   return false;
 }
 
@@ -83,7 +84,7 @@ bool OpenCompressFiles(const char* source, const char* destination, const TDateS
   if (!OpenSource(source, in)) return false;
   out.Reset(kv::FileCreate(destination));
   if (!out.IsOpen()) {
-    ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", destination);
+    ConsoleOut.PrintColor(kColorRed, texts::kCodecCannotOpenForWriting, destination);
     in.Close();
     return false;
   }
@@ -108,6 +109,14 @@ std::string ExpansionTemporary(const std::string& dest) {
   return dest.substr(0, cut == std::string::npos ? 0 : cut + 1) + name;
 }
 
+// A text of the folder ("le dossier %s ..."), whatever the folder's length.
+std::string InFolder(const char* format, const std::string& folder) {
+  int n = std::snprintf(nullptr, 0, format, folder.c_str());
+  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::snprintf(&text[0], text.size() + 1, format, folder.c_str());
+  return text;
+}
+
 // Why the destination's folder cannot take the temporary file, from errno.
 std::string CauseOf(int error, const std::string& dest) {
   size_t cut = dest.find_last_of("\\/");
@@ -115,16 +124,16 @@ std::string CauseOf(int error, const std::string& dest) {
   switch (error) {
     case ENOENT:
     case ENOTDIR:
-      return "le dossier " + folder + " n'existe pas";
+      return InFolder(texts::kCodecFolderMissing, folder);
     case EACCES:
     case EPERM:
     case EROFS:
-      return "le dossier " + folder + " est protégé en écriture";
+      return InFolder(texts::kCodecFolderWriteProtected, folder);
     case ENOSPC:
-      return "le dossier " + folder + " est plein";
+      return InFolder(texts::kCodecFolderFull, folder);
     case EEXIST:
     case EISDIR:
-      return "un dossier porte déjà le nom du fichier temporaire";
+      return texts::kCodecFolderHoldsTemporaryName;
     default:
       return std::strerror(error);
   }
@@ -144,8 +153,8 @@ bool OpenExpandFiles(const char* source, const char* destination, const TDateSta
   out.Reset(kv::FileCreateNew(temporary.c_str()));
   if (!out.IsOpen()) {
     int error = errno;
-    ConsoleOut.Print("impossible d'ouvrir %s en ecriture (fichier temporaire %s : %s)\n", destination,
-                     temporary.c_str(), CauseOf(error, destination).c_str());
+    ConsoleOut.Print(texts::kCodecCannotOpenTemporary, destination, temporary.c_str(),
+                     CauseOf(error, destination).c_str());
     in.Close();
     return false;
   }
@@ -187,7 +196,7 @@ bool CompressFilePrefix(const char* method, const char* source, const char* dest
   if (!OpenCompressFiles(source, destination, date, in, out)) return Finish(false, destination, date);
   GzipState.TimeStamp = 0;
   GzipState.InputCount = 0;
-  ProgressOut.Begin(kv::FileLength(in.Get()), "Compression");
+  ProgressOut.Begin(kv::FileLength(in.Get()), texts::kCodecCompressionStep);
   TGzipResult result = TGzipCodec().CompressPrefix(in.Get(), out.Get(), want, &whole);
   GzipReport(result);
   out.Close();
@@ -195,10 +204,10 @@ bool CompressFilePrefix(const char* method, const char* source, const char* dest
   if (result.status == GzipStatus::kReadError) {
     // The source could not be read to its end: no write failed, and the
     // destination holds no complete member.
-    ConsoleOut.PrintColor(kColorRed, "lecture de %s impossible : compression abandonnée\n", source);
+    ConsoleOut.PrintColor(kColorRed, texts::kCodecSourceUnreadable, source);
     return false;
   }
-  if (!result.Done()) ConsoleOut.PrintColor(kColorRed, "compression erreur sur %s \n", destination);
+  if (!result.Done()) ConsoleOut.PrintColor(kColorRed, texts::kCodecCompressionError, destination);
   return Finish(result.Done(), destination, date);
 }
 
@@ -206,17 +215,17 @@ bool DecompressFile(const char* method, const char* source, const char* destinat
   if (std::strcmp(method, "compress") == 0) {
     int src = kv::LzOpenRead(source);
     if (src < 0) {
-      ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en lecture\n", source);
+      ConsoleOut.PrintColor(kColorRed, texts::kCodecCannotOpenForReading, source);
       return false;
     }
     int dst = kv::LzOpenCreate(destination);
     if (dst <= 0) {
-      ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir %s en ecriture\n", destination);
+      ConsoleOut.PrintColor(kColorRed, texts::kCodecCannotOpenForWriting, destination);
       kv::LzClose(src);
       return false;
     }
     bool ok = kv::LzCopy(src, dst) >= 0;
-    if (!ok) ConsoleOut.PrintColor(kColorRed, "erreur écriture %s\n", destination);
+    if (!ok) ConsoleOut.PrintColor(kColorRed, texts::kCodecWriteError, destination);
     kv::LzClose(src);
     kv::LzClose(dst);
     return ok;
@@ -235,12 +244,12 @@ bool DecompressFile(const char* method, const char* source, const char* destinat
   if (ok) {
     GzipState.InputCount = 0;
     GzipState.OutputCount = 0;
-    ProgressOut.Begin(kv::FileLength(in.Get()), "Décompression");
+    ProgressOut.Begin(kv::FileLength(in.Get()), texts::kCodecDecompressionStep);
     TGzipResult result = RunCodec(GzipExpandStream, in, out);
     ok = result.Done();
     codecFailed = !ok;
     if (ok && !kv::RenameReplacing(temporary.c_str(), destination)) {
-      ConsoleOut.Print("impossible d'ouvrir %s en ecriture\n", destination);
+      ConsoleOut.Print(texts::kCodecCannotOpenForWriting, destination);
       ok = false;
     }
     if (!ok) kv::RemoveFile(temporary.c_str());
@@ -250,10 +259,10 @@ bool DecompressFile(const char* method, const char* source, const char* destinat
   }
   if (ok) return Finish(true, destination, date);
   if (!inputFault) {
-    if (codecFailed) ConsoleOut.PrintColor(kColorRed, "compression erreur sur %s \n", destination);
+    if (codecFailed) ConsoleOut.PrintColor(kColorRed, texts::kCodecCompressionError, destination);
     Finish(false, destination, date);
   }
-  ConsoleOut.PrintColor(kColorRed, "rien n'a été restauré : %s est resté tel quel\n", destination);
+  ConsoleOut.PrintColor(kColorRed, texts::kCodecNothingRestored, destination);
   return false;
 }
 
@@ -261,10 +270,10 @@ bool RunProcess(const char* commandLine) {
   int exitCode = -1;
   switch (kv::RunAndWait(commandLine, exitCode)) {
     case kv::ProcessResult::kNotStarted:
-      ConsoleOut.PrintColor(kColorRed, "impossible de créer le process de compression\n");
+      ConsoleOut.PrintColor(kColorRed, texts::kCodecCannotCreateProcess);
       return false;
     case kv::ProcessResult::kWaitFailed:
-      ConsoleOut.PrintColor(kColorRed, "impossible d'attendre le process de compression\n");
+      ConsoleOut.PrintColor(kColorRed, texts::kCodecCannotWaitProcess);
       return false;
     case kv::ProcessResult::kExited:
       break;
@@ -275,10 +284,10 @@ bool RunProcess(const char* commandLine) {
 bool SetFileDate(const char* path, const TDateStamp* date) {
   kv::FileHandle f(kv::FileOpenReadWrite(path));
   if (!f.IsOpen()) {
-    ConsoleOut.PrintColor(kColorRed, "impossible d'ouvrir le fichier %s\n", path);
+    ConsoleOut.PrintColor(kColorRed, texts::kCodecCannotOpenFile, path);
     return false;
   }
   bool ok = kv::SetFileDosDateTime(f.Get(), date->DosDateTime);
-  if (!ok) ConsoleOut.PrintColor(kColorRed, "impossible de mettre la date sur %s\n", path);
+  if (!ok) ConsoleOut.PrintColor(kColorRed, texts::kCodecCannotSetDate, path);
   return ok;
 }

@@ -2,25 +2,26 @@
 #include "compress/gzreport.h"
 
 #include "console/console.h"
+#include "texts/codec.h"
 
 const char* GzipFailureMessage(GzipStatus status) {
   switch (status) {
     case GzipStatus::kNotGzip:
-      return "n'est pas un fichier gzip";
+      return texts::kCodecNotGzip;
     case GzipStatus::kReservedFlags:
-      return "invalid compressed data--reserved header flags set";
+      return texts::kCodecReservedFlags;
     case GzipStatus::kHeaderCrc:
-      return "invalid compressed data--header crc error";
+      return texts::kCodecHeaderCrc;
     case GzipStatus::kFormat:
-      return "invalid compressed data--format violated";
+      return texts::kCodecFormatViolated;
     case GzipStatus::kCrcError:
-      return "invalid compressed data--crc error";
+      return texts::kCodecCrcError;
     case GzipStatus::kLengthError:
-      return "invalid compressed data--length error";
+      return texts::kCodecLengthError;
     case GzipStatus::kTrailingData:
-      return "données inattendues après la fin de l'archive";
+      return texts::kCodecTrailingData;
     case GzipStatus::kOutOfMemory:
-      return "out of memory";
+      return texts::kCodecOutOfMemory;
     case GzipStatus::kDone:
     case GzipStatus::kReadError:
     case GzipStatus::kEndOfInput:
@@ -35,13 +36,13 @@ void GzipReport(const TGzipResult& result, const TGzipState& state) {
     case GzipStatus::kDone:
       return;
     case GzipStatus::kReadError:
-      ConsoleOut.PrintColor(kColorRed, "%s : %s\n", state.InputName, "erreur");
+      ConsoleOut.PrintColor(kColorRed, texts::kCodecFileError, state.InputName);
       return;
     case GzipStatus::kEndOfInput:
-      ConsoleOut.PrintColor(kColorRed, "%s: fin de fichier inattendue\n", state.InputName);
+      ConsoleOut.PrintColor(kColorRed, "%s: %s\n", state.InputName, texts::kCodecUnexpectedEnd);
       return;
     case GzipStatus::kWriteError:
-      ConsoleOut.PrintColor(kColorRed, "%s : %s\n", state.OutputName, "erreur");
+      ConsoleOut.PrintColor(kColorRed, texts::kCodecFileError, state.OutputName);
       return;
     default:
       ConsoleOut.Print("%s: %s\n", state.InputName, GzipFailureMessage(result.status));

@@ -12,6 +12,6 @@ const char* GzipFailureMessage(GzipStatus status);
 // the output from `state` (nothing for kDone):
 //   decoding failures   "%s: %s\n", input name and GzipFailureMessage (plain)
 //   kEndOfInput         "%s: fin de fichier inattendue\n", input name (red)
-//   kReadError          "%s : %s\n", input name and "erreur" (red)
-//   kWriteError         "%s : %s\n", output name and "erreur" (red)
+//   kReadError          "%s : erreur\n", input name (red)
+//   kWriteError         "%s : erreur\n", output name (red)
 void GzipReport(const TGzipResult& result, const TGzipState& state = GzipState);

@@ -7,6 +7,7 @@
 
 #include "floppyimg/names.h"
 #include "platform/file.h"
+#include "texts/floppyimg.h"
 
 namespace floppyimg {
 
@@ -46,7 +47,7 @@ bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 // mov ah,0Eh; mov bx,7; int 10h; jmp next; done: xor ax,ax; int 16h; int 19h.
 const uint8_t kBootCode[] = {0x31, 0xC0, 0x8E, 0xD8, 0xBE, 0x59, 0x7C, 0xAC, 0x84, 0xC0, 0x74, 0x09, 0xB4, 0x0E,
                              0xBB, 0x07, 0x00, 0xCD, 0x10, 0xEB, 0xF2, 0x31, 0xC0, 0xCD, 0x16, 0xCD, 0x19};
-const char kBootMessage[] = "Cette disquette ne peut pas demarrer l'ordinateur.\r\nAppuyez sur une touche.\r\n";
+// The message follows the code: texts::kFloppyBootMessage.
 // The boot sector ends with the two bytes 55 AA that mark it valid.
 constexpr size_t kBootSignatureAt = 510;
 
@@ -69,41 +70,41 @@ std::vector<std::u16string> SplitPath(const std::string& path) {
 const char* StatusText(Status status) {
   switch (status) {
     case Status::kOk:
-      return "ok";
+      return texts::kFloppyOk;
     case Status::kCannotOpen:
-      return "impossible de lire l'image de disquette";
+      return texts::kFloppyCannotOpen;
     case Status::kCannotSave:
-      return "impossible d'écrire l'image de disquette";
+      return texts::kFloppyCannotSave;
     case Status::kNotFat12:
-      return "ce n'est pas une image de disquette FAT12";
+      return texts::kFloppyNotFat12;
     case Status::kCutShort:
-      return "l'image de disquette est tronquée";
+      return texts::kFloppyCutShort;
     case Status::kTooLarge:
-      return "le fichier est trop grand pour une image de disquette";
+      return texts::kFloppyTooLarge;
     case Status::kNotFound:
-      return "fichier introuvable sur l'image de disquette";
+      return texts::kFloppyNotFound;
     case Status::kIsFolder:
-      return "c'est un dossier, pas un fichier";
+      return texts::kFloppyIsFolder;
     case Status::kNotFolder:
-      return "ce n'est pas un dossier";
+      return texts::kFloppyNotFolder;
     case Status::kReadOnly:
-      return "fichier en lecture seule sur l'image de disquette";
+      return texts::kFloppyReadOnly;
     case Status::kBadName:
-      return "nom de fichier impossible sur une disquette";
+      return texts::kFloppyBadName;
     case Status::kDiskFull:
-      return "l'image de disquette est pleine";
+      return texts::kFloppyDiskFull;
     case Status::kRootFull:
-      return "le dossier racine de l'image de disquette est plein";
+      return texts::kFloppyRootFull;
     case Status::kChainDamaged:
-      return "la chaîne des clusters du fichier est endommagée";
+      return texts::kFloppyChainDamaged;
     case Status::kFolderDamaged:
-      return "un dossier de l'image de disquette est endommagé";
+      return texts::kFloppyFolderDamaged;
     case Status::kSourceFailed:
-      return "les données à écrire n'ont pas pu être lues";
+      return texts::kFloppySourceFailed;
     case Status::kSinkFailed:
-      return "les données lues n'ont pas pu être écrites";
+      return texts::kFloppySinkFailed;
   }
-  return "?";
+  return texts::kFloppyUnknownStatus;
 }
 
 Geometry StandardGeometry(Format format) {
@@ -181,7 +182,7 @@ Image Image::Blank(const Geometry& g, uint32_t volumeId) {
   std::memcpy(b + 43, "NO NAME    ", 11);
   std::memcpy(b + 54, "FAT12   ", 8);
   std::memcpy(b + 62, kBootCode, sizeof kBootCode);
-  std::memcpy(b + 62 + sizeof kBootCode, kBootMessage, sizeof kBootMessage);
+  std::memcpy(b + 62 + sizeof kBootCode, texts::kFloppyBootMessage, sizeof texts::kFloppyBootMessage);
   b[kBootSignatureAt] = 0x55;
   b[kBootSignatureAt + 1] = 0xAA;
   // Clusters 0 and 1 of every FAT: the media byte, and an end of chain.

@@ -2,6 +2,7 @@
 #include "platform/driveproblem.h"
 
 #include "platform/hooks_internal.h"
+#include "texts/platform.h"
 
 namespace kv {
 
@@ -27,11 +28,11 @@ DriveProblem DriveProblemOfSystemError(unsigned code) {
 const char* DriveProblemReason(DriveProblem problem) {
   switch (problem) {
     case DriveProblem::kNoFloppy:
-      return "Pas de disquette dans le lecteur";
+      return texts::kDriveNoFloppy;
     case DriveProblem::kWriteProtected:
-      return "La disquette est protégée en écriture";
+      return texts::kDriveWriteProtected;
     case DriveProblem::kNotFormatted:
-      return "La disquette n'est pas formatée";
+      return texts::kDriveNotFormatted;
     case DriveProblem::kNone:
       break;
   }

@@ -10,6 +10,7 @@
 #include "platform/diskfree.h"
 #include "platform/file.h"
 #include "sim/files.h"
+#include "texts/span.h"
 
 namespace fs = std::filesystem;
 
@@ -149,8 +150,8 @@ int ScriptedUser::Answer(const kv::MessageBoxCall& call) {
 }
 
 int ScriptedUser::Careful(const kv::MessageBoxCall& call) {
-  static const char kPiece[] = " ,insérer la disquette contenant ";
-  static const char kDisk[] = " ,insérer la disquette ";
+  static const char kPiece[] = " ,ins\351rer la disquette contenant ";
+  static const char kDisk[] = " ,ins\351rer la disquette ";
   const std::string& text = call.text;
   size_t at;
   if ((at = text.find(kPiece)) != std::string::npos) {
@@ -191,15 +192,15 @@ int ScriptedUser::Careful(const kv::MessageBoxCall& call) {
     shelf_.Insert(floppy);
     return kv::kIdOk;
   }
-  if (text == "Voulez-vous remplacer la première ?") return replaceFirst;
+  if (text == "Voulez-vous remplacer la premi\350re ?") return replaceFirst;
   if (call.caption == "Disquette perdue") return lostFloppy;
   if (call.caption == "Disquettes de secours") return hasRecovery;
-  if (text == "Insérer la disquette précédante à celle défectueuse") {
+  if (text == "Ins\351rer la disquette pr\351c\351dante \340 celle d\351fectueuse") {
     if (precedingFloppy < 0) return kv::kIdCancel;
     shelf_.Insert(precedingFloppy);
     return kv::kIdOk;
   }
-  if (call.buttons == kv::kMbOk || text == "Aucun fichier trouvé") return kv::kIdOk;
+  if (call.buttons == kv::kMbOk || text == texts::kNoFileFound) return kv::kIdOk;
   return kv::kIdCancel;
 }
 

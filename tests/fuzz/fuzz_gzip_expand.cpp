@@ -10,6 +10,7 @@
 #include "compress/compress.h"
 #include "console/console.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "texts/codec.h"
 #include "util/strings.h"
 
 namespace {
@@ -29,11 +30,11 @@ Expected Inflate(const uint8_t* data, size_t size) {
   const uint8_t want[3] = {0x1f, 0x8b, 0x08};
   for (size_t i = 0; i < 3; ++i) {
     if (i >= size) {
-      e.failure = "fin de fichier inattendue";
+      e.failure = texts::kCodecUnexpectedEnd;
       return e;
     }
     if (data[i] != want[i]) {
-      e.failure = "n'est pas un fichier gzip";
+      e.failure = texts::kCodecNotGzip;
       return e;
     }
   }
@@ -65,24 +66,24 @@ Expected Inflate(const uint8_t* data, size_t size) {
       // sound member
     } else if (!first && head.done != 1) {
       // After a member, bytes that are no whole and sound member header.
-      e.failure = "données inattendues après la fin de l'archive";
+      e.failure = texts::kCodecTrailingData;
     } else if (rc == Z_BUF_ERROR) {
-      e.failure = "fin de fichier inattendue";
+      e.failure = texts::kCodecUnexpectedEnd;
     } else if (rc == Z_MEM_ERROR) {
-      e.failure = "out of memory";
+      e.failure = texts::kCodecOutOfMemory;
     } else {
       // zlib compares CRC32 as soon as it has it; the program reads the
       // whole trailer first, and its end too early is the end of the file.
       if (message == "incorrect data check")
-        e.failure = z.avail_in < 4 ? "fin de fichier inattendue" : "invalid compressed data--crc error";
+        e.failure = z.avail_in < 4 ? texts::kCodecUnexpectedEnd : texts::kCodecCrcError;
       else if (message == "incorrect length check")
-        e.failure = "invalid compressed data--length error";
+        e.failure = texts::kCodecLengthError;
       else if (message == "unknown header flags set")
-        e.failure = "invalid compressed data--reserved header flags set";
+        e.failure = texts::kCodecReservedFlags;
       else if (message == "header crc mismatch")
-        e.failure = "invalid compressed data--header crc error";
+        e.failure = texts::kCodecHeaderCrc;
       else
-        e.failure = "invalid compressed data--format violated";
+        e.failure = texts::kCodecFormatViolated;
     }
     inflateEnd(&z);
     if (e.failure) return e;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,7 +16,27 @@
 #include "compress/gzreport.h"
 #include "console/console.h"
 #include "platform/file.h"
+#include "texts/codec.h"
 #include "util/strings.h"
+
+namespace codectest {
+
+// A line of texts/codec.def as the console holds it: each %s replaced by the next of `fill`, and without the
+// line end the console takes off.
+inline std::string TextLine(const char* text, std::initializer_list<std::string> fill = {}) {
+  std::string line = text;
+  size_t at = 0;
+  for (const std::string& part : fill) {
+    at = line.find("%s", at);
+    if (at == std::string::npos) return line + " <more to fill than %s>";
+    line.replace(at, 2, part);
+    at += part.size();
+  }
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
+
+}  // namespace codectest
 
 // gtest shows a status by its name.
 inline void PrintTo(GzipStatus status, std::ostream* os) {

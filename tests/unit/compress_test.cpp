@@ -26,14 +26,15 @@ namespace {
 using codectest::Bytes;
 using codectest::ConsoleLines;
 using codectest::TempDir;
+using codectest::TextLine;
 using Lines = std::vector<std::string>;
 
-const char kCannotStart[] = "impossible de créer le process de compression";
+const std::string kCannotStart = TextLine(texts::kCodecCannotCreateProcess);
 
-std::string WriteError(const std::string& destination) { return "erreur écriture " + destination; }
+std::string WriteError(const std::string& destination) { return TextLine(texts::kCodecWriteError, {destination}); }
 // The red line that ends every failed expansion.
 std::string NothingRestored(const std::string& destination) {
-  return "rien n'a été restauré : " + destination + " est resté tel quel";
+  return TextLine(texts::kCodecNothingRestored, {destination});
 }
 
 // Programs that exist on each platform, for the external-command routes.
@@ -196,7 +197,7 @@ TEST(Methods, LzRoute) {
   {
     ConsoleLines console;
     EXPECT_FALSE(DecompressFile("compress", missing.c_str(), dst.c_str(), nullptr));
-    EXPECT_EQ(console.Lines(), Lines{"impossible d'ouvrir " + missing + " en lecture"});
+    EXPECT_EQ(console.Lines(), Lines{TextLine(texts::kCodecCannotOpenForReading, {missing})});
   }
   ConsoleLines console;
   bool ok = DecompressFile("compress", src.c_str(), dst.c_str(), nullptr);
@@ -208,7 +209,7 @@ TEST(Methods, LzRoute) {
 #else
   // No LZ library here: the route fails at its first step, with its own line only.
   EXPECT_FALSE(ok);
-  EXPECT_EQ(console.Lines(), Lines{"impossible d'ouvrir " + src + " en lecture"});
+  EXPECT_EQ(console.Lines(), Lines{TextLine(texts::kCodecCannotOpenForReading, {src})});
 #endif
 }
 
@@ -288,7 +289,7 @@ std::vector<Failure> RouteFailures() {
               [](const TempDir& d, std::string& src, std::string& dst) {
                 src = d.File("missing.txt");
                 dst = d.File("out.gz");
-                return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst)};
+                return Lines{TextLine(texts::kCodecCannotOpenForReading, {src}), WriteError(dst)};
               },
               true},
       Failure{"compress_destination_in_missing_folder",
@@ -296,7 +297,7 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("in.txt");
                 codectest::WriteBytes(src, codectest::ToBytes("data"));
                 dst = d.File("nofolder") + "/out.gz";
-                return Lines{"impossible d'ouvrir " + dst + " en ecriture", WriteError(dst)};
+                return Lines{TextLine(texts::kCodecCannotOpenForWriting, {dst}), WriteError(dst)};
               },
               true},
       Failure{"compress_unreadable_source",
@@ -308,9 +309,9 @@ std::vector<Failure> RouteFailures() {
                 kv::MakeFolder(src.c_str());
                 dst = d.File("out.gz");
 #ifdef _WIN32
-                return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst)};
+                return Lines{TextLine(texts::kCodecCannotOpenForReading, {src}), WriteError(dst)};
 #else
-                return Lines{src + " : erreur", "lecture de " + src + " impossible : compression abandonnée"};
+                return Lines{TextLine(texts::kCodecFileError, {src}), TextLine(texts::kCodecSourceUnreadable, {src})};
 #endif
               },
               true},
@@ -318,7 +319,7 @@ std::vector<Failure> RouteFailures() {
               [](const TempDir& d, std::string& src, std::string& dst) {
                 src = d.File("missing.gz");
                 dst = d.File("out.txt");
-                return Lines{"impossible d'ouvrir " + src + " en lecture", WriteError(dst), NothingRestored(dst)};
+                return Lines{TextLine(texts::kCodecCannotOpenForReading, {src}), WriteError(dst), NothingRestored(dst)};
               },
               false},
       Failure{"expand_destination_in_missing_folder",
@@ -327,8 +328,9 @@ std::vector<Failure> RouteFailures() {
                 codectest::WriteBytes(src, SoundStream(d, codectest::ToBytes("data")));
                 dst = d.File("nofolder") + "/out.txt";
                 // The cause is named: the folder cannot take the temporary file.
-                return Lines{"impossible d'ouvrir " + dst + " en ecriture (fichier temporaire " + dst +
-                                 ".kelvane-restauration : le dossier " + d.File("nofolder") + " n'existe pas)",
+                return Lines{TextLine(texts::kCodecCannotOpenTemporary,
+                                      {dst, dst + ".kelvane-restauration",
+                                       TextLine(texts::kCodecFolderMissing, {d.File("nofolder")})}),
                              WriteError(dst), NothingRestored(dst)};
               },
               false},
@@ -339,7 +341,7 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("bad.gz");
                 codectest::WriteBytes(src, s);
                 dst = d.File("out.txt");
-                return Lines{src + ": invalid compressed data--crc error", NothingRestored(dst)};
+                return Lines{src + ": " + texts::kCodecCrcError, NothingRestored(dst)};
               },
               false},
       Failure{"expand_truncated",
@@ -349,7 +351,7 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("cut.gz");
                 codectest::WriteBytes(src, s);
                 dst = d.File("out.txt");
-                return Lines{src + ": fin de fichier inattendue", NothingRestored(dst)};
+                return Lines{src + ": " + texts::kCodecUnexpectedEnd, NothingRestored(dst)};
               },
               false},
       Failure{"expand_reserved_flag",
@@ -360,7 +362,7 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("reserved.gz");
                 codectest::WriteBytes(src, s);
                 dst = d.File("out.txt");
-                return Lines{src + ": invalid compressed data--reserved header flags set", NothingRestored(dst)};
+                return Lines{src + ": " + texts::kCodecReservedFlags, NothingRestored(dst)};
               },
               false},
       Failure{"expand_header_crc_error",
@@ -376,7 +378,7 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("hcrc.gz");
                 codectest::WriteBytes(src, h);
                 dst = d.File("out.txt");
-                return Lines{src + ": invalid compressed data--header crc error", NothingRestored(dst)};
+                return Lines{src + ": " + texts::kCodecHeaderCrc, NothingRestored(dst)};
               },
               false},
       Failure{"expand_second_member_damaged",
@@ -389,7 +391,7 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("two.gz");
                 codectest::WriteBytes(src, first);
                 dst = d.File("out.txt");
-                return Lines{src + ": invalid compressed data--crc error", NothingRestored(dst)};
+                return Lines{src + ": " + texts::kCodecCrcError, NothingRestored(dst)};
               },
               false},
       Failure{"expand_plain_text",
@@ -398,7 +400,7 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("notes.gz");
                 codectest::WriteBytes(src, codectest::TextLike(3000, 5));
                 dst = d.File("out.txt");
-                return Lines{src + ": n'est pas un fichier gzip", NothingRestored(dst)};
+                return Lines{src + ": " + texts::kCodecNotGzip, NothingRestored(dst)};
               },
               false},
       Failure{"expand_other_format",
@@ -410,7 +412,7 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("archive.gz");
                 codectest::WriteBytes(src, zip);
                 dst = d.File("out.txt");
-                return Lines{src + ": n'est pas un fichier gzip", NothingRestored(dst)};
+                return Lines{src + ": " + texts::kCodecNotGzip, NothingRestored(dst)};
               },
               false},
       Failure{"expand_second_member_magic_damaged",
@@ -424,7 +426,7 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("two.gz");
                 codectest::WriteBytes(src, first);
                 dst = d.File("out.txt");
-                return Lines{src + ": données inattendues après la fin de l'archive", NothingRestored(dst)};
+                return Lines{src + ": " + texts::kCodecTrailingData, NothingRestored(dst)};
               },
               false},
       Failure{"expand_bytes_after_padding",
@@ -435,7 +437,7 @@ std::vector<Failure> RouteFailures() {
                 src = d.File("padded.gz");
                 codectest::WriteBytes(src, s);
                 dst = d.File("out.txt");
-                return Lines{src + ": données inattendues après la fin de l'archive", NothingRestored(dst)};
+                return Lines{src + ": " + texts::kCodecTrailingData, NothingRestored(dst)};
               },
               false}};
 #ifndef _WIN32
@@ -444,7 +446,8 @@ std::vector<Failure> RouteFailures() {
                             src = d.File("in.bin");
                             codectest::WriteBytes(src, codectest::RandomBytes(100000, 3));
                             dst = "/dev/full";
-                            return Lines{dst + " : erreur", "compression erreur sur " + dst + " ", WriteError(dst)};
+                            return Lines{TextLine(texts::kCodecFileError, {dst}),
+                                         TextLine(texts::kCodecCompressionError, {dst}), WriteError(dst)};
                           },
                           true});
 #endif
@@ -556,7 +559,7 @@ std::vector<std::string> FolderNames(const TempDir& dir) {
 }
 
 TEST(GzipRoute, FailedExpansionKeepsTheOldFileAndLeavesNothingBeside) {
-  const Bytes old = codectest::ToBytes("la version d'hier, à garder\n");
+  const Bytes old = codectest::ToBytes("la version d'hier, \340 garder\n");
   struct Case {
     const char* what;
     std::function<Bytes(const TempDir&)> stream;
@@ -663,7 +666,7 @@ TEST(GzipRoute, DestinationThatIsAFolderIsNotReplaced) {
   ConsoleLines console;
   EXPECT_FALSE(DecompressFile("gzip", gz.c_str(), out.c_str(), nullptr));
   EXPECT_EQ(console.Lines(),
-            (Lines{"impossible d'ouvrir " + out + " en ecriture", WriteError(out), NothingRestored(out)}));
+            (Lines{TextLine(texts::kCodecCannotOpenForWriting, {out}), WriteError(out), NothingRestored(out)}));
   EXPECT_TRUE(kv::IsDirectory(out.c_str()));
   EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"dossier", "in.gz"}));
 }
@@ -695,8 +698,8 @@ TEST(GzipRoute, DestinationDiskFillingUpKeepsTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(ok);
-  EXPECT_EQ(lines,
-            (Lines{out + " : erreur", "compression erreur sur " + out + " ", WriteError(out), NothingRestored(out)}));
+  EXPECT_EQ(lines, (Lines{TextLine(texts::kCodecFileError, {out}), TextLine(texts::kCodecCompressionError, {out}),
+                          WriteError(out), NothingRestored(out)}));
   EXPECT_TRUE(codectest::ReadBytes(out) == old);
   EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"in.gz", "lettre.txt"}));
 }
@@ -739,7 +742,7 @@ TEST(DateStamp, SetFileDateFailures) {
   std::string missing = dir.File("missing.txt");
   ConsoleLines console;
   EXPECT_FALSE(SetFileDate(missing.c_str(), &kStamp));
-  EXPECT_EQ(console.Lines(), Lines{"impossible d'ouvrir le fichier " + missing});
+  EXPECT_EQ(console.Lines(), Lines{TextLine(texts::kCodecCannotOpenFile, {missing})});
 }
 
 }  // namespace

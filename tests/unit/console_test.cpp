@@ -113,7 +113,7 @@ TEST(Console, TextIsCp1252) {
   TConsole console;
   TStringList memo;
   console.Bind(&memo);
-  console.Print("é\n");
+  console.Print("\351\n");
   EXPECT_EQ(memo.Get(0), std::string("\xE9"));
 }
 

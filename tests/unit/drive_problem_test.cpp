@@ -6,6 +6,7 @@
 #include "platform/driveproblem.h"
 #include "platform/file.h"
 #include "tests/support/span_rig.h"
+#include "texts/platform.h"
 
 using kvtest::SpanRig;
 
@@ -18,11 +19,11 @@ struct ProblemCase {
 };
 
 const ProblemCase kProblems[] = {
-    {kv::kSystemErrorNotReady, kv::DriveProblem::kNoFloppy, "Pas de disquette dans le lecteur"},
-    {kv::kSystemErrorWriteProtect, kv::DriveProblem::kWriteProtected, "La disquette est protégée en écriture"},
-    {kv::kSystemErrorUnrecognizedMedia, kv::DriveProblem::kNotFormatted, "La disquette n'est pas formatée"},
-    {kv::kSystemErrorNotDosDisk, kv::DriveProblem::kNotFormatted, "La disquette n'est pas formatée"},
-    {kv::kSystemErrorUnrecognizedVolume, kv::DriveProblem::kNotFormatted, "La disquette n'est pas formatée"},
+    {kv::kSystemErrorNotReady, kv::DriveProblem::kNoFloppy, texts::kDriveNoFloppy},
+    {kv::kSystemErrorWriteProtect, kv::DriveProblem::kWriteProtected, texts::kDriveWriteProtected},
+    {kv::kSystemErrorUnrecognizedMedia, kv::DriveProblem::kNotFormatted, texts::kDriveNotFormatted},
+    {kv::kSystemErrorNotDosDisk, kv::DriveProblem::kNotFormatted, texts::kDriveNotFormatted},
+    {kv::kSystemErrorUnrecognizedVolume, kv::DriveProblem::kNotFormatted, texts::kDriveNotFormatted},
 };
 
 // Clears the fault hook whatever the test's end.
@@ -54,8 +55,8 @@ TEST_P(DriveProblems, WritingPromptsWithTheReasonAndGoesOnOnceTheFloppyIsGood) {
   rig.user.At(1, kv::kIdOk, [&] { error = 0; });
   rig.Drop({path});
   ASSERT_EQ(rig.user.Boxes().size(), 1u) << rig.AllText();
-  EXPECT_EQ(rig.user.Boxes()[0].text, std::string(c.reason) + " ,insérer la disquette 1");
-  EXPECT_EQ(rig.user.Boxes()[0].caption, "Insérer une autre disquette S.V.P.");
+  EXPECT_EQ(rig.user.Boxes()[0].text, std::string(c.reason) + " ,ins\351rer la disquette 1");
+  EXPECT_EQ(rig.user.Boxes()[0].caption, "Ins\351rer une autre disquette S.V.P.");
   EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(rig.shelf.InDrive(), "plan.gz")), kvtest::ReadBytes(path));
 }
 
@@ -78,7 +79,7 @@ TEST_P(DriveProblemsReading, PromptsWithTheReasonAndGoesOnOnceTheFloppyIsGood) {
   rig.ReadButton();
   std::vector<std::string> all = rig.user.Texts();
   ASSERT_GE(all.size(), boxes + 2);
-  EXPECT_EQ(all[boxes + 1], std::string(c.reason) + " ,insérer la disquette contenant a:\\lettre.txt.gz.2");
+  EXPECT_EQ(all[boxes + 1], std::string(c.reason) + " ,ins\351rer la disquette contenant a:\\lettre.txt.gz.2");
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "lettre.txt")), set.original);
 }
 
@@ -95,7 +96,7 @@ TEST(DriveProblemsOther, OtherErrorsKeepTheUsualReasons) {
   SpanRig rig;
   EXPECT_LT(kv::FileOpenRead((rig.tmp / "none.bin").c_str()), 0);
   EXPECT_EQ(kv::LastDriveProblem(), kv::DriveProblem::kNone);
-  EXPECT_STREQ(kv::DriveProblemReasonOr("Fichier non trouvé"), "Fichier non trouvé");
+  EXPECT_STREQ(kv::DriveProblemReasonOr("Fichier non trouv\351"), "Fichier non trouv\351");
 }
 
 // A full floppy, not a faulty one: the prompt keeps its own reason even after a fault was met before.
@@ -111,7 +112,7 @@ TEST(DriveProblemsOther, AFullFloppyAfterAFaultSaysSo) {
   rig.user.At(1, kv::kIdCancel);
   rig.Drop({path});
   ASSERT_FALSE(rig.user.Boxes().empty());
-  EXPECT_EQ(rig.user.Boxes()[0].text, "Taille insuffisante de la disquette ,insérer la disquette 1");
+  EXPECT_EQ(rig.user.Boxes()[0].text, "Taille insuffisante de la disquette ,ins\351rer la disquette 1");
 }
 
 // Paths off drive A: never meet the fault.

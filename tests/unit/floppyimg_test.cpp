@@ -1,4 +1,6 @@
 // Floppy images: blank formats, FAT12 fields, long names and aliases, files written and read, damaged images refused.
+#include "texts/floppyimg.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -472,7 +474,7 @@ TEST(FloppyImageDamage, BootSectorsThatDescribeNoFloppyAreRefused) {
     Image image;
     Status s = image.Load(b);
     EXPECT_EQ(s, c.status) << c.what;
-    EXPECT_STRNE(floppyimg::StatusText(s), "ok");
+    EXPECT_STRNE(floppyimg::StatusText(s), texts::kFloppyOk);
     std::vector<Entry> entries;
     EXPECT_NE(image.List("", &entries), Status::kOk);
     EXPECT_NE(image.WriteFile("x", "y", kStamp), Status::kOk);

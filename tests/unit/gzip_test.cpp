@@ -202,7 +202,7 @@ TEST(GzipBytes, FailedReadFailsTheCall) {
   out.Close();
   EXPECT_TRUE(console.Lines().empty()) << "the codec printed";
   GzipReport(r);
-  EXPECT_EQ(console.Lines(), std::vector<std::string>{wo + " : erreur"});
+  EXPECT_EQ(console.Lines(), std::vector<std::string>{codectest::TextLine(texts::kCodecFileError, {wo})});
   EXPECT_LT(codectest::ReadBytes(dst).size(), 20u);
   EXPECT_EQ(GzipState.InputCount, 0u);
   // The next call is not affected.
@@ -264,12 +264,19 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GzipRoundTrip, ::testing::ValuesIn(Trips()),
 // ---------------------------------------------------------------------------
 // Streams the expander refuses, each with its one line.
 
-const char kEof[] = ": fin de fichier inattendue";
-const char kFormat[] = ": invalid compressed data--format violated";
-const char kCrc[] = ": invalid compressed data--crc error";
-const char kLength[] = ": invalid compressed data--length error";
-const char kNotGzip[] = ": n'est pas un fichier gzip";
-const char kTrailing[] = ": données inattendues après la fin de l'archive";
+// Each after the input name: ": " and the codec's text.
+const std::string kEofLine = std::string(": ") + texts::kCodecUnexpectedEnd;
+const std::string kFormatLine = std::string(": ") + texts::kCodecFormatViolated;
+const std::string kCrcLine = std::string(": ") + texts::kCodecCrcError;
+const std::string kLengthLine = std::string(": ") + texts::kCodecLengthError;
+const std::string kNotGzipLine = std::string(": ") + texts::kCodecNotGzip;
+const std::string kTrailingLine = std::string(": ") + texts::kCodecTrailingData;
+const char* const kEof = kEofLine.c_str();
+const char* const kFormat = kFormatLine.c_str();
+const char* const kCrc = kCrcLine.c_str();
+const char* const kLength = kLengthLine.c_str();
+const char* const kNotGzip = kNotGzipLine.c_str();
+const char* const kTrailing = kTrailingLine.c_str();
 
 Bytes SmallStream() {
   TempDir dir;
@@ -522,7 +529,8 @@ TEST(GzipExpandFails, ReadFailure) {
     EXPECT_NE(r.error, 0);
     GzipReport(r);
   }
-  EXPECT_EQ(console.Lines(), (std::vector<std::string>{wo + " : erreur", wo + " : erreur"}));
+  EXPECT_EQ(console.Lines(), (std::vector<std::string>{codectest::TextLine(texts::kCodecFileError, {wo}),
+                                                       codectest::TextLine(texts::kCodecFileError, {wo})}));
 }
 
 TEST(GzipExpandFails, WriteFailure) {
@@ -546,7 +554,7 @@ TEST(GzipExpandFails, WriteFailure) {
     EXPECT_EQ(r.status, GzipStatus::kWriteError);
     EXPECT_TRUE(console.Lines().empty());
     GzipReport(r);
-    EXPECT_EQ(console.Lines(), std::vector<std::string>{ro + " : erreur"});
+    EXPECT_EQ(console.Lines(), std::vector<std::string>{codectest::TextLine(texts::kCodecFileError, {ro})});
     EXPECT_EQ(GzipState.OutputCount, 0u);
   }
 }
@@ -611,7 +619,7 @@ TEST(GzipCompressFails, WriteFailure) {
     EXPECT_EQ(r.status, GzipStatus::kWriteError);
     EXPECT_TRUE(console.Lines().empty());
     GzipReport(r);
-    EXPECT_EQ(console.Lines(), std::vector<std::string>{ro + " : erreur"});
+    EXPECT_EQ(console.Lines(), std::vector<std::string>{codectest::TextLine(texts::kCodecFileError, {ro})});
   }
 }
 
@@ -648,7 +656,7 @@ TEST(GzipFileLayer, WriteThatTakesNothingFailsEveryCall) {
     EXPECT_EQ(writes, 1) << "a write that took nothing was tried again";
     ConsoleLines console;
     GzipReport(r);
-    EXPECT_EQ(console.Lines(), std::vector<std::string>{out + " : erreur"});
+    EXPECT_EQ(console.Lines(), std::vector<std::string>{codectest::TextLine(texts::kCodecFileError, {out})});
   }
 }
 
@@ -709,7 +717,7 @@ TEST(GzipCompressFails, FullDevice) {
   TGzipResult r = GzipCompress(in.Get(), out.Get());
   EXPECT_EQ(r.status, GzipStatus::kWriteError);
   GzipReport(r);
-  EXPECT_EQ(console.Lines(), std::vector<std::string>{"/dev/full : erreur"});
+  EXPECT_EQ(console.Lines(), std::vector<std::string>{codectest::TextLine(texts::kCodecFileError, {"/dev/full"})});
 }
 
 TEST(GzipCompressFails, DiskFillsUpPartWay) {
@@ -738,7 +746,7 @@ TEST(GzipCompressFails, DiskFillsUpPartWay) {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(r, GzipStatus::kWriteError);
-  EXPECT_EQ(lines, std::vector<std::string>{dst + " : erreur"});
+  EXPECT_EQ(lines, std::vector<std::string>{codectest::TextLine(texts::kCodecFileError, {dst})});
   EXPECT_EQ(codectest::ReadBytes(dst).size(), kLimit);
 }
 #endif

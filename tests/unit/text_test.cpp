@@ -6,6 +6,8 @@
 
 #include <random>
 
+#include "texts/platform.h"
+
 namespace {
 
 // The program's own texts are compiled in Windows-1252: these bytes are what "é" and "€" are in them.
@@ -50,8 +52,8 @@ TEST(Texts, AStringJoiningBothFormsReadsBackWhole) {
   EXPECT_EQ(kv::WideFromText(path), wide);
   EXPECT_EQ(kv::Utf8FromText(path), utf8);
   // The program's texts, byte for byte as compiled, are the characters it means.
-  EXPECT_EQ(kv::WideFromText("Insérer une autre disquette S.V.P."), L"Insérer une autre disquette S.V.P.");
-  EXPECT_EQ(kv::WideFromText("la disquette est protégée en écriture"), L"la disquette est protégée en écriture");
+  EXPECT_EQ(kv::WideFromText("Ins\351rer une autre disquette S.V.P."), L"Insérer une autre disquette S.V.P.");
+  EXPECT_EQ(kv::WideFromText(texts::kDriveWriteProtected), L"La disquette est protégée en écriture");
 }
 
 // Bytes that are not well-formed UTF-8 (cut sequences, overlong forms, surrogates) are code-page bytes.

@@ -33,6 +33,21 @@ const Named kTexts[] = {
 #define KV_TEXT(name, value) {"read", #name, value},
 #include "texts/read.def"
 #undef KV_TEXT
+#define KV_TEXT(name, value) {"codec", #name, value},
+#include "texts/codec.def"
+#undef KV_TEXT
+#define KV_TEXT(name, value) {"floppyimg", #name, value},
+#include "texts/floppyimg.def"
+#undef KV_TEXT
+#define KV_TEXT(name, value) {"platform", #name, value},
+#include "texts/platform.def"
+#undef KV_TEXT
+#define KV_TEXT(name, value) {"kvtool", #name, value},
+#include "texts/kvtool.def"
+#undef KV_TEXT
+#define KV_TEXT(name, value) {"mkinstallini", #name, value},
+#include "texts/mkinstallini.def"
+#undef KV_TEXT
     {nullptr, nullptr, nullptr},
 };
 

@@ -5,16 +5,12 @@
 #include <vector>
 
 #include "compress/compress.h"
+#include "texts/kvtool.h"
 #include "tools/kvtool/kvtool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kCompressUsage = "compress [--method M] SRC DST";
-constexpr const char* kExpandUsage = "expand [--method M] SRC DST";
-constexpr const char* kCompressHelp = "    compresses the file SRC into the file DST with the method M\n";
-constexpr const char* kExpandHelp = "    expands the file SRC into the file DST with the method M\n";
 
 // Reads "[--method M] SRC DST"; false, with what is wrong in `problem`, on anything else.
 bool ParseArgs(const std::vector<std::string>& args, std::string& method, std::string& source, std::string& destination,
@@ -24,25 +20,25 @@ bool ParseArgs(const std::vector<std::string>& args, std::string& method, std::s
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--method") {
       if (i + 1 >= args.size()) {
-        problem = "--method needs a method name";
+        problem = texts::kKvtoolMethodNeedsName;
         return false;
       }
       method = args[++i];
     } else if (args[i].compare(0, 9, "--method=") == 0) {
       method = args[i].substr(9);
     } else if (args[i].size() > 1 && args[i][0] == '-' && args[i] != "-") {
-      problem = "unknown option " + args[i];
+      problem = kvtool::Formatted(texts::kKvtoolUnknownOption, args[i].c_str());
       return false;
     } else {
       paths.push_back(args[i]);
     }
   }
   if (method.empty()) {
-    problem = "--method needs a method name";
+    problem = texts::kKvtoolMethodNeedsName;
     return false;
   }
   if (paths.size() != 2) {
-    problem = paths.size() < 2 ? "a source and a destination file are needed" : "only one source and one destination";
+    problem = paths.size() < 2 ? texts::kKvtoolSourceAndDestinationNeeded : texts::kKvtoolOnlyOneSourceAndDestination;
     return false;
   }
   source = paths[0];
@@ -65,18 +61,20 @@ int RunConversion(const std::vector<std::string>& args, const char* usage, Conve
 }
 
 int Compress(const std::vector<std::string>& args) {
-  return RunConversion(args, kCompressUsage, [](const char* method, const char* source, const char* destination) {
-    return CompressFile(method, source, destination, nullptr);
-  });
+  return RunConversion(args, texts::kKvtoolCompressUsage,
+                       [](const char* method, const char* source, const char* destination) {
+                         return CompressFile(method, source, destination, nullptr);
+                       });
 }
 
 int Expand(const std::vector<std::string>& args) {
-  return RunConversion(args, kExpandUsage, [](const char* method, const char* source, const char* destination) {
-    return DecompressFile(method, source, destination, nullptr);
-  });
+  return RunConversion(args, texts::kKvtoolExpandUsage,
+                       [](const char* method, const char* source, const char* destination) {
+                         return DecompressFile(method, source, destination, nullptr);
+                       });
 }
 
-kvtool::KvRegister g_compress({"compress", kCompressUsage, kCompressHelp, Compress});
-kvtool::KvRegister g_expand({"expand", kExpandUsage, kExpandHelp, Expand});
+kvtool::KvRegister g_compress({"compress", texts::kKvtoolCompressUsage, texts::kKvtoolCompressHelp, Compress});
+kvtool::KvRegister g_expand({"expand", texts::kKvtoolExpandUsage, texts::kKvtoolExpandHelp, Expand});
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "floppyimg/drive.h"
 #include "sim/files.h"
+#include "texts/kvtool.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +63,7 @@ bool ShelfFromImages(const std::string& images, const std::string& scratch, Imag
   }
   std::sort(firsts.begin(), firsts.end());
   if (firsts.empty()) {
-    std::fprintf(stderr, "kvtool: no floppy image NAME-1.img in %s\n", images.c_str());
+    std::fprintf(stderr, texts::kKvtoolNoFirstImage, images.c_str());
     return false;
   }
   set.setName = firsts.front().substr(0, firsts.front().size() - 6);
@@ -75,7 +76,7 @@ bool ShelfFromImages(const std::string& images, const std::string& scratch, Imag
     Files files;
     // An image that cannot be read is a floppy lost: its folder stays empty.
     if (!ImageFiles(image.string(), files, n == 1 ? &set.format : nullptr))
-      std::fprintf(stderr, "kvtool: %s cannot be read as a floppy image\n", image.string().c_str());
+      std::fprintf(stderr, texts::kKvtoolImageUnreadable, image.string().c_str());
     for (const auto& f : files) kvtest::WriteBytes((folder / f.first).string(), f.second);
   }
   return true;
@@ -99,7 +100,7 @@ bool ImagesFromShelf(const ImageShelf& set) {
     }
     if (s == floppyimg::Status::kOk) s = image.Save(path.c_str());
     if (s != floppyimg::Status::kOk) {
-      std::fprintf(stderr, "kvtool: %s cannot be written: %s\n", path.c_str(), floppyimg::StatusText(s));
+      std::fprintf(stderr, texts::kKvtoolImageNotWritten, path.c_str(), floppyimg::StatusText(s));
       ok = false;
     }
   }

@@ -1,10 +1,12 @@
 // kvtool: dispatches to the registered commands, with ConsoleOut shown on standard output.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "texts/kvtool.h"
 #include "tools/kvtool/charset.h"
 #include "tools/kvtool/kvtool.h"
 #include "tools/kvtool/progress_line.h"
@@ -21,48 +23,6 @@ std::vector<CommandEntry>& Commands() {
 
 Charset g_charset = Charset::Cp1252;
 ProgressLine* g_progress = nullptr;  // the progress line, when standard error is a terminal
-
-constexpr const char kUsageHead[] =
-    "usage: kvtool [--charset C] COMMAND [OPTION...] ARGUMENT...\n"
-    "       kvtool --help | -h | help\n"
-    "\n"
-    "Runs the program's portable flows from the command line and prints its\n"
-    "console lines on standard output.\n"
-    "\n"
-    "Commands:\n";
-
-constexpr const char kUsageTail[] =
-    "\n"
-    "Options:\n"
-    "  --method M        compression method, compared with case (default: gzip):\n"
-    "                      gzip        the built-in gzip codec, level 6\n"
-    "                      \"gzip -1\"   level 1; \"gzip -9\": level 9; any other name\n"
-    "                                  that begins with gzip: level 6\n"
-    "                      compress    compress: the command compress \"SRC\" \"DST\";\n"
-    "                                  expand: the system's LZ expansion\n"
-    "                      other text  compress: the command M \"SRC\" \"DST\";\n"
-    "                                  expand: the command expand \"SRC\" \"DST\"\n"
-    "  --shelf DIR       folder of the simulated floppies DIR/disk-1, DIR/disk-2, ...\n"
-    "  --capacity BYTES  size of each blank floppy (default: 1474560, a 1.44 MB\n"
-    "                    floppy); at least 1024, the least room a piece is written in\n"
-    "  --dest FOLDER     folder into which read files are restored\n"
-    "  --disk N          number of the floppy to replace, from 1\n"
-    "  --charset C       character set of the text printed: utf-8 or cp1252 (the\n"
-    "                    program's own Windows-1252 bytes); default: the\n"
-    "                    terminal's, utf-8 under a UTF-8 locale, else cp1252\n"
-    "\n"
-    "Message boxes are answered as a careful user would (the next floppy is put\n"
-    "in, OK is pressed) and printed each on a line of its own, after the console\n"
-    "text that led to them:\n"
-    "  BOX <caption> | <text> -> <answer>\n"
-    "\n"
-    "Exit status:\n"
-    "  0  done: the file was compressed or expanded; every file of the drop, the\n"
-    "     read series or the replacement ended in \"ok\"; the verified set is\n"
-    "     intact; or the usage was asked for\n"
-    "  1  failed: the console lines and message boxes above say why; verify: the\n"
-    "     set is damaged (or its check could not be finished)\n"
-    "  2  wrong call: the usage is printed on standard error\n";
 
 // The memo of the console on standard output. Text is printed as the console
 // writes it, so that a message box's line comes after the text that led to
@@ -139,21 +99,34 @@ bool IsHelp(const std::string& word) { return word == "--help" || word == "-h"; 
 KvRegister::KvRegister(CommandEntry entry) { Commands().push_back(entry); }
 
 std::string UsageText() {
-  std::string text = kUsageHead;
+  std::string text = texts::kKvtoolUsageHead;
   for (const CommandEntry& c : Commands()) {
     text += "  kvtool ";
     text += c.usage;
     text += "\n";
     text += c.help;
   }
-  text += kUsageTail;
+  text += texts::kKvtoolUsageTail;
   return ForTerminal(text);  // the commands' texts are the program's own bytes
 }
 
 int Usage(const char* usage, const std::string& what) {
   if (!what.empty()) std::fprintf(stderr, "kvtool: %s\n", what.c_str());
-  std::fprintf(stderr, "usage: kvtool %s\n\n%s", usage, UsageText().c_str());
+  std::fprintf(stderr, texts::kKvtoolUsageLine, usage, UsageText().c_str());
   return kExitUsage;
+}
+
+std::string Formatted(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
+  va_end(again);
+  return text;
 }
 
 std::string ForTerminal(const std::string& text) { return g_charset == Charset::Utf8 ? ProgramTextToUtf8(text) : text; }
@@ -194,12 +167,12 @@ int main(int argc, char** argv) {
     } else if (value == "cp1252" || value == "CP1252" || value == "windows-1252") {
       g_charset = Charset::Cp1252;
     } else {
-      std::fprintf(stderr, "kvtool: --charset takes utf-8 or cp1252\n\n%s", UsageText().c_str());
+      std::fprintf(stderr, texts::kKvtoolCharsetWanted, UsageText().c_str());
       return kExitUsage;
     }
   }
   if (words.empty()) {
-    std::fprintf(stderr, "kvtool: no command given\n%s", UsageText().c_str());
+    std::fprintf(stderr, texts::kKvtoolNoCommand, UsageText().c_str());
     return kExitUsage;
   }
   if (IsHelp(words[0]) || words[0] == "help") {
@@ -211,7 +184,7 @@ int main(int argc, char** argv) {
     // "kvtool COMMAND --help": that command's synopsis and help.
     for (size_t i = 1; i < words.size(); ++i) {
       if (!IsHelp(words[i])) continue;
-      std::string help = std::string("usage: kvtool ") + c.usage + "\n" + c.help;
+      std::string help = Formatted(texts::kKvtoolCommandUsage, c.usage, c.help);
       std::fputs(ForTerminal(help).c_str(), stdout);
       return kExitOk;
     }
@@ -238,6 +211,6 @@ int main(int argc, char** argv) {
     g_lines = nullptr;
     return status;
   }
-  std::fprintf(stderr, "kvtool: unknown command %s\n\n%s", words[0].c_str(), UsageText().c_str());
+  std::fprintf(stderr, texts::kKvtoolUnknownCommand, words[0].c_str(), UsageText().c_str());
   return kExitUsage;
 }

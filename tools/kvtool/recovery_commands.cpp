@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/files.h"
+#include "texts/kvtool.h"
 #include "tools/kvtool/image_shelf.h"
 #include "tools/kvtool/kvtool.h"
 #include "tools/kvtool/recovery_shelf.h"
@@ -14,24 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char kAddUsage[] = "add-recovery (--shelf DIR | --images DIR) --recovery K";
-const char kRebuildUsage[] = "rebuild (--shelf DIR | --images DIR) --disk N";
-const char kRepairUsage[] = "repair --shelf DIR --into FOLDER";
-const char kAddHelp[] =
-    "    adds K recovery floppies (1 to 3) to every set on the shelf that has\n"
-    "    none: recovery file r of a:\\NAME.gz is NAME.gz-secoursR, each on a new\n"
-    "    floppy after the shelf's last; any K floppies of the set, lost or\n"
-    "    damaged, can then be rebuilt\n";
-const char kRebuildHelp[] =
-    "    writes DIR/disk-N anew from the other floppies of its sets, without the\n"
-    "    original file: every data piece or recovery file that lay on it, lost\n"
-    "    or damaged, rebuilt byte-identical (disk-N may be a recovery floppy);\n"
-    "    the floppies that are still needed are named when too many are lost\n";
-const char kRepairHelp[] =
-    "    copies the shelf into FOLDER (empty or new) with every lost or damaged\n"
-    "    data floppy of a set with recovery floppies rebuilt there; the shelf is\n"
-    "    only read. kvtool read --shelf FOLDER then reads the sets back\n";
 
 bool Number(const std::string& text, int least, int most, int& value) {
   char* end = nullptr;
@@ -75,7 +58,8 @@ int AddRecovery(const std::vector<std::string>& args) {
   std::string shelf, value;
   int k = 0;
   bool images = false;
-  if (!Parse(args, "--recovery", shelf, value, &images) || !Number(value, 1, 3, k)) return kvtool::Usage(kAddUsage);
+  if (!Parse(args, "--recovery", shelf, value, &images) || !Number(value, 1, 3, k))
+    return kvtool::Usage(texts::kKvtoolAddRecoveryUsage);
   bool ok = OnShelf(shelf, images, [k](const std::string& dir) { return kvtool::AddRecoveryFloppies(dir, k); });
   return ok ? kvtool::kExitOk : kvtool::kExitFailed;
 }
@@ -85,18 +69,18 @@ int Rebuild(const std::vector<std::string>& args) {
   int disk = 0;
   bool images = false;
   if (!Parse(args, "--disk", shelf, value, &images) || !Number(value, 1, 1000000, disk))
-    return kvtool::Usage(kRebuildUsage);
+    return kvtool::Usage(texts::kKvtoolRebuildUsage);
   bool ok = OnShelf(shelf, images, [disk](const std::string& dir) { return kvtool::RebuildShelfDisk(dir, disk) == 0; });
   return ok ? kvtool::kExitOk : kvtool::kExitFailed;
 }
 
 int Repair(const std::vector<std::string>& args) {
   std::string shelf, into;
-  if (!Parse(args, "--into", shelf, into)) return kvtool::Usage(kRepairUsage);
+  if (!Parse(args, "--into", shelf, into)) return kvtool::Usage(texts::kKvtoolRepairUsage);
   std::error_code ec;
   fs::create_directories(into, ec);
   if (!fs::is_directory(into, ec) || !fs::is_empty(into, ec)) {
-    std::fprintf(stderr, "kvtool: %s must be an empty or new folder\n", into.c_str());
+    std::fprintf(stderr, texts::kKvtoolNotAnEmptyFolder, into.c_str());
     return kvtool::kExitFailed;
   }
   std::string from;
@@ -109,8 +93,9 @@ int Repair(const std::vector<std::string>& args) {
   return kvtool::kExitOk;
 }
 
-kvtool::KvRegister addRecoveryCommand({"add-recovery", kAddUsage, kAddHelp, AddRecovery});
-kvtool::KvRegister rebuildCommand({"rebuild", kRebuildUsage, kRebuildHelp, Rebuild});
-kvtool::KvRegister repairCommand({"repair", kRepairUsage, kRepairHelp, Repair});
+kvtool::KvRegister addRecoveryCommand({"add-recovery", texts::kKvtoolAddRecoveryUsage, texts::kKvtoolAddRecoveryHelp,
+                                       AddRecovery});
+kvtool::KvRegister rebuildCommand({"rebuild", texts::kKvtoolRebuildUsage, texts::kKvtoolRebuildHelp, Rebuild});
+kvtool::KvRegister repairCommand({"repair", texts::kKvtoolRepairUsage, texts::kKvtoolRepairHelp, Repair});
 
 }  // namespace

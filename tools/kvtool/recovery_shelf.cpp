@@ -16,6 +16,7 @@
 #include "recovery/files.h"
 #include "span/limits.h"
 #include "span/names.h"
+#include "texts/kvtool.h"
 
 namespace fs = std::filesystem;
 
@@ -182,18 +183,15 @@ std::string DiskList(const SetOnShelf& set, const std::vector<int>& slices) {
 // damaged, and how many of them are still needed.
 void ReportTooFew(const SetOnShelf& set, int shortfall) {
   std::vector<int> bad = set.survey.Bad();
-  ConsoleOut.PrintColor(kRed,
-                        "a:\\%s irréparable : %d disquettes perdues ou endommagées pour %d disquettes de secours, "
-                        "il faut encore %d des disquettes %s\n",
-                        set.name.c_str(), static_cast<int>(bad.size()), set.survey.header.recoveryCount, shortfall,
-                        DiskList(set, bad).c_str());
+  ConsoleOut.PrintColor(kRed, texts::kKvtoolSetBeyondRepair, set.name.c_str(), static_cast<int>(bad.size()),
+                        set.survey.header.recoveryCount, shortfall, DiskList(set, bad).c_str());
 }
 
 void ReportNoHeader(const SetOnShelf& set) {
   if (set.survey.otherSet > 0)
-    ConsoleOut.PrintColor(kRed, "a:\\%s : disquettes de secours d'une autre série, ignorées\n", set.name.c_str());
+    ConsoleOut.PrintColor(kRed, texts::kKvtoolRecoveryOfAnotherSet, set.name.c_str());
   else
-    ConsoleOut.PrintColor(kRed, "a:\\%s : aucune disquette de secours lisible\n", set.name.c_str());
+    ConsoleOut.PrintColor(kRed, texts::kKvtoolNoReadableRecovery, set.name.c_str());
 }
 
 int64_t SizeOf(const std::string& path) {
@@ -223,7 +221,7 @@ bool EncodeSet(const Shelf& shelf, const std::string& name, bool whole, recovery
     int64_t length = SizeOf(path);
     if (length <= 0 || length > kMaxArchiveLength || !FeedPiece(encoder, path, 0, 0, static_cast<uint32_t>(length)) ||
         !encoder.Finish(static_cast<uint32_t>(length))) {
-      ConsoleOut.PrintColor(kRed, "impossible de lire le fichier a:\\%s\n", name.c_str());
+      ConsoleOut.PrintColor(kRed, texts::kKvtoolCannotReadFile, name.c_str());
       return false;
     }
     return true;
@@ -237,14 +235,12 @@ bool EncodeSet(const Shelf& shelf, const std::string& name, bool whole, recovery
     int64_t size = d ? SizeOf(path) : -1;
     if (!d || size <= 8 || !recovery::ReadPieceHeader(path.c_str(), total, offset) ||
         (setTotal >= 0 && total != setTotal) || offset != next || total <= 0 || offset + size - 8 > total) {
-      ConsoleOut.PrintColor(kRed, "a:\\%s : la pièce %d manque ou ne suit pas, pas de disquette de secours\n",
-                            name.c_str(), piece);
+      ConsoleOut.PrintColor(kRed, texts::kKvtoolPieceMissing, name.c_str(), piece);
       return false;
     }
     setTotal = total;
     if (!FeedPiece(encoder, path, 8, static_cast<uint32_t>(offset), static_cast<uint32_t>(size - 8))) {
-      ConsoleOut.PrintColor(kRed, "a:\\%s : trop de pièces ou pièce illisible, pas de disquette de secours\n",
-                            name.c_str());
+      ConsoleOut.PrintColor(kRed, texts::kKvtoolTooManyPieces, name.c_str());
       return false;
     }
     next = offset + size - 8;
@@ -274,7 +270,7 @@ bool AddRecoveryFloppies(const std::string& dir, int k) {
   bool ok = true;
   for (const auto& [name, whole] : sets) {
     if (hasRecovery(name)) continue;
-    ConsoleOut.Print("a:\\%s Ecriture secours ", name.c_str());
+    ConsoleOut.Print(texts::kKvtoolWritingRecovery, name.c_str());
     recovery::RecoveryEncoder encoder(k);
     if (!EncodeSet(shelf, name, whole, encoder)) {
       ok = false;
@@ -288,13 +284,13 @@ bool AddRecoveryFloppies(const std::string& dir, int k) {
       std::string path = shelf.PathOn(disk, recovery::RecoveryFileName(name, r));
       kv::FileHandle out(kv::FileCreate(path.c_str()));
       if (!out.IsOpen() || !encoder.WriteTo(out.Get(), r) || kv::FileClose(out.Release()) != 0) {
-        ConsoleOut.PrintColor(kRed, "erreur d'écriture sur %s\n", path.c_str());
+        ConsoleOut.PrintColor(kRed, texts::kKvtoolWriteErrorOn, path.c_str());
         setOk = false;
         break;
       }
       ConsoleOut.Print("%d ", disk);
     }
-    if (setOk) ConsoleOut.Print("ok\n");
+    if (setOk) ConsoleOut.Print(texts::kKvtoolRecoveryWritten);
     ok = ok && setOk;
   }
   return ok;
@@ -339,23 +335,22 @@ int RebuildShelfDisk(const std::string& dir, int disk) {
       ReportTooFew(set, outcome.shortfall);
       failed = true;
     } else if (outcome.status != recovery::RebuildStatus::kOk) {
-      ConsoleOut.PrintColor(kRed, "a:\\%s : reconstruction impossible (disquette %s illisible)\n", name.c_str(),
+      ConsoleOut.PrintColor(kRed, texts::kKvtoolCannotRebuildDisk, name.c_str(),
                             outcome.failedSlice >= 0 ? DiskList(set, {outcome.failedSlice}).c_str() : "?");
       failed = true;
     } else {
-      for (int s : targets)
-        ConsoleOut.Print("a:\\%s : disquette %d reconstruite\n", SliceFileName(name, set.n, s).c_str(), disk);
+      for (int s : targets) ConsoleOut.Print(texts::kKvtoolDiskRebuilt, SliceFileName(name, set.n, s).c_str(), disk);
     }
   }
   if (failed || !claimed) {
     fs::remove_all(fresh, ec);
     if (!failed) {
-      ConsoleOut.PrintColor(kRed, "disquette %d : aucune série avec disquettes de secours n'y a de fichier\n", disk);
+      ConsoleOut.PrintColor(kRed, texts::kKvtoolNoSetOnDisk, disk);
     }
     return 1;
   }
   if (rebuiltFiles.empty()) {
-    ConsoleOut.Print("disquette %d : rien à reconstruire, elle est intacte\n", disk);
+    ConsoleOut.Print(texts::kKvtoolNothingToRebuild, disk);
     return 0;
   }
   // The floppy's other files (good pieces of other sets) come onto the new one as they are.
@@ -367,7 +362,7 @@ int RebuildShelfDisk(const std::string& dir, int disk) {
   fs::remove_all(folder, ec);
   fs::rename(fresh, folder, ec);
   if (ec) {
-    ConsoleOut.PrintColor(kRed, "impossible de mettre %s à la place de %s\n", fresh.c_str(), folder.c_str());
+    ConsoleOut.PrintColor(kRed, texts::kKvtoolCannotPutFloppyInPlace, fresh.c_str(), folder.c_str());
     return 1;
   }
   return 0;
@@ -391,7 +386,7 @@ bool ShelfForRead(const std::string& dir, const std::string& scratch, std::strin
   for (const auto& [disk, names] : shelf.files) {
     fs::copy(shelf.Folder(disk), fs::path(scratch) / ("disk-" + std::to_string(disk)), fs::copy_options::recursive, ec);
     if (ec) {
-      ConsoleOut.PrintColor(kRed, "impossible de copier la disquette %d\n", disk);
+      ConsoleOut.PrintColor(kRed, texts::kKvtoolCannotCopyDisk, disk);
       return false;
     }
   }
@@ -414,11 +409,11 @@ bool ShelfForRead(const std::string& dir, const std::string& scratch, std::strin
       return false;
     }
     if (outcome.status != recovery::RebuildStatus::kOk) {
-      ConsoleOut.PrintColor(kRed, "a:\\%s : reconstruction impossible\n", set.name.c_str());
+      ConsoleOut.PrintColor(kRed, texts::kKvtoolCannotRebuild, set.name.c_str());
       return false;
     }
     for (int s : targets)
-      ConsoleOut.Print("a:\\%s : disquette %d reconstruite\n", SliceFileName(set.name, set.n, s).c_str(), set.disks[s]);
+      ConsoleOut.Print(texts::kKvtoolDiskRebuilt, SliceFileName(set.name, set.n, s).c_str(), set.disks[s]);
   }
   readFrom = scratch;
   return true;

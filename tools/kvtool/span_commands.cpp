@@ -23,50 +23,13 @@
 #include "span/recovery_span.h"
 #include "span/verify.h"
 #include "span/workarchive.h"
+#include "texts/kvtool.h"
 #include "tools/kvtool/kvtool.h"
 #include "util/strings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char kWriteUsage[] =
-    "write (--shelf DIR [--capacity BYTES] [--keep] | --images DIR [--format KB]) [--no-readback] [--recovery K] "
-    "FILE...";
-const char kReadUsage[] = "read (--shelf DIR | --images DIR) --dest FOLDER";
-const char kReplaceUsage[] =
-    "replace (--shelf DIR [--capacity BYTES] | --images DIR [--format KB]) [--no-readback] --disk N FILE";
-const char kVerifyUsage[] = "verify (--shelf DIR | --images DIR) [--source FILE]";
-const char kWriteHelp[] =
-    "    drops the files on the window: each one is compressed and written onto\n"
-    "    the floppies of the shelf, a blank floppy of BYTES put in for each\n"
-    "    prompt (DIR/disk-1 first); with --keep, DIR/disk-N is put in as it is,\n"
-    "    with its files, when it is there (a floppy used again, of BYTES in all);\n"
-    "    with --no-readback, the pieces are not read back from the floppies\n"
-    "    after they are written (the menu's \"Relire chaque disquette après\n"
-    "    l'écriture\" unticked); with --recovery K (0 to 3), each set gets K\n"
-    "    recovery floppies after its last piece, NAME.gz-secoursR each on the\n"
-    "    shelf's next floppy; with --images, onto floppy images DIR/NAME-1.img,\n"
-    "    DIR/NAME-2.img, ... (NAME: the first file's name), blank ones of KB\n"
-    "    kilobytes (1440, 720 or 2880) made as needed\n";
-const char kReadHelp[] =
-    "    presses \"Lire la disquette A:\" with DIR/disk-1 in the drive: the series\n"
-    "    whose first piece is there is read from DIR/disk-1, DIR/disk-2, ... and\n"
-    "    restored into FOLDER; exit status 0 only when every file read ended\n"
-    "    in \"ok\"; a missing DIR/disk-N folder is a lost floppy, and a lost or\n"
-    "    damaged floppy is rebuilt from the set's recovery floppies when it has\n"
-    "    them; with --images, from DIR/NAME-1.img, NAME-2.img...\n";
-const char kReplaceHelp[] =
-    "    replacement mode: FILE is dropped to write DIR/disk-N again on a blank\n"
-    "    floppy of BYTES; the new floppy takes the old one's place when the\n"
-    "    replacement ended in \"ok\"; with --images, DIR/NAME-N.img is written\n"
-    "    anew (NAME: FILE's name)\n";
-const char kVerifyHelp[] =
-    "    the menu's \"Vérifier la série de A:\" with DIR/disk-1 in the drive: every\n"
-    "    piece of the set is checked, nothing written; with --source, against\n"
-    "    FILE compressed again (\"Vérifier avec le fichier d'origine\"); one line\n"
-    "    per floppy; exit status 0 for an intact set, 1 for a damaged one, or,\n"
-    "    with --source, for a sound set that holds another version than FILE\n";
 
 // A 1.44 MB floppy.
 constexpr long long kDefaultCapacity = 1474560;
@@ -94,12 +57,12 @@ const char* ValueName(const std::string& option) {
 }
 
 // What an option's value must be.
-std::string ValueOf(const std::string& option) {
-  if (option == "--shelf" || option == "--dest" || option == "--images") return "a folder";
-  if (option == "--format") return "1440, 720 or 2880";
-  if (option == "--source") return "a file";
-  if (option == "--capacity") return "a number of bytes";
-  return "a floppy number from 1";
+const char* ValueOf(const std::string& option) {
+  if (option == "--shelf" || option == "--dest" || option == "--images") return texts::kKvtoolValueFolder;
+  if (option == "--format") return texts::kKvtoolValueFormat;
+  if (option == "--source") return texts::kKvtoolValueFile;
+  if (option == "--capacity") return texts::kKvtoolValueBytes;
+  return texts::kKvtoolValueFloppyNumber;
 }
 
 bool Wrong(Options& o, const std::string& problem) {
@@ -124,7 +87,8 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
     if (a == "--shelf" || a == "--dest" || a == "--source" || a == "--capacity" || a == "--disk" || a == "--images" ||
         a == "--format") {
       o.given.push_back(a);
-      if (!hasValue || args[i + 1].empty()) return Wrong(o, a + " needs " + ValueOf(a));
+      if (!hasValue || args[i + 1].empty())
+        return Wrong(o, kvtool::Formatted(texts::kKvtoolOptionNeedsValue, a.c_str(), ValueOf(a)));
     }
     if (a == "--shelf" && hasValue) {
       o.shelf = args[++i];
@@ -133,7 +97,7 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
       o.given.push_back("--shelf");  // in its place
     } else if (a == "--format" && hasValue) {
       if (!ParseNumber(args[++i], n) || !floppyimg::FormatFromKilobytes(static_cast<int>(n), &o.format))
-        return Wrong(o, a + " needs " + ValueOf(a));
+        return Wrong(o, kvtool::Formatted(texts::kKvtoolOptionNeedsValue, a.c_str(), ValueOf(a)));
     } else if (a == "--dest" && hasValue) {
       o.dest = args[++i];
     } else if (a == "--source" && hasValue) {
@@ -141,9 +105,11 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
       fs::path p = fs::absolute(args[++i], ec);
       o.source = ec ? args[i] : p.string();
     } else if (a == "--capacity" && hasValue) {
-      if (!ParseNumber(args[++i], o.capacity)) return Wrong(o, a + " needs " + ValueOf(a));
+      if (!ParseNumber(args[++i], o.capacity))
+        return Wrong(o, kvtool::Formatted(texts::kKvtoolOptionNeedsValue, a.c_str(), ValueOf(a)));
     } else if (a == "--disk" && hasValue) {
-      if (!ParseNumber(args[++i], n) || n < 1 || n > 1000000) return Wrong(o, a + " needs " + ValueOf(a));
+      if (!ParseNumber(args[++i], n) || n < 1 || n > 1000000)
+        return Wrong(o, kvtool::Formatted(texts::kKvtoolOptionNeedsValue, a.c_str(), ValueOf(a)));
       o.disk = static_cast<int>(n);
     } else if (a == "--recovery" && hasValue) {
       if (!ParseNumber(args[++i], n) || n > kMaxRecoveryFloppies) return false;
@@ -155,7 +121,7 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
       o.given.push_back(a);
       o.noReadBack = true;
     } else if (a.rfind("--", 0) == 0) {
-      return Wrong(o, "unknown option " + a);
+      return Wrong(o, kvtool::Formatted(texts::kKvtoolUnknownOption, a.c_str()));
     } else {
       // Absolute, so that a relative name such as "archive.txt" is not taken
       // for a file of drive A: (whose paths begin with "a").
@@ -172,20 +138,20 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
 // count of files (`files`: how many it takes, -1 for one or more).
 std::string Misuse(const Options& o, const char* command, std::initializer_list<const char*> needed,
                    std::initializer_list<const char*> refused, int files) {
-  const std::string name = command;
   auto given = [&](const char* option) { return std::find(o.given.begin(), o.given.end(), option) != o.given.end(); };
   for (const char* option : needed)
-    if (!given(option)) return name + " needs " + option + " " + ValueName(option);
+    if (!given(option)) return kvtool::Formatted(texts::kKvtoolCommandNeedsOption, command, option, ValueName(option));
   for (const char* option : refused)
-    if (given(option)) return name + " takes no " + option;
+    if (given(option)) return kvtool::Formatted(texts::kKvtoolCommandRefusesOption, command, option);
   if (!o.images.empty() && std::count(o.given.begin(), o.given.end(), "--shelf") > 1)
-    return name + " takes --shelf DIR or --images DIR, not both";
-  if (o.images.empty() && given("--format")) return name + " takes --format with --images only";
+    return kvtool::Formatted(texts::kKvtoolShelfOrImages, command);
+  if (o.images.empty() && given("--format")) return kvtool::Formatted(texts::kKvtoolFormatWithImagesOnly, command);
   if (!o.images.empty() && (given("--capacity") || given("--keep")))
-    return name + " takes no --capacity or --keep with --images";
-  if (files < 0 && o.files.empty()) return name + " needs at least one FILE";
-  if (files == 0 && !o.files.empty()) return name + " takes no FILE";
-  if (files > 0 && o.files.size() != static_cast<size_t>(files)) return name + " takes one FILE";
+    return kvtool::Formatted(texts::kKvtoolNoCapacityWithImages, command);
+  if (files < 0 && o.files.empty()) return kvtool::Formatted(texts::kKvtoolNeedsAFile, command);
+  if (files == 0 && !o.files.empty()) return kvtool::Formatted(texts::kKvtoolTakesNoFile, command);
+  if (files > 0 && o.files.size() != static_cast<size_t>(files))
+    return kvtool::Formatted(texts::kKvtoolTakesOneFile, command);
   return std::string();
 }
 
@@ -250,8 +216,7 @@ bool RunFlow(Flow flow, size_t files = 0) {
 bool CapacityOf(Options& o) {
   if (o.capacity < 0) o.capacity = kDefaultCapacity;
   if (o.capacity >= kMinPieceRoom) return true;
-  std::fprintf(stderr, "kvtool: --capacity %lld cannot hold a piece: a floppy takes one only with %lld bytes free\n",
-               o.capacity, static_cast<long long>(kMinPieceRoom));
+  std::fprintf(stderr, texts::kKvtoolCapacityTooSmall, o.capacity, static_cast<long long>(kMinPieceRoom));
   return false;
 }
 
@@ -333,9 +298,9 @@ bool OnImages(const Options& o, Flow flow) {
   const std::string setName = o.files.empty() ? std::string() : floppyimg::SetNameOf(FileNameOf(o.files[0]));
   kv::SetMessageBoxHook([&](const kv::MessageBoxCall& call) {
     int answer = kv::kIdCancel;
-    if (call.text == "Voulez-vous remplacer la première ?") {
+    if (call.text == "Voulez-vous remplacer la premi\350re ?") {
       answer = o.disk == 1 ? kv::kIdYes : kv::kIdNo;
-    } else if (call.text == "Insérer la disquette précédante à celle défectueuse") {
+    } else if (call.text == "Ins\351rer la disquette pr\351c\351dante \340 celle d\351fectueuse") {
       if (images->Insert(setName, o.disk - 1)) answer = kv::kIdOk;
     } else if (call.buttons == kv::kMbOk) {
       answer = kv::kIdOk;
@@ -351,10 +316,10 @@ bool OnImages(const Options& o, Flow flow) {
 
 int Write(const std::vector<std::string>& args) {
   Options o;
-  if (!Parse(args, o)) return kvtool::Usage(kWriteUsage, o.problem);
+  if (!Parse(args, o)) return kvtool::Usage(texts::kKvtoolWriteUsage, o.problem);
   std::string misuse = Misuse(o, "write", {"--shelf"}, {"--dest", "--disk", "--source"}, -1);
-  if (!misuse.empty()) return kvtool::Usage(kWriteUsage, misuse);
-  if (!CapacityOf(o)) return kvtool::Usage(kWriteUsage);
+  if (!misuse.empty()) return kvtool::Usage(texts::kKvtoolWriteUsage, misuse);
+  if (!CapacityOf(o)) return kvtool::Usage(texts::kKvtoolWriteUsage);
   std::string work = WorkArchive();
   SetReadBackAfterWrite(!o.noReadBack);
   SetRecoveryFloppies(o.recovery < 0 ? 0 : o.recovery);
@@ -385,10 +350,10 @@ int Write(const std::vector<std::string>& args) {
 
 int Read(const std::vector<std::string>& args) {
   Options o;
-  if (!Parse(args, o)) return kvtool::Usage(kReadUsage, o.problem);
+  if (!Parse(args, o)) return kvtool::Usage(texts::kKvtoolReadUsage, o.problem);
   std::string misuse =
       Misuse(o, "read", {"--shelf", "--dest"}, {"--capacity", "--disk", "--source", "--keep", "--no-readback"}, 0);
-  if (!misuse.empty()) return kvtool::Usage(kReadUsage, misuse);
+  if (!misuse.empty()) return kvtool::Usage(texts::kKvtoolReadUsage, misuse);
   // A destination that does not exist is made, as a user answering OK to
   // the window's offer would.
   std::error_code made;
@@ -409,10 +374,10 @@ int Read(const std::vector<std::string>& args) {
 
 int Replace(const std::vector<std::string>& args) {
   Options o;
-  if (!Parse(args, o)) return kvtool::Usage(kReplaceUsage, o.problem);
+  if (!Parse(args, o)) return kvtool::Usage(texts::kKvtoolReplaceUsage, o.problem);
   std::string misuse = Misuse(o, "replace", {"--shelf", "--disk"}, {"--dest", "--source", "--keep"}, 1);
-  if (!misuse.empty()) return kvtool::Usage(kReplaceUsage, misuse);
-  if (!CapacityOf(o)) return kvtool::Usage(kReplaceUsage);
+  if (!misuse.empty()) return kvtool::Usage(texts::kKvtoolReplaceUsage, misuse);
+  if (!CapacityOf(o)) return kvtool::Usage(texts::kKvtoolReplaceUsage);
   SetReadBackAfterWrite(!o.noReadBack);
   std::string work = WorkArchive();
   if (!o.images.empty()) {
@@ -450,7 +415,7 @@ int Replace(const std::vector<std::string>& args) {
     fs::remove_all(lost, ec);
     fs::rename(fresh, lost, ec);
     if (ec) {
-      std::fprintf(stderr, "kvtool: cannot put %s in place of %s\n", fresh.string().c_str(), lost.string().c_str());
+      std::fprintf(stderr, texts::kKvtoolCannotPutInPlace, fresh.string().c_str(), lost.string().c_str());
       return 1;
     }
   } else {
@@ -463,10 +428,10 @@ int Replace(const std::vector<std::string>& args) {
 // file when one is given: 0 intact, 1 damaged.
 int Verify(const std::vector<std::string>& args) {
   Options o;
-  if (!Parse(args, o)) return kvtool::Usage(kVerifyUsage, o.problem);
+  if (!Parse(args, o)) return kvtool::Usage(texts::kKvtoolVerifyUsage, o.problem);
   std::string misuse =
       Misuse(o, "verify", {"--shelf"}, {"--dest", "--capacity", "--disk", "--keep", "--no-readback"}, 0);
-  if (!misuse.empty()) return kvtool::Usage(kVerifyUsage, misuse);
+  if (!misuse.empty()) return kvtool::Usage(texts::kKvtoolVerifyUsage, misuse);
   std::string work = WorkArchive();
   auto flow = [&] { return VerifyDriveA(o.source.empty() ? nullptr : o.source.c_str(), work.c_str()); };
   int result = o.images.empty()                                    ? OnSetInDrive(o.shelf, flow)
@@ -475,9 +440,9 @@ int Verify(const std::vector<std::string>& args) {
   return result == kSetIntact ? 0 : 1;
 }
 
-kvtool::KvRegister writeCommand({"write", kWriteUsage, kWriteHelp, Write});
-kvtool::KvRegister readCommand({"read", kReadUsage, kReadHelp, Read});
-kvtool::KvRegister replaceCommand({"replace", kReplaceUsage, kReplaceHelp, Replace});
-kvtool::KvRegister verifyCommand({"verify", kVerifyUsage, kVerifyHelp, Verify});
+kvtool::KvRegister writeCommand({"write", texts::kKvtoolWriteUsage, texts::kKvtoolWriteHelp, Write});
+kvtool::KvRegister readCommand({"read", texts::kKvtoolReadUsage, texts::kKvtoolReadHelp, Read});
+kvtool::KvRegister replaceCommand({"replace", texts::kKvtoolReplaceUsage, texts::kKvtoolReplaceHelp, Replace});
+kvtool::KvRegister verifyCommand({"verify", texts::kKvtoolVerifyUsage, texts::kKvtoolVerifyHelp, Verify});
 
 }  // namespace

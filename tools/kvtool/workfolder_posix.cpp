@@ -3,6 +3,7 @@
 
 #include "platform/environment.h"
 #include "platform/posix/pathmap.h"
+#include "texts/kvtool.h"
 #include "tools/kvtool/workfolder.h"
 
 namespace kvtool {
@@ -13,7 +14,7 @@ bool UseWorkFolder(std::string& problem) {
     return true;
   std::string folder = kv::DriveRoot();
   if (folder.empty()) {
-    problem = "no private work folder can be made in the temporary folder (set TEMP to a folder of yours)";
+    problem = texts::kKvtoolNoPrivateWorkFolder;
     return false;
   }
   ::setenv("TEMP", folder.c_str(), 1);

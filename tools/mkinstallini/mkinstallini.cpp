@@ -14,10 +14,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 7) {
-    std::fprintf(stderr,
-                 "usage: mkinstallini OUTPUT FRENCH.txt ENGLISH.txt FILES.txt MENU.txt STARTUP.txt\n"
-                 "  FRENCH, ENGLISH: presentation texts; FILES: names to install, relative to the\n"
-                 "  distribution folder; MENU, STARTUP: shortcuts, \"name=target [arguments]\".\n");
+    std::fputs(texts::kMkinstalliniUsage, stderr);
     return 2;
   }
   std::string bytes;
@@ -25,7 +22,7 @@ int main(int argc, char** argv) {
     const char* path = argv[s + 1];
     std::ifstream f(path, std::ios::binary);
     if (!f) {
-      std::fprintf(stderr, "mkinstallini: cannot read %s\n", path);
+      std::fprintf(stderr, texts::kMkinstalliniCannotRead, path);
       return 1;
     }
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -33,20 +30,20 @@ int main(int argc, char** argv) {
     size_t bad = 0;
     std::string why;
     if (!mkinstallini::ConvertSection(text, s, lines, bad, why)) {
-      std::fprintf(stderr, "mkinstallini: %s:%zu: %s\n", path, bad, why.c_str());
+      std::fprintf(stderr, texts::kMkinstalliniBadLine, path, bad, why.c_str());
       return 1;
     }
     bytes += mkinstallini::EncodeSection(lines);
   }
   std::FILE* out = std::fopen(argv[1], "wb");
   if (!out) {
-    std::fprintf(stderr, "mkinstallini: cannot write %s\n", argv[1]);
+    std::fprintf(stderr, texts::kMkinstalliniCannotWrite, argv[1]);
     return 1;
   }
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
   ok = (std::fclose(out) == 0) && ok;
   if (!ok) {
-    std::fprintf(stderr, "mkinstallini: write error on %s\n", argv[1]);
+    std::fprintf(stderr, texts::kMkinstalliniWriteError, argv[1]);
     std::remove(argv[1]);
     return 1;
   }

@@ -2,11 +2,13 @@
 // Windows-1252 and the checks that keep every line readable by the installer.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "install/description.h"
 #include "install/paths.h"
+#include "texts/mkinstallini.h"
 
 namespace mkinstallini {
 
@@ -87,24 +89,26 @@ inline bool ConvertSection(std::string text, int section, std::vector<std::strin
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
       uint32_t cp;
-      if (!NextCodePoint(utf8, i, cp)) return why = "not UTF-8 text", false;
-      if (cp == 0 || cp == '\r') return why = "a NUL or carriage return inside the line", false;
+      if (!NextCodePoint(utf8, i, cp)) return why = texts::kMkinstalliniNotUtf8, false;
+      if (cp == 0 || cp == '\r') return why = texts::kMkinstalliniNulOrReturn, false;
       char c;
-      if (!ToCp1252(cp, c)) return why = "a character that Windows-1252 cannot write", false;
+      if (!ToCp1252(cp, c)) return why = texts::kMkinstalliniNotInCp1252, false;
       out += c;
     }
     if (out.size() > kMaxLineBytes) {
-      why = std::to_string(out.size()) + " bytes in Windows-1252; the installer reads at most " +
-            std::to_string(kMaxLineBytes) + " before the line feed";
+      char reason[160];
+      std::snprintf(reason, sizeof reason, texts::kMkinstalliniLineTooLong, std::to_string(out.size()).c_str(),
+                    std::to_string(kMaxLineBytes).c_str());
+      why = reason;
       return false;
     }
     if (section == 3 && !out.empty() && !IsNameInsideFolder(out.c_str()))
-      return why = "a file name that leaves the install folder", false;
+      return why = texts::kMkinstalliniFileLeavesFolder, false;
     if (section >= 4 && !out.empty()) {
       size_t equal = out.find('=');
-      if (equal == std::string::npos) return why = "a shortcut line without \"=\"", false;
+      if (equal == std::string::npos) return why = texts::kMkinstalliniShortcutWithoutEqual, false;
       if (!IsNameInsideFolder(out.substr(0, equal).c_str()))
-        return why = "a shortcut name that leaves its folder", false;
+        return why = texts::kMkinstalliniShortcutLeavesFolder, false;
     }
     lines.push_back(out);
   }
