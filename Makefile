@@ -7,10 +7,10 @@ WERROR :=
 CMAKE_NATIVE = cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON $(WERROR)
 CMAKE_BENCH = cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release
 CMAKE_WIN32 = cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(WERROR)
-# The fuzz build is configured on a CP1252 copy of the sources (see cmake/fuzz.cmake).
+# The fuzz build: the same tree, built with clang (see cmake/fuzz.cmake).
 FUZZ := build/fuzz
-CMAKE_FUZZ = cmake -S $(FUZZ)/src -B $(FUZZ)/cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_FUZZ=ON -DKELVANE_SOURCES_CP1252=ON $(WERROR)
+CMAKE_FUZZ = cmake -S . -B $(FUZZ)/cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_FUZZ=ON $(WERROR)
 # Seconds of each fuzz target in make fuzz (all of them run at once), and the
 # processes shared among them, each target's share by the cost of its runs:
 # by default the machine's cores (make test gives each target 20 seconds and
@@ -52,7 +52,6 @@ test-e2e: win32
 	bash tests/e2e/run.sh
 
 fuzz-build: deps
-	bash tools/fuzz-sources.sh . $(FUZZ)/src
 	$(CMAKE_FUZZ) >/dev/null
 	cmake --build $(FUZZ)/cmake -j $(JOBS)
 
@@ -65,7 +64,7 @@ test-fuzz: fuzz-build
 # Writes the seed corpora kept in tests/fuzz/corpus anew, with the program's own compressor and writer.
 fuzz-seeds: fuzz-build
 	rm -rf tests/fuzz/corpus
-	$(FUZZ)/cmake/tests/fuzz/fuzz_make_seeds $(FUZZ)/src tests/fuzz/corpus
+	$(FUZZ)/cmake/tests/fuzz/fuzz_make_seeds . tests/fuzz/corpus
 
 format-check:
 	bash tools/check-format.sh
@@ -84,7 +83,7 @@ include-check:
 
 # The native and fuzz runs are framed by a check that they leave nothing at the machine's root or in
 # the home folder (their files go to build/ and the system's temporary folder).
-test: deps-test format-check script-check include-check
+test: deps-test format-check script-check include-check text-check
 	bash tools/outside-check.sh save build/outside-before.txt
 	$(MAKE) test-native test-fuzz
 	bash tools/outside-check.sh compare build/outside-before.txt

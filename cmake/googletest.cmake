@@ -3,8 +3,8 @@ set(GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources")
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-# GoogleTest's own code is not ours: no charset conversion, no warnings.
+# GoogleTest's own code is not ours: no warnings.
 add_subdirectory(${GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 foreach(t gtest gtest_main)
-  target_compile_options(${t} PRIVATE -w -finput-charset=UTF-8 -fexec-charset=UTF-8)
+  target_compile_options(${t} PRIVATE -w)
 endforeach()

@@ -70,9 +70,9 @@ workers_of() {
 }
 
 # The program's texts must be the same Windows-1252 bytes as in the product
-# (the build is made from the CP1252 copy of the sources): "é" is one byte 0xE9.
+# (texts/ writes them so): "é" is one byte 0xE9.
 if ! LC_ALL=C grep -q $'D\xe9compression' "$bin/fuzz_span"; then
-  echo "fuzz: the fuzz build's texts are not in Windows-1252 (make fuzz-build configures the CP1252 copy)"
+  echo "fuzz: the fuzz build's texts are not in Windows-1252 (see texts/README.md)"
   exit 1
 fi
 
