@@ -152,11 +152,11 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   VerifierOrigine->OnClick = [this](TObject* s) { VerifierOrigineClick(s); };
   RelireDisquettes->OnClick = [this](TObject* s) { RelireDisquettesClick(s); };
 
-  registry_ = new TRegistry;
+  registry_ = std::make_unique<TRegistry>();
   ConsoleOut.Bind(Sortie->Lines(), [lines = Sortie->RichLines()](uint32_t color) { lines->SetTextColor(color); });
-  statusProgress_ = new TStatusProgress(BarreEtat, Progression);
+  statusProgress_ = std::make_unique<TStatusProgress>(BarreEtat, Progression);
   BarreEtat->OnResize = [this](TObject*) { statusProgress_->Place(); };
-  ProgressOut.Bind(statusProgress_);
+  ProgressOut.Bind(statusProgress_.get());
   // Help for the menu and for F1 in every form: a help window without an
   // HTML engine would show blank pages, the same pages then open in the
   // system's browser.
@@ -244,13 +244,13 @@ void TKelvaneForm::RelireDisquettesClick(TObject* /*Sender*/) {
 
 TKelvaneForm::~TKelvaneForm() {
   history::Save(*registry_, *Emplacement->Items());
-  delete registry_;
+  registry_.reset();
   workArchive_.clear();
   // Nothing prints once the window is gone; the sink forgets the memo.
   if (ConsoleOut.Memo() == Sortie->Lines()) ConsoleOut.Bind(nullptr);
-  if (ProgressOut.View() == statusProgress_) ProgressOut.Bind(nullptr);
+  if (ProgressOut.View() == statusProgress_.get()) ProgressOut.Bind(nullptr);
   BarreEtat->OnResize = nullptr;
-  delete statusProgress_;
+  statusProgress_.reset();
   if (KelvaneForm == this) KelvaneForm = nullptr;
   Application->OnHelp = nullptr;
 }

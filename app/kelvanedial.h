@@ -1,5 +1,6 @@
 // The main window: drop panel and its picture, destination folder box, mode switch, output memo, help menu.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,8 +94,8 @@ class TKelvaneForm : public TForm {
   int flows_ = 0;
   std::vector<std::vector<std::string>> handedOver_;
   TFilesDrop* filesDrop_;
-  TRegistry* registry_;
-  TStatusProgress* statusProgress_;
+  std::unique_ptr<TRegistry> registry_;
+  std::unique_ptr<TStatusProgress> statusProgress_;
   std::string workArchive_;
 };
 
