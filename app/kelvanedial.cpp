@@ -23,6 +23,11 @@
 #include "span/workarchive.h"
 #include "version/about.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 TKelvaneForm* KelvaneForm = nullptr;
 
 namespace {

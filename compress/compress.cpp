@@ -15,6 +15,10 @@
 #include "platform/lzexpand.h"
 #include "platform/process.h"
 
+using namespace console;
+
+namespace codec {
+
 namespace {
 
 // Room for a method name and two quoted paths of 255 characters.
@@ -282,3 +286,5 @@ bool SetFileDate(const char* path, const TDateStamp* date) {
   if (!ok) ConsoleOut.PrintColor(kColorRed, "impossible de mettre la date sur %s\n", path);
   return ok;
 }
+
+}  // namespace codec

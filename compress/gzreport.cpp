@@ -3,6 +3,10 @@
 
 #include "console/console.h"
 
+using namespace console;
+
+namespace codec {
+
 const char* GzipFailureMessage(GzipStatus status) {
   switch (status) {
     case GzipStatus::kNotGzip:
@@ -48,3 +52,5 @@ void GzipReport(const TGzipResult& result, const TGzipState& state) {
       return;
   }
 }
+
+}  // namespace codec

@@ -7,6 +7,10 @@
 #include "install/reports.h"
 #include "platform/file.h"
 
+using namespace console;
+
+namespace install {
+
 bool CopyOneFile(const char* source, const char* destination) {
   constexpr int kBufferSize = 32768;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
@@ -47,3 +51,5 @@ bool CopyOneFile(const char* source, const char* destination) {
   }
   return true;
 }
+
+}  // namespace install

@@ -14,6 +14,10 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 
+using namespace console;
+
+namespace install {
+
 std::string ProductKeyPath(const std::string& productName) { return "Software\\Varnix\\" + productName; }
 
 std::string UninstallKeyPath(const std::string& productName) {
@@ -449,3 +453,5 @@ void UninstallationProcedure(TInstallerSide& window) {
     window.SetMemosColor(kColorRed);
   }
 }
+
+}  // namespace install

@@ -10,6 +10,10 @@
 #include "platform/shelllink.h"
 #include "platform/specialfolder.h"
 
+using namespace console;
+
+namespace install {
+
 bool SplitShortcutEntry(const char* line, ShortcutEntry& entry) {
   entry = ShortcutEntry();
   const char* equal = std::strchr(line, '=');
@@ -140,3 +144,5 @@ void DeleteSendToShortcut(const char* folder) {
   else
     ReportColor(kColorRed, "impossible de détruire %s\n", "unable to delete %s\n", shortcut);
 }
+
+}  // namespace install

@@ -21,6 +21,11 @@
 #include "span/workarchive.h"
 #include "span/writer.h"
 
+using namespace codec;
+using namespace console;
+
+namespace span {
+
 static bool OnDriveA(const std::string& path) { return !path.empty() && (path[0] == 'a' || path[0] == 'A'); }
 
 // Makes the folder and the folders above it that are missing.
@@ -186,3 +191,5 @@ void LireKelvaneClick(TStrings& files, bool replacementMode, const char* destina
   for (const std::string& name : names) files.Add("a:\\" + name);
   FilesDropped(files, replacementMode, destination, workArchive);
 }
+
+}  // namespace span

@@ -21,6 +21,10 @@
 #include "span/options.h"
 #include "span/prompts.h"
 
+using namespace console;
+
+namespace span {
+
 void ReportSourceChanged(const std::string& source) {
   ConsoleOut.PrintColor(kColorRed,
                         "le fichier %s a changé pendant son écriture : les disquettes écrites ne sont pas "
@@ -331,3 +335,5 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
     if (!AskForDisk(diskNumber, reason)) return kPieceGivenUp;
   }
 }
+
+}  // namespace span

@@ -7,6 +7,10 @@
 #include "platform/drivea.h"
 #include "platform/msgbox.h"
 
+using namespace console;
+
+namespace span {
+
 static const char kPromptCaption[] = "Insérer une autre disquette S.V.P.";
 
 static bool Ask(const std::string& text) {
@@ -32,3 +36,5 @@ bool AskForPiece(const char* pieceName, const char* reason) {
 void CloseOpenLine(const char* word) {
   if (ConsoleOut.LineOpen()) ConsoleOut.Print("%s\n", word);
 }
+
+}  // namespace span

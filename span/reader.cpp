@@ -17,6 +17,11 @@
 #include "span/prompts.h"
 #include "span/recovery_span.h"
 
+using namespace codec;
+using namespace console;
+
+namespace span {
+
 std::string SeriesDestination(const std::string& firstPiece, const char* destination) {
   const std::string base = firstPiece.size() >= 2 ? firstPiece.substr(0, firstPiece.size() - 2) : firstPiece;
   // The base name without its floppy root ("a:\") and without ".gz".
@@ -218,3 +223,5 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
   ConsoleOut.Print("ok\n");
   return true;
 }
+
+}  // namespace span

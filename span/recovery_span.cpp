@@ -21,6 +21,11 @@
 #include "span/piece.h"
 #include "span/prompts.h"
 
+using namespace codec;
+using namespace console;
+
+namespace span {
+
 const char kLostFloppyCaption[] = "Disquette perdue";
 const char kRecoveryQuestionCaption[] = "Disquettes de secours";
 
@@ -486,3 +491,5 @@ void RebuildFloppyOfSet(const char* workArchive) {
   }
   ConsoleOut.Print("ok\n");
 }
+
+}  // namespace span

@@ -5,6 +5,8 @@
 
 #include "recovery/encoder.h"
 
+namespace span {
+
 // The captions of the reader's two questions (the scripted user knows them).
 extern const char kLostFloppyCaption[];
 extern const char kRecoveryQuestionCaption[];
@@ -53,3 +55,5 @@ bool RepairWholeArchive(const std::string& path, const char* workArchive);
 // writes it anew, byte-identical, on a blank floppy that holds no piece of
 // the set. Says on the console which floppy was written, or why not.
 void RebuildFloppyOfSet(const char* workArchive);
+
+}  // namespace span

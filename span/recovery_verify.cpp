@@ -10,6 +10,10 @@
 #include "span/prompts.h"
 #include "span/recovery_span.h"
 
+using namespace console;
+
+namespace span {
+
 int VerifyRecoverySet(const std::string& recoveryFile) {
   const std::string base = SetOfRecoveryFile(recoveryFile);
   recovery::RecoveryHeader h;
@@ -66,3 +70,5 @@ int VerifyRecoverySet(const std::string& recoveryFile) {
   }
   return kSetDamaged;
 }
+
+}  // namespace span

@@ -17,6 +17,11 @@
 #include "span/prepare.h"
 #include "span/prompts.h"
 
+using namespace codec;
+using namespace console;
+
+namespace span {
+
 static void ErrorBox(const char* text) { kv::ShowMessageBox(text, "Erreur", kv::kMbIconError | kv::kMbOk); }
 
 static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchive);
@@ -253,3 +258,5 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
   }
   ConsoleOut.Print("ok\n");
 }
+
+}  // namespace span

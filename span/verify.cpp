@@ -21,6 +21,11 @@
 #include "span/recovery_verify.h"
 #include "span/workarchive.h"
 
+using namespace codec;
+using namespace console;
+
+namespace span {
+
 namespace {
 
 enum Verdict {
@@ -732,3 +737,5 @@ int VerifyDriveA(const char* original, const char* workArchive) {
   }
   return result;
 }
+
+}  // namespace span

@@ -4,6 +4,10 @@
 #include "console/console.h"
 #include "platform/environment.h"
 
+using namespace console;
+
+namespace span {
+
 std::string WorkArchivePath() { return kv::TemporaryFolder() + "\\kelvane.gz"; }
 
 bool TakeWorkArchive(kv::FileHold& hold, const char* workArchive) {
@@ -14,3 +18,5 @@ bool TakeWorkArchive(kv::FileHold& hold, const char* workArchive) {
                         workArchive);
   return false;
 }
+
+}  // namespace span

@@ -11,6 +11,10 @@
 #include "span/prompts.h"
 #include "span/recovery_span.h"
 
+using namespace console;
+
+namespace span {
+
 bool WriteSpannedArchive(const std::string& source, const std::string& targetName, int& diskNumber, bool* written) {
   if (written) *written = false;
   ConsoleOut.Print("Ecriture ");
@@ -86,3 +90,5 @@ bool WriteSpannedArchive(const std::string& source, const std::string& targetNam
   if (written) *written = true;
   return true;
 }
+
+}  // namespace span

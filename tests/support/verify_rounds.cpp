@@ -8,6 +8,10 @@
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 namespace kvtest {
 
 namespace {

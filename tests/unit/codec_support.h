@@ -18,14 +18,19 @@
 #include "util/strings.h"
 
 // gtest shows a status by its name.
+namespace codec {
 inline void PrintTo(GzipStatus status, std::ostream* os) {
   static const char* const kNames[] = {"kDone",     "kReadError",     "kEndOfInput",   "kWriteError",
                                        "kNotGzip",  "kReservedFlags", "kHeaderCrc",    "kFormat",
                                        "kCrcError", "kLengthError",   "kTrailingData", "kOutOfMemory"};
   *os << kNames[static_cast<int>(status)];
 }
+}  // namespace codec
 
 namespace codectest {
+
+using namespace codec;
+using namespace console;
 
 using Bytes = std::vector<unsigned char>;
 

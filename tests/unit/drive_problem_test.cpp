@@ -7,6 +7,10 @@
 #include "platform/file.h"
 #include "tests/support/span_rig.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using kvtest::SpanRig;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "sim/files.h"
 #include "span/names.h"
 
+using namespace span;
+
 using recovery::HeaderStatus;
 using recovery::RecoveryHeader;
 

@@ -22,6 +22,10 @@
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using kvtest::Header;
 using kvtest::kFloppy;
 using kvtest::SpanRig;

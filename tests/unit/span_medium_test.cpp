@@ -13,6 +13,10 @@
 #include "span/options.h"
 #include "tests/support/span_rig.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using kvtest::SpanRig;
 
 namespace {

@@ -8,6 +8,10 @@
 #include "span/piece.h"
 #include "tests/support/span_rig.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using kvtest::Header;
 using kvtest::SpanRig;
 

@@ -8,6 +8,10 @@
 
 #include "tests/support/span_rig.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using kvtest::Header;
 using kvtest::kFloppy;
 using kvtest::SpanRig;

@@ -11,6 +11,10 @@
 #include "span/names.h"
 #include "tests/support/span_rig.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using kvtest::Header;
 using kvtest::SpanRig;
 

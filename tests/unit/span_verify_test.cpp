@@ -10,6 +10,10 @@
 #include "tests/support/span_rig.h"
 #include "tests/support/verify_rounds.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using kvtest::SpanRig;
 
 namespace {

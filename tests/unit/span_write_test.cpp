@@ -5,6 +5,10 @@
 #include "span/workarchive.h"
 #include "tests/support/span_rig.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using kvtest::kFloppy;
 using kvtest::SpanRig;
 

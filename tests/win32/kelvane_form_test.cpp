@@ -35,6 +35,11 @@
 #include "tests/support/span_rig.h"
 #include "window_helpers.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 namespace {
 
 const char kKey[] = "Software\\varnix\\Kelvane";

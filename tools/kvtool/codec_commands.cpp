@@ -7,6 +7,8 @@
 #include "compress/compress.h"
 #include "tools/kvtool/kvtool.h"
 
+using namespace codec;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -17,6 +17,9 @@
 #include "span/limits.h"
 #include "span/names.h"
 
+using namespace console;
+using namespace span;
+
 namespace fs = std::filesystem;
 
 namespace kvtool {

@@ -13,6 +13,8 @@
 #include "vcl/win32/boundary.h"
 #include "vcl/win32/wtext.h"
 
+
+
 // ---- TForm ----
 
 namespace {
