@@ -24,6 +24,11 @@
 #include "texts/app.h"
 #include "version/about.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 TKelvaneForm* KelvaneForm = nullptr;
 
 namespace {

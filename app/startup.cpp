@@ -17,6 +17,11 @@
 #include "vcl/win32/forms.h"
 #include "version/about.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 std::vector<std::string> CommandLineFiles(const std::vector<std::string>& arguments) {
   std::vector<std::string> files;
   for (size_t i = 1; i < arguments.size(); ++i) {

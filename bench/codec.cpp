@@ -30,6 +30,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace codec;
+using namespace console;
+
 extern char** environ;
 #endif
 

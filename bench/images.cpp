@@ -35,6 +35,9 @@
 #include "span/dispatch.h"
 #include "util/strings.h"
 
+using namespace console;
+using namespace span;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -17,6 +17,9 @@
 #include "span/recovery_span.h"
 #include "util/strings.h"
 
+using namespace console;
+using namespace span;
+
 namespace {
 
 const char kSet[] = "donnees.bin.gz";

@@ -40,6 +40,10 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+
+using namespace console;
+using namespace span;
+
 extern char** environ;
 #endif
 

@@ -14,6 +14,7 @@
 
 #include "tests/support/verify_rounds.h"
 
+
 int main(int argc, char** argv) {
   int rounds = 400;
   unsigned first = 1000;

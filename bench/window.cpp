@@ -38,6 +38,11 @@
 #include "span/names.h"
 #include "vcl/win32/forms.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 namespace {
 
 constexpr int64_t kFloppy = 1474560;

@@ -16,6 +16,10 @@
 #include "platform/process.h"
 #include "texts/codec.h"
 
+using namespace console;
+
+namespace codec {
+
 namespace {
 
 // Room for a method name and two quoted paths of 255 characters.
@@ -291,3 +295,5 @@ bool SetFileDate(const char* path, const TDateStamp* date) {
   if (!ok) ConsoleOut.PrintColor(kColorRed, texts::kCodecCannotSetDate, path);
   return ok;
 }
+
+}  // namespace codec

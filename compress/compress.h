@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace codec {
+
 // Optional date for the output file; only the second word, a packed DOS date
 // (high 16 bits) and time (low 16 bits) read as local time, is used.
 struct TDateStamp {
@@ -37,3 +39,5 @@ bool SetFileDate(const char* path, const TDateStamp* date);
 
 // The deflate level that CompressFile uses for a "gzip" method name.
 int GzipLevelOf(const char* method);
+
+}  // namespace codec

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+namespace codec {
+
 namespace {
 constexpr unsigned kWindowSize = 32768;
 }  // namespace
@@ -79,3 +81,5 @@ GzipStatus TGzipCheck::Finish() {
   }
   return status_;
 }
+
+}  // namespace codec

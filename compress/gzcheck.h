@@ -8,6 +8,8 @@
 #include "compress/gzframe.h"
 #include "compress/gzip.h"
 
+namespace codec {
+
 // Takes the bytes of one stream from its first byte on, in any chunks, and
 // reads it exactly as the expander reads it (TGzipCodec::ExpandStream): the
 // same framing reader (TGzipFrame) for headers, trailers and zero padding,
@@ -57,3 +59,5 @@ class TGzipCheck {
   uint32_t allCrc_ = 0;        // and over everything decoded
   std::unique_ptr<unsigned char[]> window_;
 };
+
+}  // namespace codec

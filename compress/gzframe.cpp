@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace codec {
+
 namespace {
 
 // Header flags (FLG).
@@ -179,3 +181,5 @@ unsigned TGzipFrame::TakeHeader(const unsigned char* data, unsigned count) {
   }
   return taken;
 }
+
+}  // namespace codec

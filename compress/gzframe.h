@@ -5,6 +5,8 @@
 
 #include "compress/gzstatus.h"
 
+namespace codec {
+
 // The fixed bytes that begin every gzip member: the two magic bytes and the one compression method, DEFLATE.
 constexpr unsigned char kGzipId1 = 0x1F, kGzipId2 = 0x8B, kGzipMethodDeflate = 8;
 // zlib's window bits for raw DEFLATE data (the gzip framing being ours) over the largest window, 32 KiB.
@@ -83,3 +85,5 @@ class TGzipFrame {
   uint32_t length_ = 0;
   int members_ = 0;
 };
+
+}  // namespace codec

@@ -12,6 +12,10 @@
 #include "console/progress.h"
 #include "platform/file.h"
 
+using namespace console;
+
+namespace codec {
+
 TGzipState GzipState;
 
 namespace {
@@ -266,3 +270,5 @@ void SetGzipName(char (&name)[TGzipState::kNameSize], const char* path) {
 TGzipResult GzipCompress(int input, int output) { return TGzipCodec().Compress(input, output); }
 TGzipResult GzipExpand(int input, int output) { return TGzipCodec().Expand(input, output); }
 TGzipResult GzipExpandStream(int input, int output) { return TGzipCodec().ExpandStream(input, output); }
+
+}  // namespace codec

@@ -7,6 +7,8 @@
 
 #include "compress/gzstatus.h"
 
+namespace codec {
+
 // Settings and counters of the codec, one record for the whole process.
 // Callers fill the settings before each call (see below); the codec keeps
 // the rest.
@@ -84,3 +86,5 @@ class TGzipCodec {
 TGzipResult GzipCompress(int input, int output);
 TGzipResult GzipExpand(int input, int output);
 TGzipResult GzipExpandStream(int input, int output);
+
+}  // namespace codec

@@ -4,6 +4,10 @@
 #include "console/console.h"
 #include "texts/codec.h"
 
+using namespace console;
+
+namespace codec {
+
 const char* GzipFailureMessage(GzipStatus status) {
   switch (status) {
     case GzipStatus::kNotGzip:
@@ -49,3 +53,5 @@ void GzipReport(const TGzipResult& result, const TGzipState& state) {
       return;
   }
 }
+
+}  // namespace codec

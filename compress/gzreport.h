@@ -2,6 +2,8 @@
 #pragma once
 #include "compress/gzip.h"
 
+namespace codec {
+
 // The message of a decoding failure, as it follows the input name
 // ("invalid compressed data--crc error", "n'est pas un fichier gzip", ...);
 // null for kDone, kReadError, kEndOfInput and kWriteError, which have lines
@@ -15,3 +17,5 @@ const char* GzipFailureMessage(GzipStatus status);
 //   kReadError          "%s : erreur\n", input name (red)
 //   kWriteError         "%s : erreur\n", output name (red)
 void GzipReport(const TGzipResult& result, const TGzipState& state = GzipState);
+
+}  // namespace codec

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace codec {
+
 // How a codec call ended. kDone is 0, the codec's number for success; every
 // other value is a failure.
 enum class GzipStatus : int32_t {
@@ -18,3 +20,5 @@ enum class GzipStatus : int32_t {
   kTrailingData,   // after a member, bytes that are neither zero padding nor a whole member header
   kOutOfMemory,    // zlib or the codec could not obtain its memory
 };
+
+}  // namespace codec

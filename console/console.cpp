@@ -11,6 +11,10 @@
 #include "platform/thread.h"
 #include "util/synchronize.h"
 
+
+
+namespace console {
+
 TConsole ConsoleOut;
 
 TConsole::TConsole() : ownerThreadId_(kv::CurrentThreadId()) {}
@@ -137,3 +141,5 @@ void TConsole::AddLine(const char* text, int length) {
     memo_->Delete(0);
   }
 }
+
+}  // namespace console

@@ -8,6 +8,8 @@
 
 #include "util/strings.h"
 
+namespace console {
+
 #if defined(__GNUC__)
 #define KV_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
@@ -83,3 +85,5 @@ extern TConsole ConsoleOut;
 // Colour values passed by callers.
 constexpr uint32_t kColorRed = 255;
 constexpr uint32_t kColorGreen = 32768;
+
+}  // namespace console

@@ -7,6 +7,8 @@
 
 #include "platform/thread.h"
 
+namespace console {
+
 TProgress ProgressOut;
 
 TProgress::TProgress() : ownerThreadId_(kv::CurrentThreadId()) {}
@@ -41,3 +43,5 @@ void TProgress::End() {
   done_ = total_ = shown_ = 0;
   if (Speaks()) view_->ClearProgress();
 }
+
+}  // namespace console

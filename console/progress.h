@@ -4,6 +4,8 @@
 
 #include "console/console.h"
 
+namespace console {
+
 // What shows the progress: the main window's status bar, kvtool's line on
 // a terminal. Called on the thread that does the work, inside it.
 class TProgressView {
@@ -59,3 +61,5 @@ class TProgress {
 };
 
 extern TProgress ProgressOut;
+
+}  // namespace console

@@ -8,6 +8,10 @@
 #include "platform/file.h"
 #include "texts/install.h"
 
+using namespace console;
+
+namespace install {
+
 bool CopyOneFile(const char* source, const char* destination) {
   constexpr int kBufferSize = 32768;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
@@ -48,3 +52,5 @@ bool CopyOneFile(const char* source, const char* destination) {
   }
   return true;
 }
+
+}  // namespace install

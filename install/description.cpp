@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace install {
+
 bool TInstallIni::Open(const char* path) {
   Close();
   file_.Reset(kv::FileOpenRead(path));
@@ -98,3 +100,5 @@ void SkipSection(TInstallIni& stream) {
   char line[kIniLineSize];
   for (int32_t i = 0; i < count && !stream.AtEnd(); ++i) ReadSectionLine(stream, line);
 }
+
+}  // namespace install

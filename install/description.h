@@ -6,6 +6,8 @@
 #include "platform/file.h"
 #include "util/strings.h"
 
+namespace install {
+
 // Size of one line buffer: a line, its line feed included, holds at most 299 bytes.
 constexpr int kIniLineSize = 300;
 
@@ -52,3 +54,5 @@ bool ReadSectionLine(TInstallIni& stream, char (&line)[kIniLineSize]);
 void ReadSectionIntoMemo(TStrings& memo, TInstallIni& stream);
 // Reads the next section and discards it.
 void SkipSection(TInstallIni& stream);
+
+}  // namespace install

@@ -15,6 +15,8 @@
 #include "texts/install.h"
 #include "version/version.h"
 
+namespace install {
+
 TFormInstall* FormInstall = nullptr;
 
 namespace {
@@ -410,3 +412,5 @@ void TFormInstall::SetMemosColor(uint32_t color) {
 }
 
 void TFormInstall::MakeMenuReadOnly() { Menu->SetReadOnly(true); }
+
+}  // namespace install

@@ -10,6 +10,8 @@
 #include "vcl/win32/vcl.h"
 #include "version/version.h"
 
+namespace install {
+
 class TFormInstall : public TForm, public TInstallerSide {
  public:
   explicit TFormInstall(TComponent* owner);
@@ -77,3 +79,5 @@ class TFormInstall : public TForm, public TInstallerSide {
 
 // The installer window of this run, made by InstallerCheck (null otherwise).
 extern TFormInstall* FormInstall;
+
+}  // namespace install

@@ -16,6 +16,8 @@
 #include "platform/process.h"
 #include "texts/install.h"
 
+namespace install {
+
 namespace {
 
 // The first argument of the process, empty when there is none: read from the
@@ -114,3 +116,5 @@ bool InstallerCheck() {
   }
   return false;
 }
+
+}  // namespace install

@@ -1,6 +1,8 @@
 // The self-installer's look at the command line, made before the main window exists.
 #pragma once
 
+namespace install {
+
 // True when the first command-line argument is an installer switch: with
 // "-install" or "-uninstall2" the installer window has been created as the
 // application's main form; with "-uninstall" the executable and install.ini
@@ -14,3 +16,5 @@ bool InstallerCheck();
 // failed (after its message box); after a successful start the process ends
 // with exit code 0.
 void UninstallBootstrap();
+
+}  // namespace install

@@ -9,6 +9,8 @@
 #include "platform/file.h"
 #include "platform/specialfolder.h"
 
+namespace install {
+
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -209,3 +211,5 @@ bool IsOwnFolder(const char* folder, const std::vector<std::string>& systemFolde
   std::string full;
   return OwnFolder(folder, systemFolders, full);
 }
+
+}  // namespace install

@@ -6,6 +6,8 @@
 
 #include "install/reports.h"
 
+namespace install {
+
 // A path in the installer's buffer size.
 using InstallPath = char[kInstallPathSize];
 
@@ -50,3 +52,5 @@ bool IsAboveSystemFolder(const char* folder, const std::vector<std::string>& sys
 bool OwnFolder(const char* text, const std::vector<std::string>& systemFolders, std::string& folder);
 // OwnFolder without the path.
 bool IsOwnFolder(const char* folder, const std::vector<std::string>& systemFolders);
+
+}  // namespace install

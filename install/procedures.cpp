@@ -15,6 +15,10 @@
 #include "platform/registry.h"
 #include "texts/install.h"
 
+using namespace console;
+
+namespace install {
+
 std::string ProductKeyPath(const std::string& productName) { return "Software\\Varnix\\" + productName; }
 
 std::string UninstallKeyPath(const std::string& productName) {
@@ -441,3 +445,5 @@ void UninstallationProcedure(TInstallerSide& window) {
     window.SetMemosColor(kColorRed);
   }
 }
+
+}  // namespace install

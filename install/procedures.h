@@ -6,6 +6,8 @@
 
 #include "install/description.h"
 
+namespace install {
+
 // What the procedures need from the installer window.
 class TInstallerSide {
  public:
@@ -64,3 +66,5 @@ std::string StoredVersionText(const std::string& stored);
 
 void InstallationProcedure(TInstallerSide& window);
 void UninstallationProcedure(TInstallerSide& window);
+
+}  // namespace install

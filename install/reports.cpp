@@ -4,6 +4,10 @@
 #include <cstdarg>
 #include <cstdio>
 
+using namespace console;
+
+namespace install {
+
 bool InstallMode = true;
 TConsole ConsoleEnglish;
 
@@ -43,3 +47,5 @@ void ReportColor(uint32_t color, const char* french, const char* english, ...) {
   va_end(copy);
   va_end(args);
 }
+
+}  // namespace install

@@ -6,11 +6,13 @@
 
 #include "console/console.h"
 
+namespace install {
+
 // True: install; false: uninstall. True at program start; set by InstallerCheck.
 extern bool InstallMode;
 
 // The English sink, bound to the installer window's English memo.
-extern TConsole ConsoleEnglish;
+extern console::TConsole ConsoleEnglish;
 
 // Size of the installer's path buffers, terminator included.
 constexpr size_t kInstallPathSize = 300;
@@ -23,3 +25,5 @@ constexpr uint32_t kColorLime = 65280;
 void ReportPlain(const char* french, const char* english, ...) KV_PRINTF(1, 3);
 // The same with a colour (kColorRed for failures, kColorGreen for "ok").
 void ReportColor(uint32_t color, const char* french, const char* english, ...) KV_PRINTF(2, 4);
+
+}  // namespace install

@@ -11,6 +11,10 @@
 #include "platform/specialfolder.h"
 #include "texts/install.h"
 
+using namespace console;
+
+namespace install {
+
 bool SplitShortcutEntry(const char* line, ShortcutEntry& entry) {
   entry = ShortcutEntry();
   const char* equal = std::strchr(line, '=');
@@ -140,3 +144,5 @@ void DeleteSendToShortcut(const char* folder) {
   else
     ReportColor(kColorRed, texts::kUninstallCannotDeleteFr, texts::kUninstallCannotDeleteEn, shortcut);
 }
+
+}  // namespace install

@@ -5,6 +5,8 @@
 
 #include "install/description.h"
 
+namespace install {
+
 // One line of a shortcut section: name "=" target [spaces arguments].
 struct ShortcutEntry {
   std::string name;       // before the first "=", spaces kept
@@ -47,3 +49,5 @@ bool CreateShortcutList(const char* shortcutFolder, const char* installFolder, T
 // Deletes the shortcut files named by the next section from `shortcutFolder`,
 // reporting each one.
 void DeleteShortcutList(TInstallIni& stream, const char* shortcutFolder);
+
+}  // namespace install

@@ -22,6 +22,11 @@
 #include "span/writer.h"
 #include "texts/span.h"
 
+using namespace codec;
+using namespace console;
+
+namespace span {
+
 static bool OnDriveA(const std::string& path) { return !path.empty() && (path[0] == 'a' || path[0] == 'A'); }
 
 // Makes the folder and the folders above it that are missing.
@@ -182,3 +187,5 @@ void LireKelvaneClick(TStrings& files, bool replacementMode, const char* destina
   for (const std::string& name : names) files.Add("a:\\" + name);
   FilesDropped(files, replacementMode, destination, workArchive);
 }
+
+}  // namespace span

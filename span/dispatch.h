@@ -4,6 +4,8 @@
 
 #include "util/strings.h"
 
+namespace span {
+
 // Handles a drop: `files` is the drop receiver's list of paths,
 // `replacementMode` the state of the mode check box, `destination` the text
 // of the destination combo box, `workArchive` the path formed by
@@ -13,3 +15,5 @@ void FilesDropped(TStrings& files, bool replacementMode, const char* destination
 // The read button: lists drive A: into `files` (cleared first) and hands the
 // list to FilesDropped, or shows "Aucun fichier trouvé".
 void LireKelvaneClick(TStrings& files, bool replacementMode, const char* destination, const char* workArchive);
+
+}  // namespace span

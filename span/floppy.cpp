@@ -7,6 +7,8 @@
 #include "span/limits.h"
 #include "texts/span.h"
 
+namespace span {
+
 int64_t FloppyFreeSpace() {
   int64_t free = kv::DriveFreeSpace('A');
   if (free < 0) return -1;
@@ -28,3 +30,5 @@ bool FloppyFilesOrSayNone(std::vector<std::string>& names) {
 void SayNoFileFound() {
   kv::ShowMessageBox(texts::kNoFileFound, texts::kEndOfOperation, kv::kMbIconWarning | kv::kMbOkCancel);
 }
+
+}  // namespace span

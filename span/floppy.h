@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace span {
+
 // Free space of drive A: as the writer uses it: -1 when it cannot be
 // measured, capped at 2147483647 so that a large drive never reads as a
 // negative (failed) measure.
@@ -19,3 +21,5 @@ bool FloppyFilesOrSayNone(std::vector<std::string>& names);
 
 // The box of a floppy that holds nothing the flow can take: "Aucun fichier trouvé".
 void SayNoFileFound();
+
+}  // namespace span

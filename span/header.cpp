@@ -3,6 +3,8 @@
 
 #include "platform/file.h"
 
+namespace span {
+
 void EncodeSpanHeader(int64_t total, int64_t offset, unsigned char (&bytes)[kSpanHeaderSize]) {
   const uint32_t t = static_cast<uint32_t>(total), o = static_cast<uint32_t>(offset);
   for (int i = 0; i < 4; ++i) {
@@ -51,3 +53,5 @@ SpanJoin JoinOfPiece(int64_t setTotal, int64_t covered, int64_t total, int64_t o
   if (offset > covered) return SpanJoin::kGap;
   return SpanJoin::kJoins;
 }
+
+}  // namespace span

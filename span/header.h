@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace span {
+
 // A suffixed piece begins with this header: the archive's total length,
 // then the slice's offset in it, each a little-endian signed 32-bit number.
 constexpr int kSpanHeaderSize = 8;
@@ -44,3 +46,5 @@ bool InsideItsArchive(const SpanHeader& header);
 // another archive.
 enum class SpanJoin { kJoins, kGap, kOtherArchive };
 SpanJoin JoinOfPiece(int64_t setTotal, int64_t covered, int64_t total, int64_t offset);
+
+}  // namespace span

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace span {
+
 // Names, piece names and prompt texts live in buffers of this size
 // (255 characters and the terminator).
 constexpr int kSpanNameSize = 256;
@@ -11,3 +13,5 @@ constexpr int kCopyChunk = 32768;
 constexpr int64_t kMinPieceRoom = 1024;
 // Lengths and offsets are signed 32-bit numbers.
 constexpr int64_t kMaxArchiveLength = 2147483647;
+
+}  // namespace span

@@ -9,6 +9,10 @@
 #include "span/limits.h"
 #include "texts/span.h"
 
+using namespace console;
+
+namespace span {
+
 std::string TargetNameOf(const std::string& path) {
   return kFloppyRoot + FileNameOf(path) + (EndsWithNoCase(path, kGzSuffix) ? "" : kGzSuffix);
 }
@@ -85,3 +89,5 @@ std::string LongestSpanPieceName(const std::string& targetName, int64_t archiveL
   if (pieces > kMaxArchiveLength / slice + 1) pieces = kMaxArchiveLength / slice + 1;
   return SpanPieceName(targetName, static_cast<int>(pieces));
 }
+
+}  // namespace span

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace span {
+
 // Names on drive A: start with its root, and an archive's name ends with
 // ".gz".
 constexpr char kFloppyRoot[] = "a:\\";
@@ -56,3 +58,5 @@ std::string LowerCase(std::string text);
 // The part of a path after its last "\", else after its last "/", else the
 // whole path.
 std::string FileNameOf(const std::string& path);
+
+}  // namespace span

@@ -1,6 +1,8 @@
 // The writer's options, kept for the life of the process.
 #include "span/options.h"
 
+namespace span {
+
 namespace {
 bool g_readBack = true;
 int g_recoveryFloppies = 0;
@@ -13,3 +15,5 @@ void SetRecoveryFloppies(int count) {
   g_recoveryFloppies = count < 0 ? 0 : count > kMaxRecoveryFloppies ? kMaxRecoveryFloppies : count;
 }
 int RecoveryFloppies() { return g_recoveryFloppies; }
+
+}  // namespace span

@@ -1,6 +1,8 @@
 // The writer's options that the window and kvtool set: reading each piece back, and how many recovery floppies.
 #pragma once
 
+namespace span {
+
 // The most recovery floppies the program writes or looks for in a set.
 constexpr int kMaxRecoveryFloppies = 3;
 
@@ -15,3 +17,5 @@ bool ReadBackAfterWrite();
 // until it is set otherwise, or 1 to kMaxRecoveryFloppies.
 void SetRecoveryFloppies(int count);
 int RecoveryFloppies();
+
+}  // namespace span

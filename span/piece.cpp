@@ -22,6 +22,10 @@
 #include "span/prompts.h"
 #include "texts/span.h"
 
+using namespace console;
+
+namespace span {
+
 void ReportSourceChanged(const std::string& source) {
   ConsoleOut.PrintColor(kColorRed, texts::kSourceChangedWhileWriting, source.c_str());
 }
@@ -327,3 +331,5 @@ PieceResult WriteSpanPiece(int archive, const char* targetName, int diskNumber, 
     if (!AskForDisk(diskNumber, reason)) return kPieceGivenUp;
   }
 }
+
+}  // namespace span

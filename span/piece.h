@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace span {
+
 // WriteSpanPiece results; the numbers are the program's own and stay as they are.
 enum PieceResult : int {
   kPieceWritten = 0,
@@ -74,3 +76,5 @@ CopyResult CopyBlock(int source, int destination, int64_t count, int64_t destina
 // are the bytes of the open archive (of `total` bytes) from `offset` on,
 // all of them inside it. Both files' positions move.
 bool SliceMatches(int piece, int archive, int64_t offset, int64_t length, int64_t total);
+
+}  // namespace span

@@ -7,6 +7,11 @@
 #include "span/names.h"
 #include "texts/span.h"
 
+using namespace codec;
+using namespace console;
+
+namespace span {
+
 // Length of a file by its path, or -1 when it cannot be opened.
 static int64_t LengthOf(const std::string& path) {
   kv::FileHandle f(kv::FileOpenRead(path.c_str()));
@@ -45,3 +50,5 @@ bool PrepareArchive(const std::string& path, const char* workArchive, std::strin
   source = workArchive;
   return !compress || CompressFile("gzip", path.c_str(), workArchive, nullptr);
 }
+
+}  // namespace span

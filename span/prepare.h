@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace span {
+
 // Target name and source of one dropped file, compressing it into the work
 // archive unless it is already ".gz" (without regard to case). False when
 // the compression failed or the target name is too long (reported): too
@@ -17,3 +19,5 @@ bool PrepareArchive(const std::string& path, const char* workArchive, std::strin
 // take (deflate's worst case on data that does not compress, with the gzip
 // header and trailer).
 int64_t GzipStreamBound(int64_t inputLength);
+
+}  // namespace span

@@ -8,6 +8,10 @@
 #include "platform/msgbox.h"
 #include "texts/span.h"
 
+using namespace console;
+
+namespace span {
+
 static bool Ask(const std::string& text) {
   return kv::ShowMessageBox(text.c_str(), texts::kInsertAnotherDiskCaption, kv::kMbIconInformation | kv::kMbOkCancel) ==
          kv::kIdOk;
@@ -32,3 +36,5 @@ bool AskForPiece(const char* pieceName, const char* reason) {
 void CloseOpenLine(const char* word) {
   if (ConsoleOut.LineOpen()) ConsoleOut.Print("%s\n", word);
 }
+
+}  // namespace span

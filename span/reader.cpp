@@ -19,6 +19,11 @@
 #include "texts/read.h"
 #include "texts/span.h"
 
+using namespace codec;
+using namespace console;
+
+namespace span {
+
 std::string SeriesDestination(const std::string& firstPiece, const char* destination) {
   const std::string base = firstPiece.size() >= 2 ? firstPiece.substr(0, firstPiece.size() - 2) : firstPiece;
   // The base name without its floppy root ("a:\") and without ".gz".
@@ -204,3 +209,5 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
   ConsoleOut.Print(texts::kSpanOk);
   return true;
 }
+
+}  // namespace span

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+namespace span {
+
 // Reads the series whose first piece is `firstPiece` (a name ending in
 // ".gz.1") into the work archive and decompresses it into `destination`.
 // True when the file was restored (its line ended in "ok"). Whatever ends a
@@ -11,3 +13,5 @@ bool ReadSpannedArchive(const std::string& firstPiece, const char* destination, 
 // The file that the series whose first piece is `firstPiece` restores into
 // `destination`: the folder, "\", the base name without its "a:\" and its ".gz".
 std::string SeriesDestination(const std::string& firstPiece, const char* destination);
+
+}  // namespace span

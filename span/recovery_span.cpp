@@ -38,6 +38,11 @@ std::string FormatText(const char* format, ...) {
   return text;
 }
 
+using namespace codec;
+using namespace console;
+
+namespace span {
+
 namespace {
 
 // True when the floppy in drive A: holds a file of the set `targetName`
@@ -483,3 +488,5 @@ void RebuildFloppyOfSet(const char* workArchive) {
   }
   ConsoleOut.Print(texts::kSpanOk);
 }
+
+}  // namespace span

@@ -10,6 +10,8 @@
 // as printf puts them.
 std::string FormatText(const char* format, ...) KV_PRINTF(1, 2);
 
+namespace span {
+
 // After the last piece of `targetName` (the encoder finished): asks for
 // recovery floppy r of K for r = 1..K ("Disquette de secours r sur K de
 // a:\x.gz ,insérer la disquette N"), checks that it has room for the
@@ -54,3 +56,5 @@ bool RepairWholeArchive(const std::string& path, const char* workArchive);
 // writes it anew, byte-identical, on a blank floppy that holds no piece of
 // the set. Says on the console which floppy was written, or why not.
 void RebuildFloppyOfSet(const char* workArchive);
+
+}  // namespace span

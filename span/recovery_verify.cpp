@@ -11,6 +11,10 @@
 #include "span/recovery_span.h"
 #include "texts/read.h"
 
+using namespace console;
+
+namespace span {
+
 int VerifyRecoverySet(const std::string& recoveryFile) {
   const std::string base = SetOfRecoveryFile(recoveryFile);
   recovery::RecoveryHeader h;
@@ -64,3 +68,5 @@ int VerifyRecoverySet(const std::string& recoveryFile) {
   }
   return kSetDamaged;
 }
+
+}  // namespace span

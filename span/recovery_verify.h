@@ -4,6 +4,8 @@
 
 #include "span/check_result.h"
 
+namespace span {
+
 // The menu's check of a set whose recovery floppy `recoveryFile` is in
 // drive A:: every floppy of the set (data and recovery) is asked for and
 // checked against the recovery header's CRC-32, one line each ("bonne",
@@ -11,3 +13,5 @@
 // ("réparable : 2 disquettes endommagées, 2 disquettes de secours").
 // kSetIntact or kSetDamaged.
 int VerifyRecoverySet(const std::string& recoveryFile);
+
+}  // namespace span

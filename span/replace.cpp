@@ -23,6 +23,11 @@ static void ErrorBox(const char* text) {
   kv::ShowMessageBox(text, texts::kReplaceErrorCaption, kv::kMbIconError | kv::kMbOk);
 }
 
+using namespace codec;
+using namespace console;
+
+namespace span {
+
 static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchive);
 
 // Whatever ends the replacement (a Cancel, a piece not found, a floppy that
@@ -250,3 +255,5 @@ static void ReplaceOneDisk(const std::string& droppedPath, const char* workArchi
   }
   ConsoleOut.Print(texts::kSpanOk);
 }
+
+}  // namespace span

@@ -2,5 +2,9 @@
 #pragma once
 #include <string>
 
+namespace span {
+
 // Rewrites the piece of one defective floppy from the dropped file.
 void ReplaceDefectiveDisk(const std::string& droppedPath, const char* workArchive);
+
+}  // namespace span

@@ -23,6 +23,11 @@
 #include "texts/read.h"
 #include "texts/span.h"
 
+using namespace codec;
+using namespace console;
+
+namespace span {
+
 namespace {
 
 enum Verdict {
@@ -713,3 +718,5 @@ int VerifyDriveA(const char* original, const char* workArchive) {
   }
   return result;
 }
+
+}  // namespace span

@@ -4,6 +4,8 @@
 
 #include "span/check_result.h"
 
+namespace span {
+
 // Checks the set whose first piece is `firstPiece` (a name ending in
 // ".gz.1", or a whole ".gz" archive), asking for each floppy as the reader
 // does ("Prochain fichier", "Fichier non trouvé"; Cancel for a piece means
@@ -34,3 +36,5 @@ std::string VerifyScratchPath(const char* workArchive);
 // Where the last slice read waits until the next floppy's header says how
 // much of it the set uses (removed before the check returns).
 std::string VerifyPendingPath(const char* workArchive);
+
+}  // namespace span

@@ -5,6 +5,10 @@
 #include "platform/environment.h"
 #include "texts/span.h"
 
+using namespace console;
+
+namespace span {
+
 std::string WorkArchivePath() { return kv::TemporaryFolder() + "\\kelvane.gz"; }
 
 bool TakeWorkArchive(kv::FileHold& hold, const char* workArchive) {
@@ -12,3 +16,5 @@ bool TakeWorkArchive(kv::FileHold& hold, const char* workArchive) {
   ConsoleOut.PrintColor(kColorRed, texts::kWorkArchiveBusy, workArchive);
   return false;
 }
+
+}  // namespace span

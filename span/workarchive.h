@@ -4,6 +4,8 @@
 
 #include "platform/filehold.h"
 
+namespace span {
+
 // The work archive: the temporary folder (kv::TemporaryFolder: "TEMP", else "TMP", else "c:"), then "\kelvane.gz".
 std::string WorkArchivePath();
 
@@ -13,3 +15,5 @@ std::string WorkArchivePath();
 // it: the second is refused, not kept waiting. The hold lasts as long as
 // `hold`.
 bool TakeWorkArchive(kv::FileHold& hold, const char* workArchive);
+
+}  // namespace span

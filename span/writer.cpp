@@ -12,6 +12,10 @@
 #include "span/recovery_span.h"
 #include "texts/span.h"
 
+using namespace console;
+
+namespace span {
+
 bool WriteSpannedArchive(const std::string& source, const std::string& targetName, int& diskNumber, bool* written) {
   if (written) *written = false;
   ConsoleOut.Print(texts::kSpanWriting);
@@ -85,3 +89,5 @@ bool WriteSpannedArchive(const std::string& source, const std::string& targetNam
   if (written) *written = true;
   return true;
 }
+
+}  // namespace span

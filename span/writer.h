@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+namespace span {
+
 // Writes one archive as span pieces, asking for each next floppy. True
 // (done): written, or the source cannot be opened; false (stop): the user
 // cancelled, the archive cannot be read, or it changed while it was being
@@ -9,3 +11,5 @@
 // whether the whole archive went onto the floppies.
 bool WriteSpannedArchive(const std::string& source, const std::string& targetName, int& diskNumber,
                          bool* written = nullptr);
+
+}  // namespace span

@@ -9,6 +9,11 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "util/strings.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 namespace {
 
 // The memo as the line rules make it, with no limit on its size.

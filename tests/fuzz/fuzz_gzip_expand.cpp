@@ -13,6 +13,11 @@
 #include "texts/codec.h"
 #include "util/strings.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 namespace {
 
 // What zlib's own gzip reader expects of the stream, member by member, with

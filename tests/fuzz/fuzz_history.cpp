@@ -12,6 +12,8 @@
 #include "util/registry.h"
 #include "util/strings.h"
 
+
+
 namespace {
 
 const char* const kOwnItem = "c:\\windows\\temp";

@@ -14,6 +14,11 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "util/strings.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 namespace {
 
 // The sections as the reading rules make them: a 4-byte count, then as many

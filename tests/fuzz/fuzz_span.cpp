@@ -13,6 +13,11 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "util/strings.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 namespace {
 
 // Between two pieces of the input.

@@ -19,6 +19,11 @@
 #include "tests/unit/floppyimg_craft.h"
 #include "util/strings.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 namespace {
 
 std::string g_out;

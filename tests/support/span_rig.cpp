@@ -1,6 +1,10 @@
 // The test bench of the spanning flows: gzip files of a chosen length.
 #include "tests/support/span_rig.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 namespace kvtest {
 
 bool MakeGzipOfLength(const std::string& path, int64_t length, std::string& original, const std::string& scratch) {
@@ -11,7 +15,7 @@ bool MakeGzipOfLength(const std::string& path, int64_t length, std::string& orig
   for (int tries = 0; tries < 200 && input > 0; ++tries) {
     original = MakeBytes(static_cast<size_t>(input), 7, false);
     if (!WriteBytes(scratch, original)) return false;
-    if (!CompressFile("gzip", scratch.c_str(), path.c_str(), nullptr)) return false;
+    if (!codec::CompressFile("gzip", scratch.c_str(), path.c_str(), nullptr)) return false;
     int64_t got = FileSize(path);
     if (got == length) return true;
     int64_t step = length - got;

@@ -28,9 +28,9 @@ struct SpanRig {
   SpanRig() {
     MakeDirs(dest);
     MakeDirs(sources);
-    ConsoleOut.Bind(&memo);
+    console::ConsoleOut.Bind(&memo);
   }
-  ~SpanRig() { ConsoleOut.Bind(nullptr); }
+  ~SpanRig() { console::ConsoleOut.Bind(nullptr); }
 
   // A source file outside drive A:.
   std::string Source(const std::string& name, const std::string& bytes) {
@@ -47,11 +47,11 @@ struct SpanRig {
   void Drop(const std::vector<std::string>& paths, bool replacement = false) {
     TStringList files;
     for (const std::string& p : paths) files.Add(p);
-    FilesDropped(files, replacement, dest.c_str(), work.c_str());
+    span::FilesDropped(files, replacement, dest.c_str(), work.c_str());
   }
   void ReadButton() {
     TStringList files;
-    LireKelvaneClick(files, false, dest.c_str(), work.c_str());
+    span::LireKelvaneClick(files, false, dest.c_str(), work.c_str());
   }
   std::vector<std::string> Lines() const { return memo.Items(); }
   // The console text as printed: lines joined by "\n", the last one
@@ -59,7 +59,7 @@ struct SpanRig {
   std::string AllText() const {
     std::string all;
     for (size_t i = 0; i < memo.Items().size(); ++i) all += (i ? "\n" : "") + memo.Items()[i];
-    if (!memo.Items().empty() && !ConsoleOut.LineOpen()) all += "\n";
+    if (!memo.Items().empty() && !console::ConsoleOut.LineOpen()) all += "\n";
     return all;
   }
   // Every file of every floppy with its content, to show that nothing changed.

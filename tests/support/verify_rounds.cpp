@@ -9,6 +9,10 @@
 #include "tests/support/span_rig.h"
 #include "texts/read.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 namespace kvtest {
 
 namespace {

@@ -39,14 +39,19 @@ inline std::string TextLine(const char* text, std::initializer_list<std::string>
 }  // namespace codectest
 
 // gtest shows a status by its name.
+namespace codec {
 inline void PrintTo(GzipStatus status, std::ostream* os) {
   static const char* const kNames[] = {"kDone",     "kReadError",     "kEndOfInput",   "kWriteError",
                                        "kNotGzip",  "kReservedFlags", "kHeaderCrc",    "kFormat",
                                        "kCrcError", "kLengthError",   "kTrailingData", "kOutOfMemory"};
   *os << kNames[static_cast<int>(status)];
 }
+}  // namespace codec
 
 namespace codectest {
+
+using namespace codec;
+using namespace console;
 
 using Bytes = std::vector<unsigned char>;
 

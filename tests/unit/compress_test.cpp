@@ -19,6 +19,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+
+using namespace codec;
+using namespace console;
 #endif
 
 namespace {

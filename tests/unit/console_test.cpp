@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+using namespace console;
+
 namespace {
 
 std::vector<std::string> Lines(const TStringList& l) { return l.Items(); }

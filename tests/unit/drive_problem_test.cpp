@@ -8,6 +8,10 @@
 #include "tests/support/span_rig.h"
 #include "texts/platform.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using kvtest::SpanRig;
 
 namespace {

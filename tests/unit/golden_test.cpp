@@ -12,6 +12,8 @@
 #include "compress/gzip.h"
 #include "platform/file.h"
 
+using namespace codec;
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;

@@ -20,6 +20,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+using namespace codec;
+using namespace console;
 #endif
 
 namespace {

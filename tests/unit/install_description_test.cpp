@@ -6,6 +6,9 @@
 #include "install/reports.h"
 #include "install_fixture.h"
 
+using namespace console;
+using namespace install;
+
 namespace {
 
 using namespace installtest;

@@ -17,6 +17,9 @@
 
 namespace installtest {
 
+using namespace console;
+using namespace install;
+
 namespace fs = std::filesystem;
 
 // Bytes of one section: the count, then each line and its line feed.

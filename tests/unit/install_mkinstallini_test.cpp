@@ -6,6 +6,9 @@
 #include "install_fixture.h"
 #include "tools/mkinstallini/sections.h"
 
+using namespace console;
+using namespace install;
+
 namespace {
 
 using namespace installtest;

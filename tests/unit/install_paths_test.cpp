@@ -7,6 +7,9 @@
 #include "install/paths.h"
 #include "platform/environment.h"
 
+using namespace console;
+using namespace install;
+
 namespace {
 
 // The system's folders as the shell of a French Windows would name them.

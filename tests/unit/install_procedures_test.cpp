@@ -18,6 +18,9 @@
 #include "platform/specialfolder.h"
 #include "sim/files.h"
 
+using namespace console;
+using namespace install;
+
 namespace {
 
 using namespace installtest;

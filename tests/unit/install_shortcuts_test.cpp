@@ -4,6 +4,9 @@
 #include "install/shortcuts.h"
 #include "install_fixture.h"
 
+using namespace console;
+using namespace install;
+
 namespace {
 
 using namespace installtest;

@@ -9,6 +9,10 @@
 #include "tests/support/span_rig.h"
 #include "texts/codec.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 namespace {
 
 struct Report {

@@ -14,6 +14,10 @@
 #include "span/writer.h"
 #include "tests/support/span_rig.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using recovery::RebuildStatus;
 using recovery::SliceState;
 

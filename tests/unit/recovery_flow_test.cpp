@@ -16,6 +16,10 @@
 #include "texts/read.h"
 #include "texts/span.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using kvtest::SpanRig;
 
 namespace {

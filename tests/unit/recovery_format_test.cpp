@@ -13,6 +13,8 @@
 #include "span/names.h"
 #include "texts/read.h"
 
+using namespace span;
+
 using recovery::HeaderStatus;
 using recovery::RecoveryHeader;
 

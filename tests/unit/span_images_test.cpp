@@ -13,6 +13,10 @@
 #include "platform/msgbox.h"
 #include "tests/support/span_rig.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using kvtest::kFloppy;
 using kvtest::SpanRig;
 

@@ -14,6 +14,10 @@
 #include "tests/support/span_rig.h"
 #include "tests/support/span_texts.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using kvtest::DiskPrompt;
 using kvtest::PiecePrompt;
 using kvtest::Pieces;

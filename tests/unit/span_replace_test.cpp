@@ -11,6 +11,10 @@
 #include "texts/read.h"
 #include "texts/span.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using kvtest::Header;
 using kvtest::kFloppy;
 using kvtest::SpanRig;

@@ -12,6 +12,10 @@
 #include "tests/support/span_rig.h"
 #include "tests/support/span_texts.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 using kvtest::Header;
 using kvtest::SpanRig;
 

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+
+
 namespace {
 
 std::vector<int> g_ran;

@@ -17,6 +17,10 @@
 #define KV_PID _getpid()
 #else
 #include <unistd.h>
+
+using namespace codec;
+using namespace console;
+using namespace span;
 #define KV_PID getpid()
 #endif
 

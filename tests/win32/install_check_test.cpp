@@ -25,6 +25,11 @@
 #include "platform/process.h"
 #include "platform/text.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 namespace {
 
 namespace fs = std::filesystem;

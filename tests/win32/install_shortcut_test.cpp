@@ -18,6 +18,11 @@
 #include "install_test_support.h"
 #include "platform/specialfolder.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -27,6 +27,11 @@
 #include "version/version.h"
 #include "window_helpers.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -36,6 +36,11 @@
 #include "texts/app.h"
 #include "window_helpers.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 namespace {
 
 const char kKey[] = "Software\\varnix\\Kelvane";

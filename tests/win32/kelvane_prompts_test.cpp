@@ -18,6 +18,11 @@
 #include "tests/support/span_texts.h"
 #include "window_helpers.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+using namespace install;
+
 namespace {
 
 // Every message box the thread shows is read when it is activated and

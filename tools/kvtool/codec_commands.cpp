@@ -8,6 +8,8 @@
 #include "texts/kvtool.h"
 #include "tools/kvtool/kvtool.h"
 
+using namespace codec;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,6 +12,8 @@
 #include "tools/kvtool/progress_line.h"
 #include "tools/kvtool/workfolder.h"
 
+using namespace console;
+
 namespace kvtool {
 
 namespace {

@@ -9,7 +9,7 @@ namespace kvtool {
 // Shows "<step> NN %" on standard error, rewriting the same line whenever
 // the step or its whole percent changes, and blanks it when the flow ends.
 // kvtool binds it only when standard error is a terminal.
-class ProgressLine : public TProgressView {
+class ProgressLine : public console::TProgressView {
  public:
   void ShowProgress(const char* step, int64_t done, int64_t total) override;
   void ClearProgress() override;

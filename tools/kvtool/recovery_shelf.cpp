@@ -18,6 +18,9 @@
 #include "span/names.h"
 #include "texts/kvtool.h"
 
+using namespace console;
+using namespace span;
+
 namespace fs = std::filesystem;
 
 namespace kvtool {

@@ -27,6 +27,9 @@
 #include "tools/kvtool/kvtool.h"
 #include "util/strings.h"
 
+using namespace console;
+using namespace span;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,6 +12,8 @@
 
 namespace mkinstallini {
 
+using namespace install;
+
 // The installer reads a line of at most kIniLineSize - 1 bytes per turn, its
 // line feed included.
 inline constexpr size_t kMaxLineBytes = kIniLineSize - 2;

@@ -14,6 +14,8 @@
 #include "vcl/win32/boundary.h"
 #include "vcl/win32/wtext.h"
 
+
+
 // ---- TForm ----
 
 namespace {
