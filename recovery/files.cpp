@@ -275,10 +275,10 @@ RebuildOutcome RebuildIntoArchive(const RecoveryHeader& h, const std::vector<boo
   std::vector<int> missing;
   for (int j = 0; j < n; ++j) {
     uint32_t crc = 0;
-    good[static_cast<size_t>(j)] =
-        present[static_cast<size_t>(j)] &&
-        kv::FileSeek(archive, h.slices[static_cast<size_t>(j)].offset) == h.slices[static_cast<size_t>(j)].offset &&
-        CrcOfFile(archive, h.slices[static_cast<size_t>(j)].length, crc) && crc == h.slices[static_cast<size_t>(j)].crc;
+    const SliceEntry& entry = h.slices[static_cast<size_t>(j)];
+    good[static_cast<size_t>(j)] = present[static_cast<size_t>(j)] &&
+                                   kv::FileSeek(archive, entry.offset) == entry.offset &&
+                                   CrcOfFile(archive, entry.length, crc) && crc == entry.crc;
     if (!good[static_cast<size_t>(j)]) missing.push_back(j);
   }
   if (missing.empty()) {

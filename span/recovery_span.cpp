@@ -399,11 +399,10 @@ void RebuildFloppyOfSet(const char* workArchive) {
         if (recovery::CheckPiece(name.c_str(), h, j) == recovery::SliceState::kGood) {
           kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
           const int64_t start = recovery::SliceStartInPiece(h);
+          const recovery::SliceEntry& entry = h.slices[static_cast<size_t>(j)];
           present[static_cast<size_t>(j)] = piece.IsOpen() && kv::FileSeek(piece.Get(), start) == start &&
-                                            kv::FileSeek(work.Get(), h.slices[static_cast<size_t>(j)].offset) ==
-                                                h.slices[static_cast<size_t>(j)].offset &&
-                                            CopyBlock(piece.Get(), work.Get(), h.slices[static_cast<size_t>(j)].length,
-                                                      h.slices[static_cast<size_t>(j)].offset) == kCopyDone;
+                                            kv::FileSeek(work.Get(), entry.offset) == entry.offset &&
+                                            CopyBlock(piece.Get(), work.Get(), entry.length, entry.offset) == kCopyDone;
         }
         if (!present[static_cast<size_t>(j)]) ConsoleOut.Print("(disquette %d endommagée) ", j + 1);
         break;
@@ -443,18 +442,17 @@ void RebuildFloppyOfSet(const char* workArchive) {
     std::vector<uint8_t> bytes;
     recovery::RecoveryEncoder encoder(k);
     if (data) {
-      bytes.resize(h.slices[static_cast<size_t>(slice)].length);
-      if (kv::FileSeek(work.Get(), h.slices[static_cast<size_t>(slice)].offset) !=
-              h.slices[static_cast<size_t>(slice)].offset ||
+      const recovery::SliceEntry& entry = h.slices[static_cast<size_t>(slice)];
+      bytes.resize(entry.length);
+      if (kv::FileSeek(work.Get(), entry.offset) != entry.offset ||
           kv::FileRead(work.Get(), bytes.data(), static_cast<unsigned>(bytes.size())) !=
               static_cast<int>(bytes.size())) {
         ConsoleOut.PrintColor(kColorRed, "lecture du fichier temporaire impossible : rien n'est reconstruit\n");
         return;
       }
     } else {
-      for (int j = 0; j < n; ++j)
-        encoder.AddSliceFromFile(work.Get(), h.slices[static_cast<size_t>(j)].offset,
-                                 h.slices[static_cast<size_t>(j)].length);
+      for (const recovery::SliceEntry& entry : h.slices)
+        encoder.AddSliceFromFile(work.Get(), entry.offset, entry.length);
       if (!encoder.Finish(h.totalLength) || !encoder.Header(r).SameSet(h)) {
         ConsoleOut.PrintColor(kColorRed, "la disquette de secours %d ne se recalcule pas : rien n'est écrit\n", r);
         return;
