@@ -2,6 +2,7 @@
 #include "floppyimg/image.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 

@@ -2,6 +2,7 @@
 #include "recovery/rebuild.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <new>
 
@@ -131,7 +132,8 @@ bool Rebuilder::Finish() {
     const uint32_t length = SliceLengthOf(header_, slice);
     const std::vector<uint8_t>& o = out_[t];
     if (Crc32(0, o.data(), length) != SliceCrcOf(header_, slice)) return Fail();
-    if (std::any_of(o.begin() + length, o.end(), [](uint8_t b) { return b != 0; })) return Fail();
+    if (std::any_of(o.begin() + static_cast<std::ptrdiff_t>(length), o.end(), [](uint8_t b) { return b != 0; }))
+      return Fail();
   }
   finished_ = true;
   return true;
