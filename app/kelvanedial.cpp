@@ -234,7 +234,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
 void TKelvaneForm::ShowReadBack(bool on) {
   SetReadBackAfterWrite(on);
   CheckMenuItem(MainMenu1->Handle(), static_cast<UINT>(RelireDisquettes->Command()),
-                MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+                static_cast<UINT>(MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)));
 }
 
 void TKelvaneForm::RelireDisquettesClick(TObject* /*Sender*/) {

@@ -2,6 +2,7 @@
 #include "compress/compress.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,18 +48,19 @@ bool QuotablePath(const char* path) {
   return std::strchr(path, '"') == nullptr && (n == 0 || path[n - 1] != '\\');
 }
 
-// Formats an external command line; a line that would not fit, or a path
-// that cannot be quoted, is refused rather than made into another command.
-bool RunFormatted(const char* format, const char* first, const char* second, const char* third) {
-  const char* source = third ? second : first;
-  const char* destination = third ? third : second;
+// Formats an external command line that names `source` and `destination`;
+// a line that would not fit, or a path that cannot be quoted, is refused
+// rather than made into another command.
+KV_PRINTF(3, 4) bool RunFormatted(const char* source, const char* destination, const char* format, ...) {
   if (!QuotablePath(source) || !QuotablePath(destination)) {
     ConsoleOut.PrintColor(kColorRed, texts::kCodecCannotCreateProcess);
     return false;
   }
   char command[kCommandSize];
-  int n = third ? std::snprintf(command, sizeof command, format, first, second, third)
-                : std::snprintf(command, sizeof command, format, first, second);
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(command, sizeof command, format, args);
+  va_end(args);
   if (n < 0 || n >= kCommandSize) {
     ConsoleOut.PrintColor(kColorRed, texts::kCodecCannotCreateProcess);
     return false;
@@ -107,7 +109,7 @@ std::string ExpansionTemporary(const std::string& dest) {
   if (temporary.size() <= kLongestPath) return temporary;
   size_t cut = dest.find_last_of("\\/");
   uint32_t hash = 2166136261u;  // FNV-1a of the whole destination
-  for (unsigned char c : dest) hash = (hash ^ c) * 16777619u;
+  for (char c : dest) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   char name[16];
   std::snprintf(name, sizeof name, "~kv%08x.tmp", static_cast<unsigned>(hash));
   return dest.substr(0, cut == std::string::npos ? 0 : cut + 1) + name;
@@ -193,7 +195,8 @@ bool CompressFilePrefix(const char* method, const char* source, const char* dest
                         int64_t want, bool& whole) {
   whole = true;
   if (!IsGzipMethod(method))
-    return Finish(RunFormatted("%s \"%s\" \"%s\"", method, source, destination), destination, date);
+    return Finish(RunFormatted(source, destination, "%s \"%s\" \"%s\"", method, source, destination), destination,
+                  date);
 
   GzipState.CompressionLevel = GzipLevelOf(method);
   kv::FileHandle in, out;
@@ -235,7 +238,7 @@ bool DecompressFile(const char* method, const char* source, const char* destinat
     return ok;
   }
   if (!IsGzipMethod(method))
-    return Finish(RunFormatted("expand \"%s\" \"%s\"", source, destination, nullptr), destination, date);
+    return Finish(RunFormatted(source, destination, "expand \"%s\" \"%s\"", source, destination), destination, date);
 
   // The stream is expanded into a new file beside the destination, which
   // takes the destination's place only once every member's CRC-32 and

@@ -144,7 +144,7 @@ unsigned TGzipFrame::TakeHeader(const unsigned char* data, unsigned count) {
         bytes_[fill_++] = *p;
         ++taken;
         if (fill_ < 2) continue;
-        extraLeft_ = bytes_[0] | (bytes_[1] << 8u);
+        extraLeft_ = static_cast<unsigned>(bytes_[0] | (bytes_[1] << 8u));
         part_ = Part::kExtra;
         if (extraLeft_ == 0) NextPart();
         continue;

@@ -63,7 +63,7 @@ class TConsole {
   void Flush();
 
  private:
-  int PrintV(uint32_t color, const char* format, __builtin_va_list args);
+  int PrintV(uint32_t color, const char* format, __builtin_va_list args) KV_PRINTF(3, 0);
   void Write(const char* text);
   void AddLine(const char* text, int length);
 

@@ -122,7 +122,7 @@ Status ImageDrive::Create(const std::string& name, DosStamp stamp) {
   pending_.clear();
   // One buffer for the whole file, kept from file to file: never more than
   // a floppy, and no fresh pages to fault in for every piece.
-  pending_.reserve(room_);
+  pending_.reserve(static_cast<size_t>(room_));  // room_ is at most a floppy's capacity
   open_ = true;
   return Status::kOk;
 }

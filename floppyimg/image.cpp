@@ -2,6 +2,7 @@
 #include "floppyimg/image.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -22,7 +23,7 @@ const uint32_t kEndOfChain = 0xFFF;
 const uint8_t kAttrReadOnly = 0x01, kAttrVolume = 0x08, kAttrFolder = 0x10, kAttrArchive = 0x20;
 const uint8_t kAttrLongName = 0x0F;
 const uint8_t kDeleted = 0xE5;
-const size_t kEntryBytes = 32;
+const uint32_t kEntryBytes = 32;
 // The places of the 13 UTF-16 characters in a long-name entry.
 const int kLongNameChars[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
 
@@ -387,7 +388,7 @@ void Image::Entries(const std::vector<uint32_t>& offsets, const std::function<bo
         expect = number;
       }
       if (expect == 0) continue;
-      for (int i = 0; i < 13; ++i)
+      for (size_t i = 0; i < 13; ++i)
         chars[static_cast<size_t>(expect - 1) * 13 + i] = static_cast<char16_t>(Le16(e + kLongNameChars[i]));
       longOffsets.push_back(at);
       continue;
@@ -608,7 +609,7 @@ Status Image::WriteFile(const std::string& name, uint32_t size, const Source& so
   // as they were; clusters that were free may keep part of the new bytes.
   // Only that much is kept aside: a copy of the whole image per piece
   // written would cost as much as the writing.
-  std::vector<uint8_t> tables(bytes_.begin(), bytes_.begin() + dataStart_);
+  std::vector<uint8_t> tables(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(dataStart_));
   if (exists) {
     for (uint32_t at : old.longOffsets) bytes_[at] = kDeleted;
     bytes_[old.offset] = kDeleted;
@@ -630,7 +631,7 @@ Status Image::WriteFile(const std::string& name, uint32_t size, const Source& so
     std::copy(tables.begin(), tables.end(), bytes_.begin());
     for (size_t i = 0; i < reused.size(); ++i)
       std::copy_n(reusedBytes.begin() + static_cast<long>(i * clusterBytes_), clusterBytes_,
-                  bytes_.begin() + dataStart_ + (reused[i] - 2u) * clusterBytes_);
+                  bytes_.begin() + static_cast<std::ptrdiff_t>(dataStart_ + (reused[i] - 2u) * clusterBytes_));
   };
   // The source fills each run of consecutive clusters at once (on a blank
   // floppy the whole file is one run); the end of the last cluster is zeroed.

@@ -55,7 +55,8 @@ bool TInstallIni::PeekCount(int32_t& count) {
     len_ -= pos_;
     pos_ = 0;
     while (len_ < 4 && !end_ && file_.IsOpen()) {
-      int n = kv::FileRead(file_.Get(), buffer_ + len_, static_cast<unsigned>(sizeof buffer_ - len_));
+      int n =
+          kv::FileRead(file_.Get(), buffer_ + len_, static_cast<unsigned>(sizeof buffer_ - static_cast<size_t>(len_)));
       if (n <= 0) break;
       len_ += n;
     }

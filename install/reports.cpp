@@ -15,7 +15,7 @@ namespace {
 
 // Formats one text as the sink would (a message of at most 1999 characters)
 // and hands it over whole.
-void Send(TConsole& console, bool colored, uint32_t color, const char* format, va_list args) {
+KV_PRINTF(4, 0) void Send(TConsole& console, bool colored, uint32_t color, const char* format, va_list args) {
   char message[TConsole::kMessageSize];
   std::vsnprintf(message, sizeof message, format, args);
   if (colored)

@@ -22,8 +22,8 @@ constexpr uint32_t kColorLime = 65280;
 
 // Plain progress, the French text to ConsoleOut, the English one to
 // ConsoleEnglish, each formatted with the same arguments.
-void ReportPlain(const char* french, const char* english, ...) KV_PRINTF(1, 3);
+void ReportPlain(const char* french, const char* english, ...) KV_PRINTF(1, 3) KV_PRINTF(2, 3);
 // The same with a colour (kColorRed for failures, kColorGreen for "ok").
-void ReportColor(uint32_t color, const char* french, const char* english, ...) KV_PRINTF(2, 4);
+void ReportColor(uint32_t color, const char* french, const char* english, ...) KV_PRINTF(2, 4) KV_PRINTF(3, 4);
 
 }  // namespace install

@@ -19,14 +19,14 @@ bool SplitShortcutEntry(const char* line, ShortcutEntry& entry) {
   entry = ShortcutEntry();
   const char* equal = std::strchr(line, '=');
   if (!*line || !equal) return false;
-  entry.name.assign(line, equal - line);
+  entry.name.assign(line, static_cast<size_t>(equal - line));
   const char* target = equal + 1;
   const char* space = std::strchr(target, ' ');
   if (!space) {
     entry.target = target;
     return true;
   }
-  entry.target.assign(target, space - target);
+  entry.target.assign(target, static_cast<size_t>(space - target));
   const char* args = space;
   while (*args == ' ') ++args;
   if (*args) {

@@ -19,6 +19,10 @@ enum MsgIcon : unsigned {
   kMbIconWarning = 0x30,
   kMbIconInformation = 0x40,
 };
+// An icon or-ed with a button set: the flags of ShowMessageBox.
+constexpr unsigned operator|(MsgIcon icon, MsgButtons buttons) {
+  return static_cast<unsigned>(icon) | static_cast<unsigned>(buttons);
+}
 // Answers carry the values of the system's button identifiers.
 enum MsgAnswer : int {
   kIdOk = 1,

@@ -17,8 +17,8 @@ RecoveryEncoder::RecoveryEncoder(int recoveryCount) : k_(recoveryCount) {
     failed_ = true;
     k_ = 0;
   }
-  parity_.resize(k_);
-  coefficients_.resize(k_);
+  parity_.resize(static_cast<size_t>(k_));
+  coefficients_.resize(static_cast<size_t>(k_));
   header_.recoveryCount = k_;
 }
 
@@ -45,7 +45,7 @@ bool RecoveryEncoder::BeginSlice(uint32_t offset, uint32_t length) {
     header_.sliceLength = length;
   }
   const int j = DataCount();
-  for (int i = 0; i < k_; ++i) coefficients_[i] = RecoveryCoefficient(i, j);
+  for (int i = 0; i < k_; ++i) coefficients_[static_cast<size_t>(i)] = RecoveryCoefficient(i, j);
   SliceEntry entry;
   entry.offset = offset;
   entry.length = length;
@@ -62,7 +62,8 @@ bool RecoveryEncoder::Feed(const uint8_t* bytes, size_t count) {
     return false;
   }
   if (count == 0) return true;
-  for (int i = 0; i < k_; ++i) GfMulAddRegion(parity_[i].data() + fed_, bytes, coefficients_[i], count);
+  for (int i = 0; i < k_; ++i)
+    GfMulAddRegion(parity_[static_cast<size_t>(i)].data() + fed_, bytes, coefficients_[static_cast<size_t>(i)], count);
   crc_ = Crc32(crc_, bytes, count);
   if (count >= 8) {
     std::memcpy(tail_, bytes + count - 8, 8);
@@ -120,8 +121,10 @@ bool RecoveryEncoder::Finish(uint32_t totalLength) {
     return false;
   }
   SetIdentity(header_, totalLength, tail_, tailLength_);
-  header_.recoveryCrcs.resize(k_);
-  for (int i = 0; i < k_; ++i) header_.recoveryCrcs[i] = Crc32(0, parity_[i].data(), parity_[i].size());
+  header_.recoveryCrcs.resize(static_cast<size_t>(k_));
+  for (int i = 0; i < k_; ++i)
+    header_.recoveryCrcs[static_cast<size_t>(i)] =
+        Crc32(0, parity_[static_cast<size_t>(i)].data(), parity_[static_cast<size_t>(i)].size());
   finished_ = true;
   return true;
 }
@@ -138,7 +141,7 @@ bool RecoveryEncoder::WriteTo(int fd, int index) const {
   if (!finished_ || index < 1 || index > k_) return false;
   std::string head = HeaderBytes(index);
   if (kv::FileWrite(fd, head.data(), static_cast<unsigned>(head.size())) != static_cast<int>(head.size())) return false;
-  const std::vector<uint8_t>& data = parity_[index - 1];
+  const std::vector<uint8_t>& data = parity_[static_cast<size_t>(index - 1)];
   size_t done = 0;
   while (done < data.size()) {
     unsigned part = static_cast<unsigned>(std::min<size_t>(data.size() - done, 32768));

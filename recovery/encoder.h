@@ -41,7 +41,7 @@ class RecoveryEncoder {
   // recovery slice (header().sliceLength bytes).
   RecoveryHeader Header(int index) const;
   std::string HeaderBytes(int index) const;
-  const std::vector<uint8_t>& Data(int index) const { return parity_[index - 1]; }
+  const std::vector<uint8_t>& Data(int index) const { return parity_[static_cast<size_t>(index - 1)]; }
   // Writes recovery file r (header, then slice) into an open file from its
   // current position; false on a failed or short write.
   bool WriteTo(int fd, int index) const;

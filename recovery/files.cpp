@@ -98,7 +98,7 @@ SliceState CheckPiece(const char* path, const RecoveryHeader& h, int j) {
   if (!kv::PathExists(path)) return SliceState::kMissing;
   kv::FileHandle file(kv::FileOpenRead(path));
   if (!file.IsOpen()) return SliceState::kDamaged;
-  const SliceEntry& s = h.slices[j];
+  const SliceEntry& s = h.slices[static_cast<size_t>(j)];
   const int64_t start = SliceStartInPiece(h);
   if (kv::FileLength(file.Get()) != start + s.length) return SliceState::kDamaged;
   if (start == 8) {
@@ -121,7 +121,8 @@ SliceState CheckRecoveryFile(const char* path, const RecoveryHeader& h, int inde
   if (!file.IsOpen() || kv::FileSeek(file.Get(), static_cast<int64_t>(HeaderSize(h.DataCount(), h.recoveryCount))) < 0)
     return SliceState::kDamaged;
   uint32_t crc = 0;
-  if (!CrcOfFile(file.Get(), h.sliceLength, crc) || crc != h.recoveryCrcs[index - 1]) return SliceState::kDamaged;
+  if (!CrcOfFile(file.Get(), h.sliceLength, crc) || crc != h.recoveryCrcs[static_cast<size_t>(index - 1)])
+    return SliceState::kDamaged;
   return SliceState::kGood;
 }
 
@@ -150,25 +151,26 @@ struct Group {
 void JudgeGroup(Group& g, const SlicePath& slicePath) {
   const RecoveryHeader& h = g.header;
   const int n = h.DataCount();
-  g.data.resize(n);
+  g.data.resize(static_cast<size_t>(n));
   int withHeader = 0, sameTotal = 0;
   for (int j = 0; j < n; ++j) {
     std::string path = slicePath(j);
-    g.data[j] = CheckPiece(path.c_str(), h, j);
-    if (g.data[j] == SliceState::kGood) ++g.good;
+    g.data[static_cast<size_t>(j)] = CheckPiece(path.c_str(), h, j);
+    if (g.data[static_cast<size_t>(j)] == SliceState::kGood) ++g.good;
     int64_t total = 0, offset = 0;
-    if (n > 1 && g.data[j] != SliceState::kMissing && ReadPieceHeader(path.c_str(), total, offset)) {
+    if (n > 1 && g.data[static_cast<size_t>(j)] != SliceState::kMissing &&
+        ReadPieceHeader(path.c_str(), total, offset)) {
       ++withHeader;
       if (total == h.totalLength) ++sameTotal;
     }
   }
   if (withHeader > 0 && sameTotal == 0) g.otherSet = true;
-  if (g.good == 0 && h.totalLength >= 8 && g.data[n - 1] != SliceState::kMissing) {
+  if (g.good == 0 && h.totalLength >= 8 && g.data[static_cast<size_t>(n - 1)] != SliceState::kMissing) {
     std::string path = slicePath(n - 1);
     kv::FileHandle file(kv::FileOpenRead(path.c_str()));
-    const int64_t end = SliceStartInPiece(h) + h.slices[n - 1].length;
+    const int64_t end = SliceStartInPiece(h) + h.slices[static_cast<size_t>(n - 1)].length;
     uint8_t tail[8];
-    if (file.IsOpen() && kv::FileLength(file.Get()) == end && h.slices[n - 1].length >= 8 &&
+    if (file.IsOpen() && kv::FileLength(file.Get()) == end && h.slices[static_cast<size_t>(n - 1)].length >= 8 &&
         kv::FileSeek(file.Get(), end - 8) == end - 8 && ReadFully(file.Get(), tail, 8) == 8 &&
         (Le32(tail) != h.trailerCrc || Le32(tail + 4) != h.trailerLength))
       g.otherSet = true;
@@ -269,13 +271,15 @@ RebuildOutcome RebuildIntoArchive(const RecoveryHeader& h, const std::vector<boo
   const int n = h.DataCount();
   const int k = h.recoveryCount;
   if (static_cast<int>(present.size()) != n) return outcome;
-  std::vector<bool> good(n + k, true);
+  std::vector<bool> good(static_cast<size_t>(n + k), true);
   std::vector<int> missing;
   for (int j = 0; j < n; ++j) {
     uint32_t crc = 0;
-    good[j] = present[j] && kv::FileSeek(archive, h.slices[j].offset) == h.slices[j].offset &&
-              CrcOfFile(archive, h.slices[j].length, crc) && crc == h.slices[j].crc;
-    if (!good[j]) missing.push_back(j);
+    const SliceEntry& entry = h.slices[static_cast<size_t>(j)];
+    good[static_cast<size_t>(j)] = present[static_cast<size_t>(j)] &&
+                                   kv::FileSeek(archive, entry.offset) == entry.offset &&
+                                   CrcOfFile(archive, entry.length, crc) && crc == entry.crc;
+    if (!good[static_cast<size_t>(j)]) missing.push_back(j);
   }
   if (missing.empty()) {
     outcome.status = RebuildStatus::kOk;
@@ -294,7 +298,7 @@ RebuildOutcome RebuildIntoArchive(const RecoveryHeader& h, const std::vector<boo
     bool again = false;
     for (int s : rebuilder.Sources()) {
       if (s < n) {
-        if (kv::FileSeek(archive, h.slices[s].offset) != h.slices[s].offset ||
+        if (kv::FileSeek(archive, h.slices[static_cast<size_t>(s)].offset) != h.slices[static_cast<size_t>(s)].offset ||
             !rebuilder.FeedSourceFromFile(s, archive)) {
           outcome.failedSlice = s;
           return outcome;
@@ -307,7 +311,7 @@ RebuildOutcome RebuildIntoArchive(const RecoveryHeader& h, const std::vector<boo
       if (!file.IsOpen() || ReadRecoveryHeader(file.Get(), own) != HeaderStatus::kOk || !own.SameSet(h) ||
           own.index != s - n + 1 || kv::FileSeek(file.Get(), start) != start ||
           !rebuilder.FeedSourceFromFile(s, file.Get())) {
-        good[s] = false;
+        good[static_cast<size_t>(s)] = false;
         again = true;
         break;
       }
@@ -316,8 +320,8 @@ RebuildOutcome RebuildIntoArchive(const RecoveryHeader& h, const std::vector<boo
     if (!rebuilder.Finish()) return outcome;
     for (int j : missing) {
       const uint8_t* bytes = rebuilder.Target(j);
-      if (kv::FileSeek(archive, h.slices[j].offset) != h.slices[j].offset ||
-          !WriteFully(archive, bytes, h.slices[j].length)) {
+      if (kv::FileSeek(archive, h.slices[static_cast<size_t>(j)].offset) != h.slices[static_cast<size_t>(j)].offset ||
+          !WriteFully(archive, bytes, h.slices[static_cast<size_t>(j)].length)) {
         outcome.failedSlice = j;
         return outcome;
       }
@@ -332,7 +336,7 @@ bool WritePieceFile(const char* path, const RecoveryHeader& h, int j, const uint
   if (j < 0 || j >= h.DataCount()) return false;
   kv::FileHandle file(kv::FileCreate(path));
   if (!file.IsOpen()) return false;
-  const SliceEntry& s = h.slices[j];
+  const SliceEntry& s = h.slices[static_cast<size_t>(j)];
   if (SliceStartInPiece(h) == 8) {
     uint8_t head[8];
     PutLe32(head, h.totalLength);

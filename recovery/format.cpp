@@ -102,7 +102,7 @@ std::string SerializeHeader(const RecoveryHeader& h) {
     Put32(out, s.crc);
   }
   for (int i = 0; i < h.recoveryCount; ++i)
-    Put32(out, i < static_cast<int>(h.recoveryCrcs.size()) ? h.recoveryCrcs[i] : 0);
+    Put32(out, i < static_cast<int>(h.recoveryCrcs.size()) ? h.recoveryCrcs[static_cast<size_t>(i)] : 0);
   Put32(out, Crc32(0, reinterpret_cast<const uint8_t*>(out.data()), out.size()));
   return out;
 }
@@ -133,9 +133,9 @@ HeaderStatus ParseHeader(const uint8_t* data, size_t size, RecoveryHeader& h, si
   const uint8_t* p = data + kFixedHeaderSize;
   uint32_t next = 0;
   uint32_t longest = 0;
-  out.slices.resize(n);
+  out.slices.resize(static_cast<size_t>(n));
   for (int j = 0; j < n; ++j, p += kSliceEntrySize) {
-    SliceEntry& s = out.slices[j];
+    SliceEntry& s = out.slices[static_cast<size_t>(j)];
     s.offset = Get32(p);
     s.length = Get32(p + 4);
     s.crc = Get32(p + 8);
@@ -147,8 +147,8 @@ HeaderStatus ParseHeader(const uint8_t* data, size_t size, RecoveryHeader& h, si
   if (next != out.totalLength || longest != out.sliceLength) return HeaderStatus::kBadTable;
   // An archive shorter than 8 bytes has no trailer.
   if (out.totalLength < 8 && (out.trailerCrc != 0 || out.trailerLength != 0)) return HeaderStatus::kBadTable;
-  out.recoveryCrcs.resize(k);
-  for (int i = 0; i < k; ++i, p += kRecoveryEntrySize) out.recoveryCrcs[i] = Get32(p);
+  out.recoveryCrcs.resize(static_cast<size_t>(k));
+  for (int i = 0; i < k; ++i, p += kRecoveryEntrySize) out.recoveryCrcs[static_cast<size_t>(i)] = Get32(p);
   h = std::move(out);
   return HeaderStatus::kOk;
 }

@@ -12,12 +12,12 @@ constexpr int kMaxSlices = 256;
 class Matrix {
  public:
   Matrix() = default;
-  Matrix(int rows, int cols) : rows_(rows), cols_(cols), a_(static_cast<size_t>(rows) * cols, 0) {}
+  Matrix(int rows, int cols) : rows_(rows), cols_(cols), a_(static_cast<size_t>(rows) * static_cast<size_t>(cols), 0) {}
   static Matrix Identity(int n);
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }
-  uint8_t& At(int r, int c) { return a_[static_cast<size_t>(r) * cols_ + c]; }
-  uint8_t At(int r, int c) const { return a_[static_cast<size_t>(r) * cols_ + c]; }
+  uint8_t& At(int r, int c) { return a_[static_cast<size_t>(r * cols_ + c)]; }
+  uint8_t At(int r, int c) const { return a_[static_cast<size_t>(r * cols_ + c)]; }
   bool operator==(const Matrix& o) const { return rows_ == o.rows_ && cols_ == o.cols_ && a_ == o.a_; }
 
  private:

@@ -2,6 +2,7 @@
 #include "recovery/rebuild.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <new>
 
@@ -13,13 +14,13 @@ namespace recovery {
 uint32_t SliceLengthOf(const RecoveryHeader& h, int slice) {
   const int n = h.DataCount();
   if (slice < 0 || slice >= n + h.recoveryCount) return 0;
-  return slice < n ? h.slices[slice].length : h.sliceLength;
+  return slice < n ? h.slices[static_cast<size_t>(slice)].length : h.sliceLength;
 }
 
 uint32_t SliceCrcOf(const RecoveryHeader& h, int slice) {
   const int n = h.DataCount();
   if (slice < 0 || slice >= n + h.recoveryCount) return 0;
-  return slice < n ? h.slices[slice].crc : h.recoveryCrcs[slice - n];
+  return slice < n ? h.slices[static_cast<size_t>(slice)].crc : h.recoveryCrcs[static_cast<size_t>(slice - n)];
 }
 
 // The row of the code's generator for a slice: data slice j is unit row j,
@@ -43,20 +44,20 @@ RebuildStatus Rebuilder::Prepare(const RecoveryHeader& h, const std::vector<bool
   if (static_cast<int>(good.size()) != total || static_cast<int>(h.recoveryCrcs.size()) != h.recoveryCount)
     return RebuildStatus::kBadRequest;
   for (int t : targets) {
-    if (t < 0 || t >= total || good[t] || std::count(targets.begin(), targets.end(), t) != 1)
+    if (t < 0 || t >= total || good[static_cast<size_t>(t)] || std::count(targets.begin(), targets.end(), t) != 1)
       return RebuildStatus::kBadRequest;
   }
   // Data slices first: each one at hand is a unit row, which keeps the
   // arithmetic for the others small.
   for (int s = 0; s < total && static_cast<int>(sources_.size()) < n; ++s)
-    if (good[s]) sources_.push_back(s);
+    if (good[static_cast<size_t>(s)]) sources_.push_back(s);
   if (static_cast<int>(sources_.size()) < n) {
     shortfall_ = n - static_cast<int>(sources_.size());
     sources_.clear();
     return RebuildStatus::kTooFew;
   }
   Matrix m(n, n);
-  for (int r = 0; r < n; ++r) GeneratorRow(n, sources_[r], &m.At(r, 0));
+  for (int r = 0; r < n; ++r) GeneratorRow(n, sources_[static_cast<size_t>(r)], &m.At(r, 0));
   Matrix inverse;
   // Any N rows of the code are independent (matrix.h); a failure here is a fault of ours.
   if (!Invert(m, inverse)) return RebuildStatus::kBadRequest;
@@ -82,7 +83,7 @@ RebuildStatus Rebuilder::Prepare(const RecoveryHeader& h, const std::vector<bool
 bool Rebuilder::BeginSource(int slice) {
   if (failed_ || finished_ || current_ >= 0) return Fail();
   auto at = std::find(sources_.begin(), sources_.end(), slice);
-  if (at == sources_.end() || fedSource_[at - sources_.begin()]) return Fail();
+  if (at == sources_.end() || fedSource_[static_cast<size_t>(at - sources_.begin())]) return Fail();
   current_ = static_cast<int>(at - sources_.begin());
   fed_ = 0;
   crc_ = 0;
@@ -90,7 +91,8 @@ bool Rebuilder::BeginSource(int slice) {
 }
 
 bool Rebuilder::Feed(const uint8_t* bytes, size_t count) {
-  if (failed_ || current_ < 0 || count > SliceLengthOf(header_, sources_[current_]) - fed_) return Fail();
+  if (failed_ || current_ < 0 || count > SliceLengthOf(header_, sources_[static_cast<size_t>(current_)]) - fed_)
+    return Fail();
   for (size_t t = 0; t < targets_.size(); ++t)
     GfMulAddRegion(out_[t].data() + fed_, bytes, coefficients_.At(static_cast<int>(t), current_), count);
   crc_ = Crc32(crc_, bytes, count);
@@ -100,9 +102,9 @@ bool Rebuilder::Feed(const uint8_t* bytes, size_t count) {
 
 bool Rebuilder::EndSource() {
   if (failed_ || current_ < 0) return Fail();
-  const int slice = sources_[current_];
+  const int slice = sources_[static_cast<size_t>(current_)];
   if (fed_ != SliceLengthOf(header_, slice) || crc_ != SliceCrcOf(header_, slice)) return Fail();
-  fedSource_[current_] = true;
+  fedSource_[static_cast<size_t>(current_)] = true;
   current_ = -1;
   return true;
 }
@@ -130,7 +132,8 @@ bool Rebuilder::Finish() {
     const uint32_t length = SliceLengthOf(header_, slice);
     const std::vector<uint8_t>& o = out_[t];
     if (Crc32(0, o.data(), length) != SliceCrcOf(header_, slice)) return Fail();
-    if (std::any_of(o.begin() + length, o.end(), [](uint8_t b) { return b != 0; })) return Fail();
+    if (std::any_of(o.begin() + static_cast<std::ptrdiff_t>(length), o.end(), [](uint8_t b) { return b != 0; }))
+      return Fail();
   }
   finished_ = true;
   return true;
@@ -144,12 +147,12 @@ int Rebuilder::TargetIndex(int slice) const {
 const uint8_t* Rebuilder::Target(int slice) const {
   int t = TargetIndex(slice);
   if (!finished_ || t < 0) return nullptr;
-  return out_[t].data();
+  return out_[static_cast<size_t>(t)].data();
 }
 
 size_t Rebuilder::MemoryBytes() const {
   size_t bytes = sizeof *this + sources_.capacity() * sizeof(int) + targets_.capacity() * sizeof(int) +
-                 static_cast<size_t>(coefficients_.Rows()) * coefficients_.Cols() +
+                 static_cast<size_t>(coefficients_.Rows()) * static_cast<size_t>(coefficients_.Cols()) +
                  header_.slices.capacity() * sizeof(SliceEntry);
   for (const std::vector<uint8_t>& o : out_) bytes += o.capacity();
   return bytes;

@@ -85,7 +85,7 @@ std::string MakeBytes(size_t length, uint32_t seed, bool compressible) {
       const char* w = words[gen() % 8];
       for (; *w && i < length; ++w) out[i++] = *w;
     } else {
-      uint32_t v = gen();
+      uint32_t v = static_cast<uint32_t>(gen());  // mt19937 gives 32-bit values
       for (int k = 0; k < 4 && i < length; ++k) out[i++] = static_cast<char>(v >> (8 * k));
     }
   }

@@ -48,7 +48,9 @@ void FloppyShelf::Insert(int floppy) { inDrive_ = floppy; }
 
 void FloppyShelf::Eject() { inDrive_ = -1; }
 
-std::string FloppyShelf::Folder(int floppy) const { return JoinPath(folder_, floppies_[floppy].name); }
+std::string FloppyShelf::Folder(int floppy) const {
+  return JoinPath(folder_, floppies_[static_cast<size_t>(floppy)].name);
+}
 
 std::string FloppyShelf::PathOn(int floppy, const std::string& file) const { return JoinPath(Folder(floppy), file); }
 
@@ -73,7 +75,7 @@ std::vector<std::string> FloppyShelf::Files(int floppy) const {
 
 int FloppyShelf::Find(const std::string& name) const {
   for (int i = 0; i < Count(); ++i)
-    if (floppies_[i].name == name) return i;
+    if (floppies_[static_cast<size_t>(i)].name == name) return i;
   return -1;
 }
 

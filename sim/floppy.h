@@ -32,12 +32,12 @@ class FloppyShelf {
   int InDrive() const { return inDrive_; }
   int Count() const { return static_cast<int>(floppies_.size()); }
 
-  const std::string& Name(int floppy) const { return floppies_[floppy].name; }
+  const std::string& Name(int floppy) const { return floppies_[static_cast<size_t>(floppy)].name; }
   std::string Folder(int floppy) const;
   // Path of a file on a floppy.
   std::string PathOn(int floppy, const std::string& file) const;
-  int64_t Capacity(int floppy) const { return floppies_[floppy].capacity; }
-  void SetCapacity(int floppy, int64_t capacity) { floppies_[floppy].capacity = capacity; }
+  int64_t Capacity(int floppy) const { return floppies_[static_cast<size_t>(floppy)].capacity; }
+  void SetCapacity(int floppy, int64_t capacity) { floppies_[static_cast<size_t>(floppy)].capacity = capacity; }
   int64_t Used(int floppy) const;
   int64_t Free(int floppy) const { return Capacity(floppy) - Used(floppy); }
   // Names of the plain files on a floppy, sorted.

@@ -141,7 +141,7 @@ ReadBack ReadPieceBack(const std::string& name, int archive, int64_t total, int6
     // What was written at the same place of the piece.
     int filled = 0;
     while (filled < got && headerLeft > 0) {
-      expected[filled++] = static_cast<char>(header[kSpanHeaderSize - headerLeft]);
+      expected[static_cast<size_t>(filled++)] = static_cast<char>(header[kSpanHeaderSize - headerLeft]);
       --headerLeft;
     }
     while (filled < got && sliceLeft > 0) {

@@ -143,7 +143,7 @@ bool LoadRecoveryHeader(const std::string& base, int lostPiece, int64_t total, r
 
 // True when data slice j lies in the archive as the header says.
 bool SliceGood(int archive, const recovery::RecoveryHeader& h, int j) {
-  const recovery::SliceEntry& s = h.slices[j];
+  const recovery::SliceEntry& s = h.slices[static_cast<size_t>(j)];
   if (kv::FileSeek(archive, s.offset) != s.offset) return false;
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kCopyChunk]);
   if (!buffer) return false;
@@ -185,8 +185,8 @@ bool RebuildMissing(const std::string& base, int archive, const recovery::Recove
   const int n = h.DataCount(), k = h.recoveryCount;
   std::vector<bool> good(present);
   for (int j = 0; j < n; ++j)
-    if (good[j]) good[j] = SliceGood(archive, h, j);
-  std::vector<bool> unavailable(k + 1, false);  // recovery floppies that could not be had
+    if (good[static_cast<size_t>(j)]) good[static_cast<size_t>(j)] = SliceGood(archive, h, j);
+  std::vector<bool> unavailable(static_cast<size_t>(k + 1), false);  // recovery floppies that could not be had
   auto openRecovery = [&](int r) {
     const std::string name = recovery::RecoveryFileName(base, r);
     std::string reason = FormatText(texts::kRecoveryAskOneOf, r, k);
@@ -199,11 +199,11 @@ bool RebuildMissing(const std::string& base, int archive, const recovery::Recove
           return fd;
         if (fd >= 0) kv::FileClose(fd);
         ConsoleOut.Print(texts::kRecoveryNotOfThisSet, name.c_str());
-        unavailable[r] = true;
+        unavailable[static_cast<size_t>(r)] = true;
         return -1;
       }
       if (!AskForPiece(name.c_str(), reason.c_str())) {
-        unavailable[r] = true;
+        unavailable[static_cast<size_t>(r)] = true;
         return -1;
       }
     }
@@ -217,11 +217,11 @@ bool RebuildMissing(const std::string& base, int archive, const recovery::Recove
   if (outcome.status == recovery::RebuildStatus::kTooFew) {
     std::string list;
     for (int j = 0; j < n; ++j)
-      if (!good[j])
+      if (!good[static_cast<size_t>(j)])
         list += (list.empty() ? "" : ", ") + FormatText(texts::kRecoveryDataFloppy, j + 1) + " (" +
                 DataPieceName(base, h, j) + ")";
     for (int r = 1; r <= k; ++r)
-      if (unavailable[r])
+      if (unavailable[static_cast<size_t>(r)])
         list += (list.empty() ? "" : ", ") + FormatText(texts::kRecoveryRecoveryFloppy, r) + " (" +
                 recovery::RecoveryFileName(base, r) + ")";
     ConsoleOut.PrintColor(kColorRed, texts::kRecoveryTooFew, k, k > 1 ? "s" : "", outcome.shortfall, list.c_str());
@@ -276,11 +276,12 @@ bool ReadRestWithRecovery(const std::string& base, const char* workArchive, int 
     ConsoleOut.Print(texts::kReadNoTempFile);
     return false;
   }
-  std::vector<bool> present(n, false);
-  for (int j = 0; j < lostPiece - 1 && j < n; ++j) present[j] = true;  // checked by their CRC-32 before use
+  std::vector<bool> present(static_cast<size_t>(n), false);
+  for (int j = 0; j < lostPiece - 1 && j < n; ++j)
+    present[static_cast<size_t>(j)] = true;  // checked by their CRC-32 before use
   for (int q = lostPiece + 1; q <= n; ++q) {
     const std::string name = SpanPieceName(base, q);
-    const recovery::SliceEntry& s = h.slices[q - 1];
+    const recovery::SliceEntry& s = h.slices[static_cast<size_t>(q - 1)];
     ConsoleOut.Print(texts::kSpanPieceNumber, q);
     for (;;) {
       if (!kv::PathExists(name.c_str())) {
@@ -300,7 +301,7 @@ bool ReadRestWithRecovery(const std::string& base, const char* workArchive, int 
       if (kv::FileSeek(work.Get(), header.offset) == header.offset)
         copied = CopyBlock(piece.Get(), work.Get(), s.length, header.offset);
       if (copied == kCopyDone) {
-        present[q - 1] = true;
+        present[static_cast<size_t>(q - 1)] = true;
         break;
       }
       if (copied == kCopyWriteFailed) {
@@ -333,11 +334,11 @@ bool RepairWithRecovery(const std::string& base, const char* workArchive) {
     ConsoleOut.PrintColor(kColorRed, texts::kRecoveryNoneOfSet);
     return false;
   }
-  std::vector<bool> present(h.DataCount(), true);
+  std::vector<bool> present(static_cast<size_t>(h.DataCount()), true);
   bool anyBad = false;
   for (int j = 0; j < h.DataCount(); ++j) {
-    present[j] = SliceGood(work.Get(), h, j);
-    if (!present[j]) {
+    present[static_cast<size_t>(j)] = SliceGood(work.Get(), h, j);
+    if (!present[static_cast<size_t>(j)]) {
       ConsoleOut.Print(texts::kRecoveryFloppyDamaged, j + 1);
       anyBad = true;
     }
@@ -391,7 +392,7 @@ void RebuildFloppyOfSet(const char* workArchive) {
   // Each floppy of the set in turn: the user cancels at the one to rebuild;
   // a damaged one is found by its CRC-32. The good data slices go into the
   // work archive.
-  std::vector<bool> present(n, false), recoveryGood(k + 1, false);
+  std::vector<bool> present(static_cast<size_t>(n), false), recoveryGood(static_cast<size_t>(k + 1), false);
   int targets = 0;
   for (int j = 0; j < n; ++j) {
     const std::string name = DataPieceName(base, h, j);
@@ -401,62 +402,66 @@ void RebuildFloppyOfSet(const char* workArchive) {
         if (recovery::CheckPiece(name.c_str(), h, j) == recovery::SliceState::kGood) {
           kv::FileHandle piece(kv::FileOpenRead(name.c_str()));
           const int64_t start = recovery::SliceStartInPiece(h);
-          present[j] = piece.IsOpen() && kv::FileSeek(piece.Get(), start) == start &&
-                       kv::FileSeek(work.Get(), h.slices[j].offset) == h.slices[j].offset &&
-                       CopyBlock(piece.Get(), work.Get(), h.slices[j].length, h.slices[j].offset) == kCopyDone;
+          const recovery::SliceEntry& entry = h.slices[static_cast<size_t>(j)];
+          present[static_cast<size_t>(j)] = piece.IsOpen() && kv::FileSeek(piece.Get(), start) == start &&
+                                            kv::FileSeek(work.Get(), entry.offset) == entry.offset &&
+                                            CopyBlock(piece.Get(), work.Get(), entry.length, entry.offset) == kCopyDone;
         }
-        if (!present[j]) ConsoleOut.Print(texts::kRecoveryFloppyDamaged, j + 1);
+        if (!present[static_cast<size_t>(j)]) ConsoleOut.Print(texts::kRecoveryFloppyDamaged, j + 1);
         break;
       }
       if (!AskForPiece(name.c_str(), reason.c_str())) break;
     }
-    if (!present[j]) ++targets;
+    if (!present[static_cast<size_t>(j)]) ++targets;
   }
   for (int r = 1; r <= k; ++r) {
     const std::string name = recovery::RecoveryFileName(base, r);
     const std::string reason = FormatText(texts::kRebuildAskRecoveryFloppy, r);
     for (;;) {
       if (kv::PathExists(name.c_str())) {
-        recoveryGood[r] = recovery::CheckRecoveryFile(name.c_str(), h, r) == recovery::SliceState::kGood;
-        if (!recoveryGood[r]) ConsoleOut.Print(texts::kRebuildRecoveryDamaged, r);
+        recoveryGood[static_cast<size_t>(r)] =
+            recovery::CheckRecoveryFile(name.c_str(), h, r) == recovery::SliceState::kGood;
+        if (!recoveryGood[static_cast<size_t>(r)]) ConsoleOut.Print(texts::kRebuildRecoveryDamaged, r);
         break;
       }
       if (!AskForPiece(name.c_str(), reason.c_str())) break;
     }
-    if (!recoveryGood[r]) ++targets;
+    if (!recoveryGood[static_cast<size_t>(r)]) ++targets;
   }
   if (targets == 0) {
     ConsoleOut.Print(texts::kRebuildNothingToDo);
     return;
   }
   bool dataMissing = false;
-  for (int j = 0; j < n; ++j) dataMissing = dataMissing || !present[j];
+  for (int j = 0; j < n; ++j) dataMissing = dataMissing || !present[static_cast<size_t>(j)];
   if (dataMissing && !RebuildMissing(base, work.Get(), h, present)) return;
   // Every data slice is in the work archive now: each floppy to rebuild is
   // written from it on a blank floppy.
   for (int slice = 0; slice < n + k; ++slice) {
     const bool data = slice < n;
     const int r = slice - n + 1;
-    if (data ? present[slice] : recoveryGood[r]) continue;
+    if (data ? present[static_cast<size_t>(slice)] : recoveryGood[static_cast<size_t>(r)]) continue;
     std::vector<uint8_t> bytes;
     recovery::RecoveryEncoder encoder(k);
     if (data) {
-      bytes.resize(h.slices[slice].length);
-      if (kv::FileSeek(work.Get(), h.slices[slice].offset) != h.slices[slice].offset ||
+      const recovery::SliceEntry& entry = h.slices[static_cast<size_t>(slice)];
+      bytes.resize(entry.length);
+      if (kv::FileSeek(work.Get(), entry.offset) != entry.offset ||
           kv::FileRead(work.Get(), bytes.data(), static_cast<unsigned>(bytes.size())) !=
               static_cast<int>(bytes.size())) {
         ConsoleOut.PrintColor(kColorRed, texts::kRebuildTempUnreadable);
         return;
       }
     } else {
-      for (int j = 0; j < n; ++j) encoder.AddSliceFromFile(work.Get(), h.slices[j].offset, h.slices[j].length);
+      for (const recovery::SliceEntry& entry : h.slices)
+        encoder.AddSliceFromFile(work.Get(), entry.offset, entry.length);
       if (!encoder.Finish(h.totalLength) || !encoder.Header(r).SameSet(h)) {
         ConsoleOut.PrintColor(kColorRed, texts::kRebuildNoRecompute, r);
         return;
       }
     }
     const std::string name = data ? DataPieceName(base, h, slice) : recovery::RecoveryFileName(base, r);
-    const int64_t need = data ? recovery::SliceStartInPiece(h) + h.slices[slice].length
+    const int64_t need = data ? recovery::SliceStartInPiece(h) + h.slices[static_cast<size_t>(slice)].length
                               : static_cast<int64_t>(recovery::HeaderSize(n, k)) + h.sliceLength;
     const std::string what =
         data ? FormatText(texts::kRebuildTheDataFloppy, slice + 1) : FormatText(texts::kRebuildTheRecoveryFloppy, r);

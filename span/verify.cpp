@@ -1,6 +1,7 @@
 // Verifying a written set: headers, read errors, the stream through inflate, and the slices against the original.
 #include "span/verify.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -60,9 +61,12 @@ struct Piece {
   bool compared = false;            // its slice was compared with the original
 };
 
-std::string Format(const char* format, long long a, long long b = 0, long long c = 0) {
+KV_PRINTF(1, 2) std::string Format(const char* format, ...) {
   char text[kSpanNameSize];
-  std::snprintf(text, sizeof text, format, a, b, c);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
   return text;
 }
 
@@ -219,7 +223,7 @@ int SetCheck::IndexHolding(int64_t position) const {
 // next slice).
 void SetCheck::FeedPending(int64_t upTo) {
   if (pendingPiece_ < 0) return;
-  Piece& p = pieces_[pendingPiece_];
+  Piece& p = pieces_[static_cast<size_t>(pendingPiece_)];
   if (upTo > pendingTo_) upTo = pendingTo_;
   p.used = upTo;
   if (!gap_ && upTo > pendingFrom_ && kv::FileSeek(pending_.Get(), 0) == 0) {
@@ -266,13 +270,14 @@ bool SetCheck::ReadHeader(Piece& p, int fd) {
   if (!InsideItsArchive(header)) {
     // A header that no writer can have made, shown wrong by itself.
     p.verdict = kBadHeader;
-    p.detail = Format(texts::kVerifySliceOutside, p.offset, p.slice, p.total);
+    p.detail = Format(texts::kVerifySliceOutside, static_cast<long long>(p.offset), static_cast<long long>(p.slice),
+                      static_cast<long long>(p.total));
     return false;
   }
   if (p.number == 1 && p.offset != 0) {
     // The first piece of a set begins the archive.
     p.verdict = kBadHeader;
-    p.detail = Format(texts::kVerifyFirstPieceOffset, p.offset);
+    p.detail = Format(texts::kVerifyFirstPieceOffset, static_cast<long long>(p.offset));
     return false;
   }
   return true;
@@ -316,7 +321,7 @@ void SetCheck::ReadSlice(Piece& p, int fd) {
     int n = kv::FileRead(fd, buffer_.get(), want);
     if (n <= 0) {
       p.verdict = kUnreadable;
-      p.detail = Format(texts::kVerifyReadErrorAt, at);
+      p.detail = Format(texts::kVerifyReadErrorAt, static_cast<long long>(at));
       break;
     }
     unsigned got = static_cast<unsigned>(n);
@@ -382,7 +387,7 @@ void SetCheck::AttributeWithOriginal() {
       p.verdict = kSameContent;
     } else if (p.firstDiff >= 0 && p.firstDiff < used) {
       p.verdict = kDamaged;
-      p.detail = Format(texts::kVerifyDiffersFrom, p.firstDiff);
+      p.detail = Format(texts::kVerifyDiffersFrom, static_cast<long long>(p.firstDiff));
     } else {
       p.verdict = kGood;
     }
@@ -396,7 +401,8 @@ void SetCheck::AttributeWithOriginal() {
       if (after.number != found_.gapAfter || before.number != found_.gapBefore) continue;
       if (after.verdict == kGood && before.verdict == kGood) {
         before.verdict = kIncomplete;
-        before.detail = Format(texts::kVerifyMissingBytes, found_.gapFrom, found_.gapTo - 1);
+        before.detail = Format(texts::kVerifyMissingBytes, static_cast<long long>(found_.gapFrom),
+                               static_cast<long long>(found_.gapTo - 1));
       }
       if (Named(after.verdict) || Named(before.verdict)) found_.gapExplained = true;
     }
@@ -416,16 +422,17 @@ void SetCheck::AttributeByStream() {
         if (pieces_[i].from >= 0) holding = static_cast<int>(i);
     }
     if (holding >= 0) {
-      found_.streamFloppy = pieces_[holding].number;
+      found_.streamFloppy = pieces_[static_cast<size_t>(holding)].number;
       // The damage lies at or before the byte where inflate failed. When
       // every byte inflate read came from one floppy, it is that one's.
       int firstFed = -1;
       for (size_t i = 0; i < pieces_.size() && firstFed < 0; ++i)
         if (pieces_[i].from >= 0) firstFed = static_cast<int>(i);
       found_.streamAlone = firstFed == holding;
-      if (found_.streamAlone && !Named(pieces_[holding].verdict)) {
-        pieces_[holding].verdict = kDamaged;
-        pieces_[holding].detail = Format(texts::kVerifyStreamDamaged, found_.streamAt);
+      if (found_.streamAlone && !Named(pieces_[static_cast<size_t>(holding)].verdict)) {
+        pieces_[static_cast<size_t>(holding)].verdict = kDamaged;
+        pieces_[static_cast<size_t>(holding)].detail =
+            Format(texts::kVerifyStreamDamaged, static_cast<long long>(found_.streamAt));
       }
     }
   }
@@ -446,7 +453,7 @@ void SetCheck::Attribute() {
     if (!p.sane || p.total == total) continue;
     if (decided) {
       p.verdict = kBadHeader;
-      p.detail = Format(texts::kVerifyTotalMismatch, p.total, total);
+      p.detail = Format(texts::kVerifyTotalMismatch, static_cast<long long>(p.total), static_cast<long long>(total));
     } else {
       found_.totalsDisagree.push_back(p.number);
     }

@@ -48,7 +48,8 @@ TMenuItem* TMenuItem::Add(const std::string& caption) {
 }
 
 void TMenuItem::SetEnabled(bool enabled) {
-  EnableMenuItem(parentMenu_, static_cast<UINT>(id_), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(parentMenu_, static_cast<UINT>(id_),
+                 static_cast<UINT>(MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED)));
 }
 
 TMenuItem* TMenuItem::FromCommand(int id) {
