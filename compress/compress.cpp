@@ -115,14 +115,6 @@ std::string ExpansionTemporary(const std::string& dest) {
   return dest.substr(0, cut == std::string::npos ? 0 : cut + 1) + name;
 }
 
-// A text of the folder ("le dossier %s ..."), whatever the folder's length.
-std::string InFolder(const char* format, const std::string& folder) {
-  int n = std::snprintf(nullptr, 0, format, folder.c_str());
-  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::snprintf(&text[0], text.size() + 1, format, folder.c_str());
-  return text;
-}
-
 // Why the destination's folder cannot take the temporary file, from errno.
 std::string CauseOf(int error, const std::string& dest) {
   size_t cut = dest.find_last_of("\\/");
@@ -130,13 +122,13 @@ std::string CauseOf(int error, const std::string& dest) {
   switch (error) {
     case ENOENT:
     case ENOTDIR:
-      return InFolder(texts::kCodecFolderMissing, folder);
+      return FormatText(texts::kCodecFolderMissing, folder.c_str());
     case EACCES:
     case EPERM:
     case EROFS:
-      return InFolder(texts::kCodecFolderWriteProtected, folder);
+      return FormatText(texts::kCodecFolderWriteProtected, folder.c_str());
     case ENOSPC:
-      return InFolder(texts::kCodecFolderFull, folder);
+      return FormatText(texts::kCodecFolderFull, folder.c_str());
     case EEXIST:
     case EISDIR:
       return texts::kCodecFolderHoldsTemporaryName;

@@ -16,6 +16,10 @@ namespace console {
 #define KV_PRINTF(fmt, args)
 #endif
 
+// A text of the program with its names and numbers put in as printf puts
+// them, whole whatever its length.
+std::string FormatText(const char* format, ...) KV_PRINTF(1, 2);
+
 class TConsole {
  public:
   // Size of the buffer that one message is formatted into, terminator included.

@@ -3,12 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
 #include "recovery/encoder.h"
-
-// A text with a name or a number in it (texts/read.h), its arguments put in
-// as printf puts them.
-std::string FormatText(const char* format, ...) KV_PRINTF(1, 2);
 
 namespace span {
 

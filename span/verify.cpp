@@ -61,15 +61,6 @@ struct Piece {
   bool compared = false;            // its slice was compared with the original
 };
 
-KV_PRINTF(1, 2) std::string Format(const char* format, ...) {
-  char text[kSpanNameSize];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
 // The fresh archive compared with the slices, read at any offset.
 class Original {
  public:
@@ -270,14 +261,14 @@ bool SetCheck::ReadHeader(Piece& p, int fd) {
   if (!InsideItsArchive(header)) {
     // A header that no writer can have made, shown wrong by itself.
     p.verdict = kBadHeader;
-    p.detail = Format(texts::kVerifySliceOutside, static_cast<long long>(p.offset), static_cast<long long>(p.slice),
-                      static_cast<long long>(p.total));
+    p.detail = FormatText(texts::kVerifySliceOutside, static_cast<long long>(p.offset), static_cast<long long>(p.slice),
+                          static_cast<long long>(p.total));
     return false;
   }
   if (p.number == 1 && p.offset != 0) {
     // The first piece of a set begins the archive.
     p.verdict = kBadHeader;
-    p.detail = Format(texts::kVerifyFirstPieceOffset, static_cast<long long>(p.offset));
+    p.detail = FormatText(texts::kVerifyFirstPieceOffset, static_cast<long long>(p.offset));
     return false;
   }
   return true;
@@ -321,7 +312,7 @@ void SetCheck::ReadSlice(Piece& p, int fd) {
     int n = kv::FileRead(fd, buffer_.get(), want);
     if (n <= 0) {
       p.verdict = kUnreadable;
-      p.detail = Format(texts::kVerifyReadErrorAt, static_cast<long long>(at));
+      p.detail = FormatText(texts::kVerifyReadErrorAt, static_cast<long long>(at));
       break;
     }
     unsigned got = static_cast<unsigned>(n);
@@ -387,7 +378,7 @@ void SetCheck::AttributeWithOriginal() {
       p.verdict = kSameContent;
     } else if (p.firstDiff >= 0 && p.firstDiff < used) {
       p.verdict = kDamaged;
-      p.detail = Format(texts::kVerifyDiffersFrom, static_cast<long long>(p.firstDiff));
+      p.detail = FormatText(texts::kVerifyDiffersFrom, static_cast<long long>(p.firstDiff));
     } else {
       p.verdict = kGood;
     }
@@ -401,8 +392,8 @@ void SetCheck::AttributeWithOriginal() {
       if (after.number != found_.gapAfter || before.number != found_.gapBefore) continue;
       if (after.verdict == kGood && before.verdict == kGood) {
         before.verdict = kIncomplete;
-        before.detail = Format(texts::kVerifyMissingBytes, static_cast<long long>(found_.gapFrom),
-                               static_cast<long long>(found_.gapTo - 1));
+        before.detail = FormatText(texts::kVerifyMissingBytes, static_cast<long long>(found_.gapFrom),
+                                   static_cast<long long>(found_.gapTo - 1));
       }
       if (Named(after.verdict) || Named(before.verdict)) found_.gapExplained = true;
     }
@@ -432,7 +423,7 @@ void SetCheck::AttributeByStream() {
       if (found_.streamAlone && !Named(pieces_[static_cast<size_t>(holding)].verdict)) {
         pieces_[static_cast<size_t>(holding)].verdict = kDamaged;
         pieces_[static_cast<size_t>(holding)].detail =
-            Format(texts::kVerifyStreamDamaged, static_cast<long long>(found_.streamAt));
+            FormatText(texts::kVerifyStreamDamaged, static_cast<long long>(found_.streamAt));
       }
     }
   }
@@ -453,7 +444,8 @@ void SetCheck::Attribute() {
     if (!p.sane || p.total == total) continue;
     if (decided) {
       p.verdict = kBadHeader;
-      p.detail = Format(texts::kVerifyTotalMismatch, static_cast<long long>(p.total), static_cast<long long>(total));
+      p.detail =
+          FormatText(texts::kVerifyTotalMismatch, static_cast<long long>(p.total), static_cast<long long>(total));
     } else {
       found_.totalsDisagree.push_back(p.number);
     }
