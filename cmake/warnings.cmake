@@ -8,7 +8,7 @@ add_library(kv_warnings INTERFACE)
 # a cast that drops const, a name that hides another, what the language does not allow (compiler
 # extensions), a virtual function hidden by an overload. (Not -Wnon-virtual-dtor: COM interfaces
 # have virtual functions and no virtual destructor by design.)
-target_compile_options(kv_warnings INTERFACE "$<$<COMPILE_LANGUAGE:C,CXX>:-Wall;-Wextra;-Wcast-qual;-Wshadow;-Wpedantic>"
+target_compile_options(kv_warnings INTERFACE "$<$<COMPILE_LANGUAGE:C,CXX>:-Wall;-Wextra;-Wcast-qual;-Wshadow;-Wpedantic;-Wconversion;-Wsign-conversion;-Wformat=2>"
                                              "$<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>")
 if(KELVANE_WERROR)
   target_compile_options(kv_warnings INTERFACE "$<$<COMPILE_LANGUAGE:C,CXX>:-Werror>")
