@@ -68,7 +68,7 @@ void Encode(std::mt19937& rng, Set& set) {
   set.slices.clear();
   at = 0;
   for (uint32_t length : set.lengths) {
-    set.slices.emplace_back(set.archive.begin() + at, set.archive.begin() + at + length);
+    set.slices.emplace_back(set.archive.data() + at, set.archive.data() + at + length);
     at += length;
   }
   for (int r = 1; r <= set.k; ++r) set.slices.push_back(encoder.Data(r));

@@ -242,7 +242,7 @@ TEST(RecoveryFiles, TheReaderRebuildsMissingSlicesIntoTheWorkArchive) {
     for (int j : c.absent) {
       present[static_cast<size_t>(j)] = false;
       const recovery::SliceEntry& slice = h.slices[static_cast<size_t>(j)];
-      std::fill(bytes.begin() + slice.offset, bytes.begin() + slice.offset + slice.length, '\0');
+      std::fill_n(bytes.data() + slice.offset, slice.length, '\0');
     }
     for (int j : c.garbled) bytes[h.slices[static_cast<size_t>(j)].offset + 7] ^= 0x21;
     ASSERT_TRUE(kvtest::WriteBytes(work, bytes));

@@ -32,7 +32,7 @@ const char kChanged[] = "a changé pendant son écriture";
 
 int32_t Le32At(const std::string& bytes, size_t at) {
   uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
   return static_cast<int32_t>(v);
 }
 
@@ -386,8 +386,10 @@ TEST_P(LongNames, RefusedBeforeTheFirstFloppyFromTheLongestPieceName) {
   rig.user.blankCapacity = 1024;
   rig.Drop({path});
   if (c.refused) {
-    EXPECT_EQ(rig.AllText(), "chemin trop long (plus de 255 caractères), rien n'est écrit : " + target + "." +
-                                 (c.gz ? "10" : std::to_string((GzipStreamBound(c.length) + 1015) / 1016)) + "\n");
+    EXPECT_EQ(rig.AllText(),
+              "chemin trop long (plus de 255 caractères), rien n'est écrit : " + target + "." +
+                  (c.gz ? "10" : std::to_string((GzipStreamBound(static_cast<int64_t>(c.length)) + 1015) / 1016)) +
+                  "\n");
     EXPECT_TRUE(rig.user.Boxes().empty());
     EXPECT_TRUE(rig.Snapshot().empty());
     EXPECT_LE(kvtest::FileSize(rig.work), 0);  // nothing compressed into it

@@ -14,7 +14,7 @@ namespace {
 
 std::string Le32(uint32_t v) {
   std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
+  for (size_t i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
   return s;
 }
 std::string Piece(int64_t total, int64_t offset, const std::string& slice) {
