@@ -427,7 +427,7 @@ int main(int argc, char** argv) {
   std::printf("  idle child: VmHWM %ld KiB, ru_maxrss %ld KiB\n", idleHwm, idleRss);
   long hwm[2] = {-1, -1}, rss[2] = {0, 0};
   const uint64_t sizes[2] = {sizeMB, bigMB};
-  for (int i = 0; i < 2; ++i) {
+  for (unsigned i = 0; i < 2; ++i) {
     std::string src = file("mem-input.bin"), dst = file("mem-output.gz"), hwmOut = file("mem-hwm.txt");
     auto t = Clock::now();
     if (!Generate(src, sizes[i] * 1000000, true, 31u + i)) {

@@ -70,8 +70,8 @@ bool Encode(const Bytes& archive, const std::vector<uint32_t>& lengths, int k, r
 bool Rebuild(const recovery::RecoveryHeader& h, const std::vector<const uint8_t*>& slices, const std::vector<int>& lost,
              bool check, size_t* memory, recovery::RebuildStatus* status = nullptr) {
   const int all = h.DataCount() + h.recoveryCount;
-  std::vector<bool> good(all, true);
-  for (int s : lost) good[s] = false;
+  std::vector<bool> good(static_cast<size_t>(all), true);
+  for (int s : lost) good[static_cast<size_t>(s)] = false;
   recovery::Rebuilder rebuilder;
   recovery::RebuildStatus st = rebuilder.Prepare(h, good, lost);
   if (status) *status = st;
@@ -80,14 +80,15 @@ bool Rebuild(const recovery::RecoveryHeader& h, const std::vector<const uint8_t*
     if (!rebuilder.BeginSource(s)) return false;
     uint32_t length = recovery::SliceLengthOf(h, s);
     for (uint32_t fed = 0; fed < length; fed += static_cast<uint32_t>(kChunk))
-      if (!rebuilder.Feed(slices[s] + fed, std::min<size_t>(kChunk, length - fed))) return false;
+      if (!rebuilder.Feed(slices[static_cast<size_t>(s)] + fed, std::min<size_t>(kChunk, length - fed))) return false;
     if (!rebuilder.EndSource()) return false;
   }
   if (!rebuilder.Finish()) return false;
   if (memory) *memory = rebuilder.MemoryBytes();
   if (check)
     for (int s : lost)
-      if (std::memcmp(rebuilder.Target(s), slices[s], rebuilder.TargetLength(s)) != 0) return false;
+      if (std::memcmp(rebuilder.Target(s), slices[static_cast<size_t>(s)], rebuilder.TargetLength(s)) != 0)
+        return false;
   return true;
 }
 
@@ -156,8 +157,10 @@ int SpeedRun(const Settings& s) {
   const double bound = static_cast<double>(s.k + 2) * header.sliceLength;
   std::printf("memory: encoder %zu bytes, rebuilder %zu bytes; K + 2 slices = %.0f bytes\n", encoderMemory,
               rebuildMemory, bound);
-  std::printf("summary\tencoder memory\t%.2f MB\tbound K+2 slices %.2f MB\n", encoderMemory / 1e6, bound / 1e6);
-  std::printf("summary\trebuilder memory\t%.2f MB\tbound K+2 slices %.2f MB\n", rebuildMemory / 1e6, bound / 1e6);
+  std::printf("summary\tencoder memory\t%.2f MB\tbound K+2 slices %.2f MB\n", static_cast<double>(encoderMemory) / 1e6,
+              bound / 1e6);
+  std::printf("summary\trebuilder memory\t%.2f MB\tbound K+2 slices %.2f MB\n",
+              static_cast<double>(rebuildMemory) / 1e6, bound / 1e6);
 
   // The same rebuild from piece files on disk: a survey of every file, then the lost pieces written anew.
   kvtest::TempFolder tmp;
@@ -165,18 +168,18 @@ int SpeedRun(const Settings& s) {
     return which < n ? tmp / ("set.gz." + std::to_string(which + 1))
                      : tmp / ("set.gz-secours" + std::to_string(which - n + 1));
   };
-  for (int j = 0; j < n; ++j) {
+  for (size_t j = 0; j < lengths.size(); ++j) {
     std::string piece(8, '\0');
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
       piece[i] = static_cast<char>(total >> (8 * i));
       piece[4 + i] = static_cast<char>(header.slices[j].offset >> (8 * i));
     }
     piece.append(reinterpret_cast<const char*>(slices[j]), lengths[j]);
-    kvtest::WriteBytes(path(j), piece);
+    kvtest::WriteBytes(path(static_cast<int>(j)), piece);
   }
   std::vector<std::string> recoveryPaths;
   for (int r = 1; r <= s.k; ++r) {
-    recovery::WriteRecoveryFile(path(n + r - 1).c_str(), header, r, parity[r - 1].data());
+    recovery::WriteRecoveryFile(path(n + r - 1).c_str(), header, r, parity[static_cast<size_t>(r - 1)].data());
     recoveryPaths.push_back(path(n + r - 1));
   }
   std::vector<std::string> originals;
@@ -212,7 +215,7 @@ int PropertyRun(const Settings& s) {
     Bytes archive(total);
     for (auto& b : archive) b = static_cast<uint8_t>(rng());
     // Floppies of one random size, or each of its own (at least 1016 bytes of slice, at most 255 - K slices).
-    uint32_t least = std::max<uint32_t>(1016, total / (255 - k) + 1);
+    uint32_t least = std::max<uint32_t>(1016, total / static_cast<uint32_t>(255 - k) + 1);
     std::vector<uint32_t> lengths;
     uint32_t size = least + static_cast<uint32_t>(rng() % 2000000);
     bool sameSize = rng() % 2 == 0;
@@ -237,10 +240,10 @@ int PropertyRun(const Settings& s) {
     }
     for (int r = 1; r <= k; ++r) slices.push_back(encoder.Data(r).data());
     for (int pattern = 0; pattern < 4; ++pattern) {
-      int count = std::min(n + k, 1 + static_cast<int>(rng() % (k + 1)));
+      int count = std::min(n + k, 1 + static_cast<int>(rng() % static_cast<unsigned>(k + 1)));
       std::vector<int> lost;
       while (static_cast<int>(lost.size()) < count) {
-        int sl = static_cast<int>(rng() % (n + k));
+        int sl = static_cast<int>(rng() % static_cast<unsigned>(n + k));
         if (std::find(lost.begin(), lost.end(), sl) == lost.end()) lost.push_back(sl);
       }
       recovery::RebuildStatus status;

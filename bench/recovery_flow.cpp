@@ -63,7 +63,7 @@ bool Round(unsigned seed, int& rebuilt, int& refused, long long& bytes) {
   const int harm = pick(0, 9) == 0 ? k + 1 : pick(0, k);
   std::vector<bool> lost(set.size(), false);
   std::shuffle(set.begin(), set.end(), rng);
-  for (int i = 0; ok && i < harm && i < static_cast<int>(set.size()); ++i) {
+  for (size_t i = 0; ok && i < static_cast<size_t>(harm) && i < set.size(); ++i) {
     std::string path = shelf.PathOn(set[i].floppy, set[i].file);
     bool whole = set[i].file == kSet;
     if (whole || pick(0, 1) == 0) {

@@ -322,9 +322,11 @@ int main(int argc, char** argv) {
     bool rowFlat = row.small > 0 && row.large > 0 && row.large - row.small < 4096;
     flat = flat && rowFlat;
     std::printf("peak memory %-8s %4lld MB archive: %7.1f MB   %4lld MB archive: %7.1f MB%s\n", row.mode, s.smallMb,
-                row.small / 1024.0, s.sizeMb, row.large / 1024.0, rowFlat ? "" : "  GROWS");
+                static_cast<double>(row.small) / 1024.0, s.sizeMb, static_cast<double>(row.large) / 1024.0,
+                rowFlat ? "" : "  GROWS");
     std::printf("summary\tpeak memory %s %lld MB\t%.1f MB\t%lld MB archive: %.1f MB%s\n", row.mode, s.sizeMb,
-                row.large / 1024.0, s.smallMb, row.small / 1024.0, rowFlat ? ", flat" : ", GROWS");
+                static_cast<double>(row.large) / 1024.0, s.smallMb, static_cast<double>(row.small) / 1024.0,
+                rowFlat ? ", flat" : ", GROWS");
   }
   std::printf("memory      %s\n", flat ? "flat: no flow keeps the archive in memory" : "grows with the archive");
 #else

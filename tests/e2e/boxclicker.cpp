@@ -271,7 +271,7 @@ class MenuKeys {
 
   void Key(WORD vk) const {
     PostMessageA(window_, WM_KEYDOWN, vk, 1);
-    PostMessageA(window_, WM_KEYUP, vk, 0xC0000001);
+    PostMessageA(window_, WM_KEYUP, vk, MAKELPARAM(1, KF_REPEAT | KF_UP));
   }
 
   // Waits until the state holds; else says on stderr which step did not come, and closes
@@ -344,7 +344,7 @@ int ChooseMenu(const char* caption, const char* topItem, const char* item) {
   SHORT vk = VkKeyScanA(second);
   PostMessageA(top, WM_KEYDOWN, static_cast<WPARAM>(vk & 0xFF), 1);
   PostMessageA(top, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(second)), 1);
-  PostMessageA(top, WM_KEYUP, static_cast<WPARAM>(vk & 0xFF), 0xC0000001);
+  PostMessageA(top, WM_KEYUP, static_cast<WPARAM>(vk & 0xFF), MAKELPARAM(1, KF_REPEAT | KF_UP));
   return keys.WaitChosen() ? 0 : 1;
 }
 

@@ -1,5 +1,6 @@
 // Fuzz target of the console sink: messages of any length and any bytes, formatted and cut into memo lines,
 // checked against the line rules written out once more here.
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -49,12 +50,20 @@ struct Model {
 };
 
 // The message as the C run time formats it, cut to the sink's buffer.
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  int n = std::snprintf(nullptr, 0, format, args...);
-  if (n < 0) return std::string();
+std::string Format(const char* format, ...) KV_PRINTF(1, 2);
+std::string Format(const char* format, ...) {
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n < 0) {
+    va_end(again);
+    return std::string();
+  }
   std::string text(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(&text[0], text.size(), format, args...);
+  std::vsnprintf(&text[0], text.size(), format, again);
+  va_end(again);
   text.resize(static_cast<size_t>(n));
   if (text.size() > TConsole::kMessageSize - 1) text.resize(TConsole::kMessageSize - 1);
   return text;

@@ -20,8 +20,10 @@ const size_t kMaxPadded = 64 * 1024;
 
 size_t DeclaredBytes(const std::vector<uint8_t>& b) {
   if (b.size() < 36) return 0;
-  size_t sectors = b[19] | b[20] << 8;
-  if (sectors == 0) sectors = b[32] | b[33] << 8 | static_cast<size_t>(b[34]) << 16 | static_cast<size_t>(b[35]) << 24;
+  size_t sectors = static_cast<size_t>(b[19] | b[20] << 8);
+  if (sectors == 0)
+    sectors =
+        static_cast<size_t>(b[32] | b[33] << 8) | static_cast<size_t>(b[34]) << 16 | static_cast<size_t>(b[35]) << 24;
   return sectors * static_cast<size_t>(b[11] | b[12] << 8);
 }
 

@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // first zero byte) or an integer.
   std::vector<std::string> stored(10);
   std::vector<bool> isString(10, false);
-  for (int i = 0; i < 10; ++i) {
+  for (size_t i = 0; i < 10; ++i) {
     int kind = in.ConsumeIntegralInRange(0, 2);
-    std::string name = history::EntryName(i);
+    std::string name = history::EntryName(static_cast<int>(i));
     if (kind == 1) {
       std::string text = in.ConsumeRandomLengthString(300);
       stored[i] = text.c_str();
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // (the form's own among them) and normalized.
   std::vector<std::string> readable;
   for (int i = 0; i < history::kMaxEntries && i < count; ++i)
-    if (isString[i]) readable.push_back(stored[i]);
+    if (isString[static_cast<size_t>(i)]) readable.push_back(stored[static_cast<size_t>(i)]);
   kvfuzz::Check(loaded == Distinct({kOwnItem}, readable, history::kMaxEntries),
                 "the entries read are not the stored strings below the count, each folder once");
 

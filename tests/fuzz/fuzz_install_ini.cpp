@@ -35,8 +35,8 @@ struct ModelStream {
       pos = size;
       return 0;
     }
-    uint32_t v =
-        data[pos] | (data[pos + 1] << 8) | (data[pos + 2] << 16) | (static_cast<uint32_t>(data[pos + 3]) << 24);
+    uint32_t v = static_cast<uint32_t>(data[pos] | (data[pos + 1] << 8) | (data[pos + 2] << 16)) |
+                 (static_cast<uint32_t>(data[pos + 3]) << 24);
     pos += 4;
     return static_cast<int32_t>(v);
   }
@@ -133,7 +133,7 @@ struct Bench {
   void CheckChanges() {
     for (const kvfuzz::FolderWatch::Change& change : watch.Changes()) {
       std::string path = change.folder + "/" + change.name;
-      size_t shortcut = std::find(shortcuts.begin(), shortcuts.end(), path) - shortcuts.begin();
+      size_t shortcut = static_cast<size_t>(std::find(shortcuts.begin(), shortcuts.end(), path) - shortcuts.begin());
       if (change.what == IN_DELETE && shortcut < shortcuts.size()) {
         deleted[shortcut] = true;
         continue;
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ModelStream model{data, size};
   std::vector<std::vector<std::string>> sections;
   for (int i = 0; i < 5; ++i) sections.push_back(model.Section());
-  for (int s = 3; s < 5; ++s)
+  for (size_t s = 3; s < 5; ++s)
     for (const std::string& line : sections[s]) CheckSplit(line);
 
   // The uninstaller's reading: both presentation texts, the file list, then

@@ -62,7 +62,7 @@ struct Bench {
 
 int64_t Le32(const std::string& bytes, size_t at) {
   uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
   return static_cast<int32_t>(v);
 }
 
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return bench.blank;
     };
     user.replacementFloppy = bench.blank;
-    user.precedingFloppy = bench.floppies[oneFloppy ? 0 : preceding % kPieceFloppies];
+    user.precedingFloppy = bench.floppies[static_cast<size_t>(oneFloppy ? 0 : preceding % kPieceFloppies)];
     user.replaceFirst = flow == 2 ? kv::kIdYes : kv::kIdNo;
     bench.shelf.Insert(bench.floppies[0]);
     TStringList files;

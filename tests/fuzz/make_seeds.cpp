@@ -121,7 +121,7 @@ void SpanSeeds(kvtest::TempFolder& tmp) {
 
 std::string Le32(int32_t v) {
   std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+  for (size_t i = 0; i < 4; ++i) s[i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
   return s;
 }
 

@@ -26,7 +26,7 @@ inline std::string RecoveryPiece(int j) {
   uint32_t offset = 0;
   for (int i = 0; i < j; ++i) offset += kRecoverySliceLengths[i];
   std::string piece(8, '\0');
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 4; ++i) {
     piece[i] = static_cast<char>(600u >> (8 * i));
     piece[4 + i] = static_cast<char>(offset >> (8 * i));
   }

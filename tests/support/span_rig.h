@@ -88,7 +88,7 @@ bool MakeGzipOfLength(const std::string& path, int64_t length, std::string& orig
 // The 8-byte span header of a piece: total length, then slice offset, both little-endian.
 inline std::string Header(int32_t total, int32_t offset) {
   std::string h(8, '\0');
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 4; ++i) {
     h[i] = static_cast<char>(static_cast<uint32_t>(total) >> (8 * i));
     h[4 + i] = static_cast<char>(static_cast<uint32_t>(offset) >> (8 * i));
   }

@@ -170,13 +170,14 @@ VerifyRound RunVerifyRound(uint32_t seed) {
     return r.floppies == 1 ? std::string("plan.dwg.gz") : "plan.dwg.gz." + std::to_string(n);
   };
   const std::string name = pieceName(r.damaged);
-  const std::string path = rig.shelf.PathOn(set[r.damaged - 1], name);
+  const std::string path = rig.shelf.PathOn(set[static_cast<size_t>(r.damaged - 1)], name);
   std::string otherPiece;
-  if (r.damaged <= static_cast<int>(old.size())) otherPiece = ReadBytes(rig.shelf.PathOn(old[r.damaged - 1], name));
+  if (r.damaged <= static_cast<int>(old.size()))
+    otherPiece = ReadBytes(rig.shelf.PathOn(old[static_cast<size_t>(r.damaged - 1)], name));
   std::string neighbour;
   if (r.floppies >= 2) {
     int n = r.damaged == 1 ? 2 : r.damaged - 1;
-    neighbour = ReadBytes(rig.shelf.PathOn(set[n - 1], pieceName(n)));
+    neighbour = ReadBytes(rig.shelf.PathOn(set[static_cast<size_t>(n - 1)], pieceName(n)));
   }
   // The older set's floppies leave the shelf's reach: only the damaged one
   // lent a piece.

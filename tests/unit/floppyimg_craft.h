@@ -47,7 +47,7 @@ inline void SetFat(std::vector<uint8_t>& b, const Layout& l, uint32_t cluster, u
 }
 inline uint32_t GetFat(const std::vector<uint8_t>& b, const Layout& l, uint32_t cluster, uint32_t fat = 0) {
   const uint8_t* p = b.data() + l.fatStart + fat * l.fatBytes + cluster * 3 / 2;
-  return cluster % 2 == 0 ? (p[0] | (p[1] & 0x0F) << 8) : (p[0] >> 4 | p[1] << 4);
+  return static_cast<uint32_t>(cluster % 2 == 0 ? (p[0] | (p[1] & 0x0F) << 8) : (p[0] >> 4 | p[1] << 4));
 }
 
 // An 8.3 entry at byte `at`: `name11` is the 11-byte form.

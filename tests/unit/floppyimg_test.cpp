@@ -46,8 +46,8 @@ void ExpectFatsEqual(const Image& image) {
   kvimg::Layout l(image.GetGeometry());
   const std::vector<uint8_t>& b = image.Bytes();
   for (uint32_t f = 1; f < l.fatCount; ++f)
-    ASSERT_TRUE(std::equal(b.begin() + l.fatStart, b.begin() + l.fatStart + l.fatBytes,
-                           b.begin() + l.fatStart + f * l.fatBytes))
+    ASSERT_TRUE(
+        std::equal(b.data() + l.fatStart, b.data() + l.fatStart + l.fatBytes, b.data() + l.fatStart + f * l.fatBytes))
         << "FAT " << f + 1 << " differs from the first";
 }
 
@@ -61,7 +61,7 @@ std::vector<uint8_t> LoadedBytes(std::vector<uint8_t> b) {
 // rotation right of the byte, then the next character added.
 uint8_t ReferenceChecksum(const std::string& name11) {
   unsigned sum = 0;
-  for (unsigned char c : name11) sum = (((sum >> 1) | (sum << 7)) + c) & 0xFF;
+  for (char c : name11) sum = (((sum >> 1) | (sum << 7)) + static_cast<unsigned char>(c)) & 0xFF;
   return static_cast<uint8_t>(sum);
 }
 
@@ -114,7 +114,7 @@ TEST(FloppyImageFormat, BlankImagesHaveTheStandardBootSectorAndEmptyTables) {
       EXPECT_EQ(b[at], c.media);
       EXPECT_EQ(b[at + 1], 0xFF);
       EXPECT_EQ(b[at + 2], 0xFF);
-      EXPECT_TRUE(std::all_of(b.begin() + at + 3, b.begin() + at + l.fatBytes, [](uint8_t v) { return v == 0; }));
+      EXPECT_TRUE(std::all_of(b.data() + at + 3, b.data() + at + l.fatBytes, [](uint8_t v) { return v == 0; }));
     }
     EXPECT_EQ(image.FreeBytes(), c.freeBytes);
     EXPECT_TRUE(ListOf(image).empty());
@@ -151,12 +151,11 @@ TEST(FloppyImageFat, TwelveBitEntriesArePackedAcrossByteBoundaries) {
   // And a chain packed by hand is followed through both kinds of entry.
   std::vector<uint8_t> raw = image.Bytes();
   const uint32_t chain[] = {0x2AB, 0x3CD, 0x5EE, 0x7F1, 0x2AC};
-  kvimg::PutEntry(raw, l.RootSlot(2), "HAND    BIN", 0x20, chain[0], 5 * 512 - 7);
+  kvimg::PutEntry(raw, l.RootSlot(2), "HAND    BIN", 0x20, static_cast<uint16_t>(chain[0]), 5 * 512 - 7);
   std::string expected;
   for (size_t i = 0; i < 5; ++i) {
     kvimg::SetFat(raw, l, chain[i], i + 1 < 5 ? chain[i + 1] : 0xFF8 + static_cast<uint32_t>(i));
-    std::fill(raw.begin() + l.Cluster(chain[i]), raw.begin() + l.Cluster(chain[i]) + 512,
-              static_cast<uint8_t>('0' + i));
+    std::fill(raw.data() + l.Cluster(chain[i]), raw.data() + l.Cluster(chain[i]) + 512, static_cast<uint8_t>('0' + i));
     expected += std::string(i < 4 ? 512 : 505, static_cast<char>('0' + i));
   }
   Image hand;
@@ -288,7 +287,7 @@ TEST(FloppyImageNames, LongNamesAreWrittenAsChainsOfEntriesBeforeTheAlias) {
     std::u16string wide = floppyimg::FromCp1252(name);
     size_t parts = floppyimg::IsPlainShortName(wide) ? 0 : (wide.size() + 12) / 13;
     size_t alias = l.RootSlot(static_cast<uint32_t>(slot + parts));
-    std::string name11(b.begin() + alias, b.begin() + alias + 11);
+    std::string name11(b.data() + alias, b.data() + alias + 11);
     for (size_t k = 0; k < parts; ++k) {
       size_t at = l.RootSlot(static_cast<uint32_t>(slot + k));
       EXPECT_EQ(static_cast<size_t>(b[at]), (parts - k) | (k == 0 ? 0x40 : 0)) << name;
@@ -514,15 +513,15 @@ TEST(FloppyImageDamage, FoldersAndLongNameChainsMadeByOthersAreReadAsFarAsTheyHo
   kvimg::PutLongEntry(b, at + 64, 0x01, sum, longName, 0);
   kvimg::PutEntry(b, at + 96, alias, 0x20, 5, 4);
   kvimg::SetFat(b, l, 5, 0xFFF);
-  std::copy_n("abcd", 4, b.begin() + l.Cluster(5));
+  std::copy_n("abcd", 4, b.data() + l.Cluster(5));
   uint32_t deep = l.Cluster(3);
-  std::fill(b.begin() + deep, b.begin() + deep + 512, 0);
+  std::fill(b.data() + deep, b.data() + deep + 512, 0);
   kvimg::PutEntry(b, deep, ".          ", 0x10, 3, 0);
   kvimg::PutEntry(b, deep + 32, "..         ", 0x10, 2, 0);
   kvimg::PutEntry(b, deep + 64, "DEEP    TXT", 0x20, 6, 2);
   kvimg::SetFat(b, l, 3, 0xFFF);
   kvimg::SetFat(b, l, 6, 0xFFF);
-  std::copy_n("ok", 2, b.begin() + l.Cluster(6));
+  std::copy_n("ok", 2, b.data() + l.Cluster(6));
   kvimg::PutEntry(b, l.RootSlot(1), "LOOP       ", 0x10, 7, 0);
   kvimg::SetFat(b, l, 7, 8);
   kvimg::SetFat(b, l, 8, 7);
@@ -547,7 +546,7 @@ TEST(FloppyImageDamage, FoldersAndLongNameChainsMadeByOthersAreReadAsFarAsTheyHo
                       0);
   kvimg::PutEntry(b, at + 160, han, 0x20, 9, 3);
   kvimg::SetFat(b, l, 9, 0xFFF);
-  std::copy_n("han", 3, b.begin() + l.Cluster(9));
+  std::copy_n("han", 3, b.data() + l.Cluster(9));
   // A long name holding a path separator is not taken as the name.
   const char* sep = "SEP     TXT";
   kvimg::PutLongEntry(b, l.RootSlot(13), 0x41, floppyimg::AliasChecksum(reinterpret_cast<const uint8_t*>(sep)),

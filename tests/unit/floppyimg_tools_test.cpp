@@ -181,7 +181,7 @@ TEST(FloppyImageTools, ImagesMadeByMkfsAndMformatAndFilledByMcopyAreRead) {
     ToolRun made = Shell(maker);
     ASSERT_EQ(made.status, 0) << made.output;
     std::map<std::string, std::string> content;
-    int seed = 10;
+    uint32_t seed = 10;
     for (const std::string& name : pieces) {
       std::string bytes =
           name == "vide" ? std::string() : kvtest::MakeBytes(static_cast<size_t>(seed) * 3001, seed, seed % 2);

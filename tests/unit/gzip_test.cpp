@@ -291,7 +291,7 @@ TEST(GzipExpandFails, CutAnywhereAfterTheHeader) {
   Bytes s = SmallStream();
   ASSERT_GT(s.size(), 100u);
   for (size_t cut = 0; cut < s.size(); ++cut) {
-    Expanded e = Expand(dir, Bytes(s.begin(), s.begin() + cut));
+    Expanded e = Expand(dir, Bytes(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(cut)));
     EXPECT_EQ(e.result, GzipStatus::kEndOfInput) << "cut at " << cut;
     ASSERT_EQ(e.lines, std::vector<std::string>{e.input + kEof}) << "cut at " << cut;
   }
@@ -303,7 +303,7 @@ TEST(GzipExpandFails, CutInALongStream) {
   Bytes s = codectest::CompressBytes(dir, codectest::RandomBytes(200000, 9), 6);
   for (size_t cut : {size_t{10 + 32767}, size_t{10 + 32768}, size_t{10 + 32769}, size_t{10 + 65536}, s.size() - 9,
                      s.size() - 8, s.size() - 1}) {
-    Expanded e = Expand(dir, Bytes(s.begin(), s.begin() + cut));
+    Expanded e = Expand(dir, Bytes(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(cut)));
     EXPECT_EQ(e.result, GzipStatus::kEndOfInput) << "cut at " << cut;
     EXPECT_EQ(e.lines, std::vector<std::string>{e.input + kEof}) << "cut at " << cut;
   }

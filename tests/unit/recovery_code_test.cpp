@@ -35,10 +35,10 @@ std::vector<uint32_t> CutSlices(std::mt19937& rng, uint32_t total, int maxSlices
   std::vector<uint32_t> lengths;
   if (total == 0) return lengths;
   bool sameSize = rng() % 2 == 0;
-  uint32_t size = 1 + rng() % std::max<uint32_t>(1, total);
+  uint32_t size = 1 + static_cast<uint32_t>(rng() % std::max<uint32_t>(1, total));
   uint32_t at = 0;
   while (at < total) {
-    uint32_t length = sameSize ? size : 1 + rng() % std::max<uint32_t>(1, 2 * total / 3);
+    uint32_t length = sameSize ? size : 1 + static_cast<uint32_t>(rng() % std::max<uint32_t>(1, 2 * total / 3));
     if (static_cast<int>(lengths.size()) == maxSlices - 1) length = total - at;
     length = std::min(length, total - at);
     lengths.push_back(length);
@@ -55,7 +55,8 @@ void Encode(std::mt19937& rng, Set& set) {
     ASSERT_TRUE(encoder.BeginSlice(at, length));
     uint32_t fed = 0;
     while (fed < length) {
-      uint32_t part = std::min<uint32_t>(length - fed, rng() % 3 == 0 ? 1 + rng() % 9 : 1 + rng() % 5000);
+      uint32_t part =
+          std::min<uint32_t>(length - fed, static_cast<uint32_t>(rng() % 3 == 0 ? 1 + rng() % 9 : 1 + rng() % 5000));
       ASSERT_TRUE(encoder.Feed(set.archive.data() + at + fed, part));
       fed += part;
     }
@@ -67,7 +68,7 @@ void Encode(std::mt19937& rng, Set& set) {
   set.slices.clear();
   at = 0;
   for (uint32_t length : set.lengths) {
-    set.slices.emplace_back(set.archive.begin() + at, set.archive.begin() + at + length);
+    set.slices.emplace_back(set.archive.data() + at, set.archive.data() + at + length);
     at += length;
   }
   for (int r = 1; r <= set.k; ++r) set.slices.push_back(encoder.Data(r));
@@ -88,8 +89,8 @@ Set MakeSet(std::mt19937& rng, uint32_t total, int k, int maxSlices = 200) {
 // Rebuilds `lost` from the others; returns the status and checks the bytes.
 RebuildStatus RebuildAndCheck(std::mt19937& rng, const Set& set, const std::vector<int>& lost) {
   const int n = static_cast<int>(set.lengths.size());
-  std::vector<bool> good(n + set.k, true);
-  for (int s : lost) good[s] = false;
+  std::vector<bool> good(static_cast<size_t>(n + set.k), true);
+  for (int s : lost) good[static_cast<size_t>(s)] = false;
   Rebuilder rebuilder;
   RebuildStatus status = rebuilder.Prepare(set.header, good, lost);
   if (status != RebuildStatus::kOk) return status;
@@ -98,9 +99,9 @@ RebuildStatus RebuildAndCheck(std::mt19937& rng, const Set& set, const std::vect
   std::vector<int> order = rebuilder.Sources();
   std::shuffle(order.begin(), order.end(), rng);
   for (int s : order) {
-    EXPECT_TRUE(good[s]);
+    EXPECT_TRUE(good[static_cast<size_t>(s)]);
     EXPECT_TRUE(rebuilder.BeginSource(s));
-    const Bytes& bytes = set.slices[s];
+    const Bytes& bytes = set.slices[static_cast<size_t>(s)];
     size_t fed = 0;
     while (fed < bytes.size()) {
       size_t part = std::min<size_t>(bytes.size() - fed, 1 + rng() % 7000);
@@ -114,9 +115,10 @@ RebuildStatus RebuildAndCheck(std::mt19937& rng, const Set& set, const std::vect
     const uint8_t* out = rebuilder.Target(s);
     EXPECT_NE(out, nullptr);
     if (!out) continue;
-    EXPECT_EQ(Bytes(out, out + rebuilder.TargetLength(s)), set.slices[s]) << "slice " << s;
+    EXPECT_EQ(Bytes(out, out + rebuilder.TargetLength(s)), set.slices[static_cast<size_t>(s)]) << "slice " << s;
   }
-  EXPECT_LE(rebuilder.MemoryBytes(), lost.size() * set.header.sliceLength + 4096 + 12 * n + n * lost.size());
+  EXPECT_LE(rebuilder.MemoryBytes(),
+            lost.size() * set.header.sliceLength + 4096 + 12 * set.lengths.size() + set.lengths.size() * lost.size());
   return status;
 }
 
@@ -160,7 +162,7 @@ TEST(RecoveryCode, EveryPatternOfUpToKLostSlicesIsRebuiltExactly) {
         for (int i = 0; i < 40; ++i) {
           std::vector<int> lost;
           while (static_cast<int>(lost.size()) < size) {
-            int s = static_cast<int>(rng() % all);
+            int s = static_cast<int>(rng() % static_cast<unsigned>(all));
             if (std::find(lost.begin(), lost.end(), s) == lost.end()) lost.push_back(s);
           }
           ++patterns;
@@ -178,7 +180,7 @@ TEST(RecoveryCode, OneRecoverySliceIsTheXorOfTheDataSlicesPaddedWithZeros) {
   set.lengths = {4000, 4000, 1500, 500};
   Encode(rng, set);
   Bytes parity(4000, 0);
-  for (int j = 0; j < 4; ++j)
+  for (size_t j = 0; j < 4; ++j)
     for (size_t i = 0; i < set.slices[j].size(); ++i) parity[i] ^= set.slices[j][i];
   EXPECT_EQ(set.slices[4], parity);
   EXPECT_EQ(set.header.sliceLength, 4000u);
@@ -195,10 +197,10 @@ TEST(RecoveryCode, KPlusOneLossesAreRefusedWithTheShortfall) {
     set.lengths = {8000, 8000, 8000, 6000};
     Encode(rng, set);
     for (int extra = 1; extra <= 2; ++extra) {
-      std::vector<bool> good(4 + k, true);
+      std::vector<bool> good(static_cast<size_t>(4 + k), true);
       std::vector<int> lost;
       for (int s = 0; s < k + extra; ++s) {
-        good[s] = false;
+        good[static_cast<size_t>(s)] = false;
         lost.push_back(s);
       }
       Rebuilder rebuilder;

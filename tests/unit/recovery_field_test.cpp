@@ -127,7 +127,7 @@ TEST(RecoveryMatrix, FirstRowIsParityAndEverySquareSubmatrixIsInvertible) {
           Subsets(n, size, cols, [&](const std::vector<int>& c) {
             Matrix sub(size, size);
             for (int a = 0; a < size; ++a)
-              for (int b = 0; b < size; ++b) sub.At(a, b) = d.At(r[a], c[b]);
+              for (int b = 0; b < size; ++b) sub.At(a, b) = d.At(r[static_cast<size_t>(a)], c[static_cast<size_t>(b)]);
             ASSERT_EQ(SlowRank(sub), size) << "n " << n << " k " << k;
             Matrix inv;
             ASSERT_TRUE(recovery::Invert(sub, inv));
@@ -152,14 +152,14 @@ TEST(RecoveryMatrix, AnyNSlicesOfALargeSetAreIndependent) {
     std::vector<int> rows, cols;
     for (int i = 0; i < k; ++i) rows.push_back(i);
     std::shuffle(rows.begin(), rows.end(), rng);
-    rows.resize(size);
+    rows.resize(static_cast<size_t>(size));
     while (static_cast<int>(cols.size()) < size) {
       int c = static_cast<int>(rng() % n);
       if (std::find(cols.begin(), cols.end(), c) == cols.end()) cols.push_back(c);
     }
     Matrix sub(size, size);
     for (int a = 0; a < size; ++a)
-      for (int b = 0; b < size; ++b) sub.At(a, b) = d.At(rows[a], cols[b]);
+      for (int b = 0; b < size; ++b) sub.At(a, b) = d.At(rows[static_cast<size_t>(a)], cols[static_cast<size_t>(b)]);
     ASSERT_EQ(SlowRank(sub), size);
     Matrix inv;
     ASSERT_TRUE(recovery::Invert(sub, inv));

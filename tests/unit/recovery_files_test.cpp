@@ -37,9 +37,10 @@ struct RecoverySet {
   std::string SlicePath(int slice) const {
     if (slice < n) {
       std::string name = n == 1 ? "lettre.bin.gz" : "lettre.bin.gz." + std::to_string(slice + 1);
-      return rig.shelf.PathOn(floppies[slice], name);
+      return rig.shelf.PathOn(floppies[static_cast<size_t>(slice)], name);
     }
-    return rig.shelf.PathOn(recoveryFloppies[slice - n], "lettre.bin.gz-secours" + std::to_string(slice - n + 1));
+    return rig.shelf.PathOn(recoveryFloppies[static_cast<size_t>(slice - n)],
+                            "lettre.bin.gz-secours" + std::to_string(slice - n + 1));
   }
   std::vector<std::string> RecoveryPaths() const {
     std::vector<std::string> paths;
@@ -118,14 +119,15 @@ TEST(RecoveryFiles, LostAndDamagedFloppiesOfRealSetsAreRebuiltByteIdentical) {
     size_t length = round % 10 == 0 ? 20 + rng() % 200 : 2000 + rng() % 40000;
     std::vector<int64_t> capacities;
     for (int i = 0; i < 3; ++i) capacities.push_back(1024 + static_cast<int64_t>(rng() % 12000));
-    ASSERT_TRUE(WriteSet(set, kvtest::MakeBytes(length, round, round % 2 == 0), capacities, k)) << round;
+    ASSERT_TRUE(WriteSet(set, kvtest::MakeBytes(length, static_cast<uint32_t>(round), round % 2 == 0), capacities, k))
+        << round;
     const int all = set.n + set.k;
     // Up to K harmed slices, data and recovery both; sometimes K + 1.
-    int harmed = 1 + static_cast<int>(rng() % (k + (round % 4 == 3 ? 1 : 0)));
+    int harmed = 1 + static_cast<int>(rng() % static_cast<unsigned>(k + (round % 4 == 3 ? 1 : 0)));
     harmed = std::min(harmed, all);
     std::vector<int> lost;
     while (static_cast<int>(lost.size()) < harmed) {
-      int s = static_cast<int>(rng() % all);
+      int s = static_cast<int>(rng() % static_cast<unsigned>(all));
       if (std::find(lost.begin(), lost.end(), s) == lost.end()) lost.push_back(s);
     }
     std::sort(lost.begin(), lost.end());
@@ -143,7 +145,7 @@ TEST(RecoveryFiles, LostAndDamagedFloppiesOfRealSetsAreRebuiltByteIdentical) {
     if (harmed <= k) {
       ASSERT_EQ(outcome.status, RebuildStatus::kOk) << round;
       for (int s = 0; s < all; ++s)
-        EXPECT_EQ(kvtest::ReadBytes(set.SlicePath(s)), set.original[s]) << round << ":" << s;
+        EXPECT_EQ(kvtest::ReadBytes(set.SlicePath(s)), set.original[static_cast<size_t>(s)]) << round << ":" << s;
     } else {
       EXPECT_EQ(outcome.status, RebuildStatus::kTooFew);
       EXPECT_EQ(outcome.shortfall, harmed - k);
@@ -176,12 +178,12 @@ TEST(RecoveryFiles, ARecoveryFileOfAnotherSetIsRefusedByItsIdentity) {
   {
     RecoverySet second;
     ASSERT_TRUE(WriteSet(second, kvtest::MakeBytes(20000, 2, false), {7000}, 1));
-    secondRecovery = second.original[second.n];
+    secondRecovery = second.original[static_cast<size_t>(second.n)];
   }
   {
     RecoverySet third;
     ASSERT_TRUE(WriteSet(third, kvtest::MakeBytes(25000, 4, false), {7000}, 1));
-    thirdRecovery = third.original[third.n];
+    thirdRecovery = third.original[static_cast<size_t>(third.n)];
   }
   RecoverySet first;
   ASSERT_TRUE(WriteSet(first, kvtest::MakeBytes(20000, 1, false), {7000}, 1));
@@ -240,12 +242,13 @@ TEST(RecoveryFiles, TheReaderRebuildsMissingSlicesIntoTheWorkArchive) {
   };
   for (const Case& c : cases) {
     std::string bytes = archiveBytes;
-    std::vector<bool> present(set.n, true);
+    std::vector<bool> present(static_cast<size_t>(set.n), true);
     for (int j : c.absent) {
-      present[j] = false;
-      std::fill(bytes.begin() + h.slices[j].offset, bytes.begin() + h.slices[j].offset + h.slices[j].length, '\0');
+      present[static_cast<size_t>(j)] = false;
+      const recovery::SliceEntry& slice = h.slices[static_cast<size_t>(j)];
+      std::fill_n(bytes.data() + slice.offset, slice.length, '\0');
     }
-    for (int j : c.garbled) bytes[h.slices[j].offset + 7] ^= 0x21;
+    for (int j : c.garbled) bytes[h.slices[static_cast<size_t>(j)].offset + 7] ^= 0x21;
     ASSERT_TRUE(kvtest::WriteBytes(work, bytes));
     for (int r : c.lostRecovery) kv::RemoveFile(set.SlicePath(set.n + r - 1).c_str());
     int asked = 0;
@@ -271,6 +274,7 @@ TEST(RecoveryFiles, TheReaderRebuildsMissingSlicesIntoTheWorkArchive) {
       EXPECT_EQ(kvtest::ReadBytes(work), bytes) << c.what << ": the archive is left as it was";
       EXPECT_GE(outcome.shortfall, 1) << c.what;
     }
-    for (int r : c.lostRecovery) kvtest::WriteBytes(set.SlicePath(set.n + r - 1), set.original[set.n + r - 1]);
+    for (int r : c.lostRecovery)
+      kvtest::WriteBytes(set.SlicePath(set.n + r - 1), set.original[static_cast<size_t>(set.n + r - 1)]);
   }
 }

@@ -130,7 +130,7 @@ void ReadBack(SpanRig& rig, const std::vector<SetFloppy>& set, const std::vector
 // One set written, some of its floppies lost or damaged, read back.
 // `faults` gives, per floppy of the set, whether it is harmed.
 void PlayPattern(SpanRig& rig, const std::string& bytes, const std::vector<SetFloppy>& set, int k,
-                 const std::vector<int>& harmed, const std::vector<Fault>& faults, Rng& rng) {
+                 const std::vector<size_t>& harmed, const std::vector<Fault>& faults, Rng& rng) {
   std::vector<bool> lost(set.size(), false);
   int dataHarmed = 0;
   for (size_t i = 0; i < harmed.size(); ++i) {
@@ -150,7 +150,7 @@ void PlayPattern(SpanRig& rig, const std::string& bytes, const std::vector<SetFl
     EXPECT_EQ(kvtest::ReadBytes(restored), bytes);
     EXPECT_TRUE(text.size() >= 3 && text.compare(text.size() - 3, 3, texts::kSpanOk) == 0);
     if (dataHarmed > 0) ++g_rebuilt;
-    for (int i : harmed) {
+    for (size_t i : harmed) {
       if (set[i].dataNumber > 0) {
         EXPECT_NE(text.find(FormatText(texts::kRecoveryFloppyRebuilt, set[i].dataNumber)), std::string::npos);
       }
@@ -168,11 +168,11 @@ void PlayPattern(SpanRig& rig, const std::string& bytes, const std::vector<SetFl
 }
 
 // All floppies harmed at most once: `count` distinct floppies of `n`.
-std::vector<int> Choose(Rng& rng, int n, int count) {
-  std::vector<int> all(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) all[static_cast<size_t>(i)] = i;
+std::vector<size_t> Choose(Rng& rng, size_t n, size_t count) {
+  std::vector<size_t> all(n);
+  for (size_t i = 0; i < n; ++i) all[i] = i;
   std::shuffle(all.begin(), all.end(), rng.rng);
-  all.resize(static_cast<size_t>(count));
+  all.resize(count);
   return all;
 }
 
@@ -184,7 +184,8 @@ void PlayRound(uint32_t seed) {
   const int64_t capacity = rng.Int(2048, 30000);
   // Noise, so that the archive is as long as the file: from a set of one
   // piece to a set of a dozen floppies.
-  const size_t length = static_cast<size_t>(rng.Int(0, 12) == 0 ? rng.Int(0, 1500) : rng.Int(0, 12 * capacity));
+  const size_t length =
+      static_cast<size_t>(rng.Int(0, 12) == 0 ? rng.Int(0, 1500) : rng.Int(0, 12 * static_cast<int>(capacity)));
   std::string bytes = kvtest::MakeBytes(length, seed, false);
   std::vector<SetFloppy> set = WriteSet(rig, bytes, k, capacity);
   ASSERT_FALSE(set.empty());
@@ -193,7 +194,7 @@ void PlayRound(uint32_t seed) {
   ASSERT_EQ(set.back().dataNumber, 0);
   const int count = rng.Int(0, 9) == 0 ? k + 1 : rng.Int(0, k);
   if (count > static_cast<int>(set.size())) return;
-  std::vector<int> harmed = Choose(rng, static_cast<int>(set.size()), count);
+  std::vector<size_t> harmed = Choose(rng, set.size(), static_cast<size_t>(count));
   std::vector<Fault> faults;
   for (size_t i = 0; i < harmed.size(); ++i) faults.push_back(static_cast<Fault>(rng.Int(0, 2)));
   PlayPattern(rig, bytes, set, k, harmed, faults, rng);
@@ -232,8 +233,8 @@ TEST(RecoveryFloppies, EveryPatternOfLossesOfASmallSet) {
       SpanRig rig;
       std::vector<SetFloppy> set = WriteSet(rig, bytes, k, 5000);
       ASSERT_EQ(set.size(), 6u);
-      std::vector<int> harmed;
-      for (int i = 0; i < 6; ++i)
+      std::vector<size_t> harmed;
+      for (size_t i = 0; i < 6; ++i)
         if (mask & (1 << i)) harmed.push_back(i);
       std::vector<Fault> faults(harmed.size(), mask & 1 ? Fault::kLost : Fault::kByteFlipped);
       PlayPattern(rig, bytes, set, k, harmed, faults, rng);

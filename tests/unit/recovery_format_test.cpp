@@ -38,7 +38,7 @@ HeaderStatus Parse(const std::string& bytes, RecoveryHeader& h) {
 }
 
 void Put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+  for (size_t i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
 }
 
 // The header's own CRC-32 made right again after a change, so that the check behind it is reached.
@@ -110,7 +110,7 @@ TEST(RecoveryFormat, WrongCountsAndTablesAreRefusedEvenUnderAGoodCrc) {
   struct Case {
     const char* what;
     size_t at;
-    int width;
+    size_t width;
     uint32_t value;
     HeaderStatus expect;
   };
@@ -137,7 +137,7 @@ TEST(RecoveryFormat, WrongCountsAndTablesAreRefusedEvenUnderAGoodCrc) {
   };
   for (const Case& c : cases) {
     std::string bad = good;
-    for (int i = 0; i < c.width; ++i) bad[c.at + i] = static_cast<char>(c.value >> (8 * i));
+    for (size_t i = 0; i < c.width; ++i) bad[c.at + i] = static_cast<char>(c.value >> (8 * i));
     RecoveryHeader h;
     // A wrong count changes where the CRC lies: the check of the counts comes first.
     EXPECT_EQ(Parse(Reseal(bad), h), c.expect) << c.what;
@@ -206,7 +206,7 @@ TEST(RecoveryFormat, TheRoomKeptOnEachDataFloppyLetsTheRecoveryFileFitABlankOne)
   for (int round = 0; round < 2000; ++round) {
     int k = 1 + static_cast<int>(rng() % 3);
     int64_t free = 1024 + static_cast<int64_t>(rng() % 1457664);
-    int64_t total = 1 + static_cast<int64_t>(rng() % (round % 2 ? 30000000 : 3 * free));
+    int64_t total = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(round % 2 ? 30000000 : 3 * free));
     int64_t room = recovery::RecoveryRoomFor(total, free, k);
     int64_t slice = free - 8 - room;
     int64_t n = (total + slice - 1) / slice;

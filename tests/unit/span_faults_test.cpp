@@ -37,7 +37,7 @@ namespace {
 
 int32_t Le32At(const std::string& bytes, size_t at) {
   uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
   return static_cast<int32_t>(v);
 }
 
@@ -395,7 +395,7 @@ TEST_P(LongNames, RefusedBeforeTheFirstFloppyFromTheLongestPieceName) {
   rig.Drop({path});
   if (c.refused) {
     const std::string longest =
-        target + "." + (c.gz ? "10" : std::to_string((GzipStreamBound(c.length) + 1015) / 1016));
+        target + "." + (c.gz ? "10" : std::to_string((GzipStreamBound(static_cast<int64_t>(c.length)) + 1015) / 1016));
     EXPECT_EQ(rig.AllText(), Filled(texts::kPathTooLongNothingWritten, 255, longest.c_str()));
     EXPECT_TRUE(rig.user.Boxes().empty());
     EXPECT_TRUE(rig.Snapshot().empty());

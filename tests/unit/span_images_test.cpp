@@ -146,7 +146,7 @@ TEST(ImageSets, SeveralFilesOfOneDropShareTheImagesAndReadBack) {
   ImageRig img;
   std::vector<std::string> sources;
   std::vector<std::string> contents;
-  for (int i = 0; i < 3; ++i) {
+  for (uint32_t i = 0; i < 3; ++i) {
     contents.push_back(kvtest::MakeBytes(900000 + 1000 * i, 7 + i, false));
     sources.push_back(img.tmp / ("part" + std::to_string(i) + ".bin"));
     kvtest::WriteBytes(sources.back(), contents.back());
@@ -163,7 +163,7 @@ TEST(ImageSets, SeveralFilesOfOneDropShareTheImagesAndReadBack) {
   // The read button reads what floppy 1 holds.
   img.ReadButton();
   EXPECT_TRUE(img.boxes.empty());
-  for (int i = 0; i < 2; ++i)
+  for (size_t i = 0; i < 2; ++i)
     EXPECT_TRUE(kvtest::ReadBytes(img.dest + "/part" + std::to_string(i) + ".bin") == contents[i]) << i;
 }
 

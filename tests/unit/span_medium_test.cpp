@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -183,8 +184,21 @@ struct ShortCase {
   const char* what;
   const char* piece;  // the piece cut short by 4000 bytes
   std::vector<std::string> prompts;
-  const char* line;  // printf format: the end of the piece, the archive's length
+  const char* line;  // each "%lld" in turn: the end of the piece, the archive's length
 };
+
+// `line` with each "%lld" replaced in turn by the next of `values`.
+std::string WithNumbers(std::string line, std::initializer_list<int64_t> values) {
+  size_t at = 0;
+  for (int64_t v : values) {
+    at = line.find("%lld", at);
+    if (at == std::string::npos) break;
+    const std::string number = std::to_string(v);
+    line.replace(at, 4, number);
+    at += number.size();
+  }
+  return line;
+}
 
 class ShortPieces : public ::testing::TestWithParam<ShortCase> {};
 
@@ -209,9 +223,7 @@ TEST_P(ShortPieces, TheFloppyWhosePieceIsShortIsNamed) {
   std::vector<std::string> texts = rig.user.Texts();
   std::vector<std::string> asked(texts.begin() + static_cast<long>(boxes), texts.end());
   EXPECT_EQ(asked, c.prompts);
-  char line[512];
-  std::snprintf(line, sizeof line, c.line, static_cast<long long>(end), static_cast<long long>(total));
-  EXPECT_EQ(rig.Lines(), std::vector<std::string>{line});
+  EXPECT_EQ(rig.Lines(), std::vector<std::string>{WithNumbers(c.line, {end, total})});
   EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "plan.dwg")));
 }
 

@@ -52,7 +52,7 @@ const char kLeftAsItWas[] = "rien n'a \351t\351 restaur\351 : %s est rest\351 te
 
 std::string Le32(uint32_t v) {
   std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
+  for (size_t i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
   return s;
 }
 std::string Piece(int64_t total, int64_t offset, const std::string& slice) {

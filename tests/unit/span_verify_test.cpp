@@ -329,7 +329,7 @@ TEST(Verify, HeaderThatDisagreesNamesItsOwnFloppy) {
     Written w = WriteSet(rig, kvtest::MakeBytes(500000, 18, false), 200000);
     ASSERT_EQ(w.floppies.size(), 3u);
     std::string name = "plan.dwg.gz." + std::to_string(damaged + 1);
-    std::string piece = rig.shelf.PathOn(w.floppies[damaged], name);
+    std::string piece = rig.shelf.PathOn(w.floppies[static_cast<size_t>(damaged)], name);
     std::string bytes = kvtest::ReadBytes(piece);
     bytes[2] = static_cast<char>(bytes[2] + 1);  // the total, 65536 bytes longer
     kvtest::WriteBytes(piece, bytes);

@@ -35,7 +35,7 @@ std::string Rebuild(const SpanRig& rig, const std::vector<std::pair<int, std::st
   for (const auto& p : pieces) {
     std::string piece = kvtest::ReadBytes(rig.shelf.PathOn(p.first, p.second));
     uint32_t offset = 0;
-    for (int i = 0; i < 4; ++i) offset |= static_cast<uint32_t>(static_cast<unsigned char>(piece[4 + i])) << (8 * i);
+    for (size_t i = 0; i < 4; ++i) offset |= static_cast<uint32_t>(static_cast<unsigned char>(piece[4 + i])) << (8 * i);
     if (all.size() < offset) all.resize(offset);
     all.replace(offset, piece.size() - 8, piece.substr(8));
   }
@@ -54,7 +54,7 @@ TEST(WriteArchive, ThreeMillionBytesOnFloppiesOf1457664) {
   } expect[] = {{"lettre.txt.gz.1", 1457664, "C0 C6 2D 00 00 00 00 00"},
                 {"lettre.txt.gz.2", 1457664, "C0 C6 2D 00 F8 3D 16 00"},
                 {"lettre.txt.gz.3", 84696, "C0 C6 2D 00 F0 7B 2C 00"}};
-  for (int i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(rig.shelf.Files(f[i]), std::vector<std::string>{expect[i].name});
     std::string piece = kvtest::ReadBytes(rig.shelf.PathOn(f[i], expect[i].name));
     EXPECT_EQ(static_cast<int64_t>(piece.size()), expect[i].size);

@@ -58,7 +58,8 @@ std::string Utf8FromCp1252(const std::string& bytes) {
                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   std::string out;
-  for (unsigned char c : bytes) {
+  for (char b : bytes) {
+    const auto c = static_cast<unsigned char>(b);
     uint32_t u = c < 0x80 ? c : c < 0xA0 ? k80[c - 0x80] : c;
     if (u == 0) return "<byte " + std::to_string(c) + " has no letter in Windows-1252>";
     if (u < 0x80) {

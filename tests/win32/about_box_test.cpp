@@ -232,7 +232,7 @@ TEST_F(AboutBoxTest, ShownTwiceIsStillOneBoxAndOkHidesItWithTheSameTexts) {
 // to GetFocus(): the active window of the display belongs to whichever program
 // had it last, and other test programs share the display.
 TEST_F(AboutBoxTest, EnterAndEscapeCloseTheBox) {
-  for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
+  for (WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_ESCAPE}}) {
     SCOPED_TRACE(key == VK_RETURN ? "Enter" : "Escape");
     box_->Show();
     box_->OKButton->SetFocus();
@@ -240,7 +240,7 @@ TEST_F(AboutBoxTest, EnterAndEscapeCloseTheBox) {
     ASSERT_TRUE(IsWindowVisible(box_->Handle()));
     HWND button = box_->OKButton->Handle();
     PostMessageA(button, WM_KEYDOWN, key, 1);
-    PostMessageA(button, WM_KEYUP, key, 0xC0000001);
+    PostMessageA(button, WM_KEYUP, key, MAKELPARAM(1, KF_REPEAT | KF_UP));
     RunPendingMessages();
     EXPECT_FALSE(IsWindowVisible(box_->Handle()));
     EXPECT_TRUE(IsWindow(box_->Handle()));
@@ -256,7 +256,7 @@ TEST_F(AboutBoxTest, AnotherKeyLeavesTheBoxShown) {
   HWND button = box_->OKButton->Handle();
   PostMessageA(button, WM_KEYDOWN, 'A', 1);
   PostMessageA(button, WM_CHAR, 'a', 1);
-  PostMessageA(button, WM_KEYUP, 'A', 0xC0000001);
+  PostMessageA(button, WM_KEYUP, 'A', MAKELPARAM(1, KF_REPEAT | KF_UP));
   RunPendingMessages();
   EXPECT_TRUE(IsWindowVisible(box_->Handle()));
 }

@@ -1134,7 +1134,7 @@ TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
   ASSERT_EQ(seen.size(), 2u);
   // Each prompt for the next floppy comes once the floppy before is full
   // and has been read back.
-  for (int i = 0; i < 2; ++i) {
+  for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(seen[i].text);
     EXPECT_EQ(seen[i].text, "Prochaine disquette ,ins\xE9rer la disquette " + std::to_string(i + 2));
     EXPECT_EQ(seen[i].step, "Disquette " + std::to_string(i + 1) + " : relecture");

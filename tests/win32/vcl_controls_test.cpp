@@ -397,7 +397,7 @@ TEST(FormHints, AFormGoesWithItsHintedControls) {
 
 // A window class the widget layer does not own, to see what a control's subclass passes on.
 LRESULT CALLBACK Original(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  if (msg == WM_APP + 1) return static_cast<LRESULT>(w * 3 + l);
+  if (msg == WM_APP + 1) return static_cast<LRESULT>(w * 3 + static_cast<WPARAM>(l));
   return DefWindowProcA(h, msg, w, l);
 }
 

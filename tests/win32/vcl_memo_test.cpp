@@ -167,13 +167,15 @@ TEST_P(MemoTest, TheLastLineAddedIsInView) {
   EXPECT_GT(first, 40);
   // The caret (after the last line) lies inside the client area.
   int count = static_cast<int>(SendMessageA(h, EM_GETLINECOUNT, 0, 0));
-  LRESULT at = SendMessageA(h, EM_POSFROMCHAR, static_cast<WPARAM>(SendMessageA(h, EM_LINEINDEX, count - 2, 0)), 0);
+  LRESULT at = SendMessageA(h, EM_POSFROMCHAR,
+                            static_cast<WPARAM>(SendMessageA(h, EM_LINEINDEX, static_cast<WPARAM>(count - 2), 0)), 0);
   RECT client;
   GetClientRect(h, &client);
   int y = static_cast<short>(HIWORD(at));
   if (GetParam() == kRichEdit) {
     POINTL p{};
-    SendMessageA(h, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), SendMessageA(h, EM_LINEINDEX, count - 2, 0));
+    SendMessageA(h, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p),
+                 SendMessageA(h, EM_LINEINDEX, static_cast<WPARAM>(count - 2), 0));
     y = static_cast<int>(p.y);
   }
   EXPECT_GE(y, 0);

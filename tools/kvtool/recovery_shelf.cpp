@@ -105,27 +105,29 @@ std::string SliceFileName(const std::string& set, int n, int slice) {
 // the other), counted from the nearest slice found; 0 when none is found.
 std::vector<int> LocateSlices(const Shelf& shelf, const std::string& set, int n, int k) {
   const int all = n + k;
-  std::vector<int> found(all), disk(all);
-  for (int s = 0; s < all; ++s) found[s] = shelf.Where(SliceFileName(set, n, s));
+  std::vector<int> found, disk(static_cast<size_t>(all));
+  for (int s = 0; s < all; ++s) found.push_back(shelf.Where(SliceFileName(set, n, s)));
+  auto foundAt = [&](int s) { return found[static_cast<size_t>(s)]; };
   auto kindBegin = [&](int s) { return s < n ? 0 : n; };
   auto kindEnd = [&](int s) { return s < n ? n : all; };
   for (int s = 0; s < all; ++s) {
-    disk[s] = found[s];
-    if (disk[s]) continue;
-    for (int m = 1; m < all && !disk[s]; ++m) {
-      if (s - m >= kindBegin(s) && found[s - m])
-        disk[s] = found[s - m] + m;
-      else if (s + m < kindEnd(s) && found[s + m])
-        disk[s] = found[s + m] - m;
+    int& d = disk[static_cast<size_t>(s)];
+    d = foundAt(s);
+    if (d) continue;
+    for (int m = 1; m < all && !d; ++m) {
+      if (s - m >= kindBegin(s) && foundAt(s - m))
+        d = foundAt(s - m) + m;
+      else if (s + m < kindEnd(s) && foundAt(s + m))
+        d = foundAt(s + m) - m;
     }
     // No slice of its kind found: count from the other kind.
-    for (int m = 1; m < all && !disk[s]; ++m) {
-      if (s - m >= 0 && found[s - m])
-        disk[s] = found[s - m] + m;
-      else if (s + m < all && found[s + m])
-        disk[s] = found[s + m] - m;
+    for (int m = 1; m < all && !d; ++m) {
+      if (s - m >= 0 && foundAt(s - m))
+        d = foundAt(s - m) + m;
+      else if (s + m < all && foundAt(s + m))
+        d = foundAt(s + m) - m;
     }
-    if (disk[s] < 1) disk[s] = 0;
+    if (d < 1) d = 0;
   }
   return disk;
 }
@@ -135,9 +137,11 @@ struct SetOnShelf {
   recovery::SetSurvey survey;
   std::vector<int> disks;  // per slice
   int n = 0;
+  int Disk(int slice) const { return disks[static_cast<size_t>(slice)]; }
+  recovery::SliceState State(int slice) const { return survey.states[static_cast<size_t>(slice)]; }
   std::string Path(const Shelf& shelf, int slice) const {
     std::string file = SliceFileName(name, n, slice);
-    return disks[slice] ? shelf.PathOn(disks[slice], file) : (fs::path(shelf.dir) / "(aucune)" / file).string();
+    return Disk(slice) ? shelf.PathOn(Disk(slice), file) : (fs::path(shelf.dir) / "(aucune)" / file).string();
   }
 };
 
@@ -177,7 +181,7 @@ std::string DiskList(const SetOnShelf& set, const std::vector<int>& slices) {
   std::string list;
   for (int s : slices) {
     if (!list.empty()) list += ", ";
-    list += set.disks[s] ? std::to_string(set.disks[s]) : "?";
+    list += set.Disk(s) ? std::to_string(set.Disk(s)) : "?";
   }
   return list;
 }
@@ -317,9 +321,9 @@ int RebuildShelfDisk(const std::string& dir, int disk) {
     std::vector<int> targets;
     const int all = static_cast<int>(set.survey.states.size());
     for (int s = 0; s < all; ++s)
-      if (set.disks[s] == disk) {
+      if (set.Disk(s) == disk) {
         claimed = true;
-        if (set.survey.states[s] != recovery::SliceState::kGood) targets.push_back(s);
+        if (set.State(s) != recovery::SliceState::kGood) targets.push_back(s);
       }
     if (targets.empty()) continue;
     fs::create_directories(fresh, ec);
@@ -379,7 +383,7 @@ bool ShelfForRead(const std::string& dir, const std::string& scratch, std::strin
     SetOnShelf set = Survey(shelf, name);
     if (!set.survey.found) continue;  // read as it stands: the reader says what is missing
     for (int s = 0; s < set.n; ++s)
-      if (set.survey.states[s] != recovery::SliceState::kGood) {
+      if (set.State(s) != recovery::SliceState::kGood) {
         damaged.push_back(set);
         break;
       }
@@ -398,13 +402,13 @@ bool ShelfForRead(const std::string& dir, const std::string& scratch, std::strin
   for (const SetOnShelf& set : damaged) {
     std::vector<int> targets;
     for (int s = 0; s < set.n; ++s)
-      if (set.survey.states[s] != recovery::SliceState::kGood) targets.push_back(s);
+      if (set.State(s) != recovery::SliceState::kGood) targets.push_back(s);
     recovery::RebuildOutcome outcome = recovery::RebuildSlicesInto(
         set.survey, [&](int slice) { return set.Path(shelf, slice); }, targets,
         [&](int slice, const uint8_t* bytes, uint32_t) {
-          if (set.disks[slice] == 0) return false;
-          fs::create_directories(copy.Folder(set.disks[slice]), ec);
-          std::string path = copy.PathOn(set.disks[slice], SliceFileName(set.name, set.n, slice));
+          if (set.Disk(slice) == 0) return false;
+          fs::create_directories(copy.Folder(set.Disk(slice)), ec);
+          std::string path = copy.PathOn(set.Disk(slice), SliceFileName(set.name, set.n, slice));
           return recovery::WritePieceFile(path.c_str(), set.survey.header, slice, bytes);
         });
     if (outcome.status == recovery::RebuildStatus::kTooFew) {
@@ -416,7 +420,7 @@ bool ShelfForRead(const std::string& dir, const std::string& scratch, std::strin
       return false;
     }
     for (int s : targets)
-      ConsoleOut.Print(texts::kKvtoolDiskRebuilt, SliceFileName(set.name, set.n, s).c_str(), set.disks[s]);
+      ConsoleOut.Print(texts::kKvtoolDiskRebuilt, SliceFileName(set.name, set.n, s).c_str(), set.Disk(s));
   }
   readFrom = scratch;
   return true;

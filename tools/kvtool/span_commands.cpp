@@ -164,9 +164,9 @@ class TeeLines : public TStrings {
  public:
   explicit TeeLines(TStrings* out) : out_(out) {}
   int Count() const override { return static_cast<int>(lines_.size()); }
-  std::string Get(int index) const override { return lines_[index]; }
+  std::string Get(int index) const override { return lines_[static_cast<size_t>(index)]; }
   void Put(int index, const std::string& s) override {
-    lines_[index] = s;
+    lines_[static_cast<size_t>(index)] = s;
     if (out_) out_->Put(out_->Count() - Count() + index, s);
   }
   void Insert(int index, const std::string& s) override {

@@ -40,7 +40,7 @@ inline bool ToCp1252(uint32_t cp, char& out) {
 // Decodes one UTF-8 sequence at s[i]; false when it is malformed.
 inline bool NextCodePoint(const std::string& s, size_t& i, uint32_t& cp) {
   unsigned char c = static_cast<unsigned char>(s[i]);
-  int extra;
+  size_t extra;
   if (c < 0x80) {
     cp = c;
     extra = 0;
@@ -57,7 +57,7 @@ inline bool NextCodePoint(const std::string& s, size_t& i, uint32_t& cp) {
     return false;
   }
   if (i + extra >= s.size()) return false;
-  for (int k = 1; k <= extra; ++k) {
+  for (size_t k = 1; k <= extra; ++k) {
     unsigned char d = static_cast<unsigned char>(s[i + k]);
     if ((d & 0xC0) != 0x80) return false;
     cp = (cp << 6) | (d & 0x3F);
