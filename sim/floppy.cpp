@@ -151,12 +151,10 @@ int ScriptedUser::Answer(const kv::MessageBoxCall& call) {
 }
 
 int ScriptedUser::Careful(const kv::MessageBoxCall& call) {
-  static const char* const kPiece = texts::kInsertDiskHoldingPrompt;
-  static const char* const kDisk = texts::kInsertDiskPrompt;
   const std::string& text = call.text;
   size_t at;
-  if ((at = text.find(kPiece)) != std::string::npos) {
-    std::string piece = text.substr(at + std::strlen(kPiece));
+  if ((at = text.find(texts::kInsertDiskHoldingPrompt)) != std::string::npos) {
+    std::string piece = text.substr(at + std::strlen(texts::kInsertDiskHoldingPrompt));
     int chosen = pieceFloppy ? pieceFloppy(piece) : -1;
     if (chosen >= 0) {
       shelf_.Insert(chosen);
@@ -176,7 +174,7 @@ int ScriptedUser::Careful(const kv::MessageBoxCall& call) {
     shelf_.Insert(floppy);
     return kv::kIdOk;
   }
-  if ((at = text.find(kDisk)) != std::string::npos) {
+  if ((at = text.find(texts::kInsertDiskPrompt)) != std::string::npos) {
     std::string reason = text.substr(0, at);
     if (reason == texts::kReplaceBlankFloppy && replacementFloppy >= 0) {
       shelf_.Insert(replacementFloppy);
