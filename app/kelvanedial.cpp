@@ -22,6 +22,7 @@
 #include "span/verify.h"
 #include "span/workarchive.h"
 #include "texts/app.h"
+#include "texts/span.h"
 #include "version/about.h"
 
 using namespace codec;
@@ -104,7 +105,7 @@ TKelvaneForm::TKelvaneForm(TComponent* Owner) : TForm(Owner) {
   EmplacementBox = new TGroupBox(VoletSup);
   EmplacementBox->SetFont("MS Sans Serif", 11);
   EmplacementBox->SetBounds(152, 8, 209, 81);
-  EmplacementBox->SetCaption(texts::kAppDestinationBox);
+  EmplacementBox->SetCaption(texts::kReadFolderCaption);
 
   ButtonParcourir = new TButton(EmplacementBox);
   ButtonParcourir->SetBounds(8, 48, 57, 25);

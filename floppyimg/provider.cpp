@@ -9,6 +9,7 @@
 
 #include "platform/dirsearch.h"
 #include "platform/file.h"
+#include "texts/span.h"
 
 namespace floppyimg {
 
@@ -199,7 +200,7 @@ bool ImageFolderProvider::InsertHolding(const std::string& name, const char* rea
   while (!onA.empty() && (onA[0] == '\\' || onA[0] == '/')) onA.erase(0, 1);
   if (Holds(onA)) {
     // Named yet not opened: the image is damaged there, the user is told.
-    if (reason && std::strcmp(reason, "Fichier non trouv\351") == 0) return false;
+    if (reason && std::strcmp(reason, texts::kReasonFileNotFound) == 0) return false;
     return true;
   }
   std::string setName = setName_.empty() ? SetNameOf(onA) : setName_;

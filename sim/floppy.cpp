@@ -10,6 +10,7 @@
 #include "platform/diskfree.h"
 #include "platform/file.h"
 #include "sim/files.h"
+#include "texts/read.h"
 #include "texts/span.h"
 
 namespace fs = std::filesystem;
@@ -152,12 +153,10 @@ int ScriptedUser::Answer(const kv::MessageBoxCall& call) {
 }
 
 int ScriptedUser::Careful(const kv::MessageBoxCall& call) {
-  static const char kPiece[] = " ,ins\351rer la disquette contenant ";
-  static const char kDisk[] = " ,ins\351rer la disquette ";
   const std::string& text = call.text;
   size_t at;
-  if ((at = text.find(kPiece)) != std::string::npos) {
-    std::string piece = text.substr(at + std::strlen(kPiece));
+  if ((at = text.find(texts::kInsertDiskHoldingPrompt)) != std::string::npos) {
+    std::string piece = text.substr(at + std::strlen(texts::kInsertDiskHoldingPrompt));
     int chosen = pieceFloppy ? pieceFloppy(piece) : -1;
     if (chosen >= 0) {
       shelf_.Insert(chosen);
@@ -177,9 +176,9 @@ int ScriptedUser::Careful(const kv::MessageBoxCall& call) {
     shelf_.Insert(floppy);
     return kv::kIdOk;
   }
-  if ((at = text.find(kDisk)) != std::string::npos) {
+  if ((at = text.find(texts::kInsertDiskPrompt)) != std::string::npos) {
     std::string reason = text.substr(0, at);
-    if (reason == "Disquette de remplacement (vide s.v.p.)" && replacementFloppy >= 0) {
+    if (reason == texts::kReplaceBlankFloppy && replacementFloppy >= 0) {
       shelf_.Insert(replacementFloppy);
       return kv::kIdOk;
     }
@@ -194,10 +193,10 @@ int ScriptedUser::Careful(const kv::MessageBoxCall& call) {
     shelf_.Insert(floppy);
     return kv::kIdOk;
   }
-  if (text == "Voulez-vous remplacer la premi\350re ?") return replaceFirst;
-  if (call.caption == "Disquette perdue") return lostFloppy;
-  if (call.caption == "Disquettes de secours") return hasRecovery;
-  if (text == "Ins\351rer la disquette pr\351c\351dante \340 celle d\351fectueuse") {
+  if (text == texts::kReplaceFirstQuestion) return replaceFirst;
+  if (call.caption == texts::kLostFloppyCaption) return lostFloppy;
+  if (call.caption == texts::kRecoveryQuestionCaption) return hasRecovery;
+  if (text == texts::kReplaceInsertPrevious) {
     if (precedingFloppy < 0) return kv::kIdCancel;
     shelf_.Insert(precedingFloppy);
     return kv::kIdOk;

@@ -21,6 +21,7 @@
 #include "span/recovery_span.h"
 #include "span/recovery_verify.h"
 #include "span/workarchive.h"
+#include "texts/codec.h"
 #include "texts/read.h"
 #include "texts/span.h"
 
@@ -502,7 +503,7 @@ const char* VerdictText(Verdict v) {
     case kSameContent:
       return texts::kVerdictSameContent;
     case kUnreadable:
-      return texts::kVerdictUnreadable;
+      return texts::kReadWhyUnreadable;
     case kMissing:
       return texts::kVerdictMissing;
     case kBadHeader:
@@ -531,7 +532,7 @@ const char* StreamFault(GzipStatus status) {
     case GzipStatus::kLengthError:
       return texts::kStreamLengthError;
     case GzipStatus::kTrailingData:
-      return texts::kStreamTrailingData;
+      return texts::kCodecTrailingData;
     case GzipStatus::kNotGzip:
       return texts::kStreamNotGzip;
     case GzipStatus::kEndOfInput:

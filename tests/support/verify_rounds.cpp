@@ -76,7 +76,7 @@ std::string OrOneBefore() {
 
 // The verdict words of a floppy line that name the floppy as damaged.
 bool NamesItsFloppy(const std::string& line) {
-  for (const char* word : {texts::kVerdictUnreadable, texts::kVerdictMissing, texts::kVerdictBadHeader,
+  for (const char* word : {texts::kReadWhyUnreadable, texts::kVerdictMissing, texts::kVerdictBadHeader,
                            texts::kVerdictIncomplete, texts::kVerdictDamaged})
     if (Has(line, std::string(" ") + word)) return true;
   return false;

@@ -6,7 +6,9 @@
 #include "platform/driveproblem.h"
 #include "platform/file.h"
 #include "tests/support/span_rig.h"
+#include "tests/support/span_texts.h"
 #include "texts/platform.h"
+#include "texts/span.h"
 
 using namespace codec;
 using namespace console;
@@ -59,8 +61,8 @@ TEST_P(DriveProblems, WritingPromptsWithTheReasonAndGoesOnOnceTheFloppyIsGood) {
   rig.user.At(1, kv::kIdOk, [&] { error = 0; });
   rig.Drop({path});
   ASSERT_EQ(rig.user.Boxes().size(), 1u) << rig.AllText();
-  EXPECT_EQ(rig.user.Boxes()[0].text, std::string(c.reason) + " ,ins\351rer la disquette 1");
-  EXPECT_EQ(rig.user.Boxes()[0].caption, "Ins\351rer une autre disquette S.V.P.");
+  EXPECT_EQ(rig.user.Boxes()[0].text, kvtest::DiskPrompt(c.reason, 1));
+  EXPECT_EQ(rig.user.Boxes()[0].caption, texts::kInsertAnotherDiskCaption);
   EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(rig.shelf.InDrive(), "plan.gz")), kvtest::ReadBytes(path));
 }
 
@@ -83,7 +85,7 @@ TEST_P(DriveProblemsReading, PromptsWithTheReasonAndGoesOnOnceTheFloppyIsGood) {
   rig.ReadButton();
   std::vector<std::string> all = rig.user.Texts();
   ASSERT_GE(all.size(), boxes + 2);
-  EXPECT_EQ(all[boxes + 1], std::string(c.reason) + " ,ins\351rer la disquette contenant a:\\lettre.txt.gz.2");
+  EXPECT_EQ(all[boxes + 1], kvtest::PiecePrompt(c.reason, "a:\\lettre.txt.gz.2"));
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "lettre.txt")), set.original);
 }
 
@@ -100,7 +102,7 @@ TEST(DriveProblemsOther, OtherErrorsKeepTheUsualReasons) {
   SpanRig rig;
   EXPECT_LT(kv::FileOpenRead((rig.tmp / "none.bin").c_str()), 0);
   EXPECT_EQ(kv::LastDriveProblem(), kv::DriveProblem::kNone);
-  EXPECT_STREQ(kv::DriveProblemReasonOr("Fichier non trouv\351"), "Fichier non trouv\351");
+  EXPECT_STREQ(kv::DriveProblemReasonOr(texts::kReasonFileNotFound), texts::kReasonFileNotFound);
 }
 
 // A full floppy, not a faulty one: the prompt keeps its own reason even after a fault was met before.
@@ -116,7 +118,7 @@ TEST(DriveProblemsOther, AFullFloppyAfterAFaultSaysSo) {
   rig.user.At(1, kv::kIdCancel);
   rig.Drop({path});
   ASSERT_FALSE(rig.user.Boxes().empty());
-  EXPECT_EQ(rig.user.Boxes()[0].text, "Taille insuffisante de la disquette ,ins\351rer la disquette 1");
+  EXPECT_EQ(rig.user.Boxes()[0].text, kvtest::DiskPrompt(texts::kReasonDiskTooSmall, 1));
 }
 
 // Paths off drive A: never meet the fault.

@@ -7,7 +7,10 @@
 
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
+#include "tests/support/span_texts.h"
 #include "texts/codec.h"
+#include "texts/read.h"
+#include "texts/span.h"
 
 using namespace codec;
 using namespace console;
@@ -42,12 +45,12 @@ struct Bound {
 
 TEST(Progress, ViewHearsOfEvery32KBAndOfTheEnd) {
   Bound b;
-  ProgressOut.Begin(100000, "Disquette %d : \351criture", 2);
+  ProgressOut.Begin(100000, texts::kProgressDiskWrite, 2);
   for (int i = 0; i < 1000; ++i) ProgressOut.Add(100);
   ProgressOut.End();
   std::vector<Report>& r = b.view.reports;
   ASSERT_EQ(r.size(), 6u);
-  EXPECT_EQ(r[0].step, "Disquette 2 : \351criture");
+  EXPECT_EQ(r[0].step, kvtest::Filled(texts::kProgressDiskWrite, 2));
   EXPECT_EQ(r[0].done, 0);
   EXPECT_EQ(r[1].done, 32800);
   EXPECT_EQ(r[2].done, 65600);
@@ -90,10 +93,12 @@ TEST(Progress, WriteReadAndVerifyReportTheirSteps) {
     Bound b;
     rig.Drop({path});
     // Each piece is read back from its floppy before the next one is asked for.
-    EXPECT_EQ(b.view.Steps(), (std::vector<std::string>{texts::kCodecCompressionStep, "Disquette 1 : \351criture",
-                                                        "Disquette 1 : relecture", "Disquette 2 : \351criture",
-                                                        "Disquette 2 : relecture", "Disquette 3 : \351criture",
-                                                        "Disquette 3 : relecture"}));
+    EXPECT_EQ(b.view.Steps(),
+              (std::vector<std::string>{
+                  texts::kCodecCompressionStep, kvtest::Filled(texts::kProgressDiskWrite, 1),
+                  kvtest::Filled(texts::kProgressDiskReread, 1), kvtest::Filled(texts::kProgressDiskWrite, 2),
+                  kvtest::Filled(texts::kProgressDiskReread, 2), kvtest::Filled(texts::kProgressDiskWrite, 3),
+                  kvtest::Filled(texts::kProgressDiskReread, 3)}));
     EXPECT_EQ(b.view.reports.back().step, "");  // cleared when the drop ends
     ExpectSteady(b.view.reports);
   }
@@ -101,7 +106,7 @@ TEST(Progress, WriteReadAndVerifyReportTheirSteps) {
     Bound b;
     rig.shelf.Insert(first);
     rig.ReadButton();
-    EXPECT_EQ(b.view.Steps(), (std::vector<std::string>{"Lecture", texts::kCodecDecompressionStep}));
+    EXPECT_EQ(b.view.Steps(), (std::vector<std::string>{texts::kReadProgress, texts::kCodecDecompressionStep}));
     EXPECT_EQ(b.view.reports.back().step, "");
     ExpectSteady(b.view.reports);
     EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "plan.dwg")), data);
@@ -110,7 +115,7 @@ TEST(Progress, WriteReadAndVerifyReportTheirSteps) {
     Bound b;
     rig.shelf.Insert(first);
     EXPECT_EQ(VerifyDriveA(path.c_str(), rig.work.c_str()), kSetIntact);
-    EXPECT_EQ(b.view.Steps(), (std::vector<std::string>{texts::kCodecCompressionStep, "V\351rification"}));
+    EXPECT_EQ(b.view.Steps(), (std::vector<std::string>{texts::kCodecCompressionStep, texts::kVerifyProgress}));
     EXPECT_EQ(b.view.reports.back().step, "");
     ExpectSteady(b.view.reports);
   }

@@ -22,6 +22,7 @@
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
 #include "tests/support/span_texts.h"
+#include "texts/read.h"
 
 using namespace codec;
 using namespace console;
@@ -244,9 +245,7 @@ TEST_P(SmallReplacement, SaysWhatWasWrittenAndThatALargerFloppyIsNeeded) {
     EXPECT_EQ(rig.AllText(), line + texts::kSpanOk);
   } else {
     EXPECT_EQ(rig.AllText(),
-              line + std::to_string(c.freshCapacity - 8) +
-                  " octets \351crits, mais la disquette pr\351c\351dente en portait 299992 : la s\351rie risque "
-                  "d'avoir un trou, recommencez avec une disquette vide plus grande\n");
+              line + kvtest::Filled(texts::kReplaceShortPiece, static_cast<int>(c.freshCapacity - 8), 299992));
   }
 }
 
@@ -500,7 +499,7 @@ TEST(Prompts, ALongPieceNameReachesTheUserWhole) {
   FilesDropped(files, false, "", rig.work.c_str());
   // The prompt, then the question whether that floppy is lost (No).
   ASSERT_EQ(rig.user.Boxes().size(), 2u);
-  EXPECT_EQ(rig.user.Boxes()[1].caption, "Disquette perdue");
+  EXPECT_EQ(rig.user.Boxes()[1].caption, texts::kLostFloppyCaption);
   std::string text = rig.user.Boxes()[0].text;
   EXPECT_EQ(text, kvtest::PiecePrompt(texts::kReasonFileNotFound, base + ".1"));
   EXPECT_GT(text.size(), 255u);

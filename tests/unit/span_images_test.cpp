@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/msgbox.h"
 #include "tests/support/span_rig.h"
+#include "texts/read.h"
 
 using namespace codec;
 using namespace console;
@@ -47,8 +48,8 @@ struct ImageRig {
     ConsoleOut.Bind(&memo);
     kv::SetMessageBoxHook([this](const kv::MessageBoxCall& call) {
       boxes.push_back(call.text);
-      if (call.text == "Voulez-vous remplacer la premi\350re ?") return disk == 1 ? kv::kIdYes : kv::kIdNo;
-      if (call.text == "Ins\351rer la disquette pr\351c\351dante \340 celle d\351fectueuse") {
+      if (call.text == texts::kReplaceFirstQuestion) return disk == 1 ? kv::kIdYes : kv::kIdNo;
+      if (call.text == texts::kReplaceInsertPrevious) {
         images->Insert(images->SetName().empty() ? setName : images->SetName(), disk - 1);
         return kv::kIdOk;
       }

@@ -14,16 +14,19 @@
 #include "span/options.h"
 #include "tests/support/span_rig.h"
 #include "tests/support/span_texts.h"
+#include "texts/read.h"
 
 using namespace codec;
 using namespace console;
 using namespace span;
 
 using kvtest::DiskPrompt;
+using kvtest::Filled;
 using kvtest::PiecePrompt;
 using kvtest::Pieces;
 using kvtest::ReadLine;
 using kvtest::SpanRig;
+using kvtest::WithoutLineFeed;
 using kvtest::WrittenLine;
 
 namespace {
@@ -173,8 +176,7 @@ TEST(ReadFaults, AReadErrorMidPieceIsRetriedOnTheSameFloppy) {
     } else {
       EXPECT_EQ(rig.Lines(),
                 std::vector<std::string>{kvtest::Filled(texts::kSpanReading, "a:\\plan.dwg.gz") + Pieces(1, 2) +
-                                         "erreur de lecture sur a:\\plan.dwg.gz.2 (disquette 2) ; rien "
-                                         "n'a \351t\351 restaur\351"});
+                                         WithoutLineFeed(Filled(texts::kReadErrorOnPiece, kPiece2, 2))});
       EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "plan.dwg")), old);
     }
   }
@@ -184,21 +186,8 @@ struct ShortCase {
   const char* what;
   const char* piece;  // the piece cut short by 4000 bytes
   std::vector<std::string> prompts;
-  const char* line;  // each "%lld" in turn: the end of the piece, the archive's length
+  std::string (*line)(long long end, long long total);  // the line, from the end of the piece and the archive's length
 };
-
-// `line` with each "%lld" replaced in turn by the next of `values`.
-std::string WithNumbers(std::string line, std::initializer_list<int64_t> values) {
-  size_t at = 0;
-  for (int64_t v : values) {
-    at = line.find("%lld", at);
-    if (at == std::string::npos) break;
-    const std::string number = std::to_string(v);
-    line.replace(at, 4, number);
-    at += number.size();
-  }
-  return line;
-}
 
 class ShortPieces : public ::testing::TestWithParam<ShortCase> {};
 
@@ -223,35 +212,35 @@ TEST_P(ShortPieces, TheFloppyWhosePieceIsShortIsNamed) {
   std::vector<std::string> texts = rig.user.Texts();
   std::vector<std::string> asked(texts.begin() + static_cast<long>(boxes), texts.end());
   EXPECT_EQ(asked, c.prompts);
-  EXPECT_EQ(rig.Lines(), std::vector<std::string>{WithNumbers(c.line, {end, total})});
+  EXPECT_EQ(rig.Lines(), std::vector<std::string>{c.line(static_cast<long long>(end), static_cast<long long>(total))});
   EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "plan.dwg")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShortPieces,
     ::testing::Values(
-        ShortCase{
-            "middle",
-            "plan.dwg.gz.2",
-            {PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.2"),
-             PiecePrompt("a:\\plan.dwg.gz.2 (disquette 2) semble incomplet", "a:\\plan.dwg.gz.3"),
-             // Is the floppy whose piece does not reach the next one lost? No.
-             "a:\\plan.dwg.gz.2 (disquette 2) est incomplet. Cette disquette est-elle perdue ?\n\nOui : Kelvane la "
-             "reconstruit avec les disquettes de secours de la s\351rie, s'il y en a.\nNon : la lecture s'arr\352te."},
-            "a:\\plan.dwg.gz Lecture .1 .2 .3 il manque une partie de l'archive : a:\\plan.dwg.gz.2 (disquette 2 "
-            "de la s\351rie) est incomplet, il s'arr\352te \340 l'octet %lld et a:\\plan.dwg.gz.3 (disquette 3) "
-            "commence \340 l'octet 49984 ; rien n'a \351t\351 restaur\351"},
-        ShortCase{
-            "last",
-            "plan.dwg.gz.3",
-            {PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.2"),
-             PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.3"),
-             PiecePrompt("a:\\plan.dwg.gz.3 (disquette 3) semble incomplet", "a:\\plan.dwg.gz.4"),
-             // Cancelled: is that short piece's floppy lost? No.
-             "a:\\plan.dwg.gz.3 (disquette 3) semble incomplet. Cette disquette est-elle perdue ?\n\nOui : Kelvane la "
-             "reconstruit avec les disquettes de secours de la s\351rie, s'il y en a.\nNon : la lecture s'arr\352te."},
-            "a:\\plan.dwg.gz Lecture .1 .2 .3 a:\\plan.dwg.gz.3 (disquette 3) est incomplet : il s'arr\352te \340 "
-            "l'octet %lld sur %lld ; rien n'a \351t\351 restaur\351"}),
+        ShortCase{"middle",
+                  "plan.dwg.gz.2",
+                  {PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.2"),
+                   PiecePrompt(Filled(texts::kReadLooksIncomplete, "a:\\plan.dwg.gz.2", 2), "a:\\plan.dwg.gz.3"),
+                   // Is the floppy whose piece does not reach the next one lost? No.
+                   Filled(texts::kRecoveryLostQuestion, "a:\\plan.dwg.gz.2", 2, texts::kReadWhyIncomplete)},
+                  [](long long end, long long) {
+                    return Filled(texts::kSpanReading, "a:\\plan.dwg.gz") + Pieces(1, 3) +
+                           WithoutLineFeed(Filled(texts::kReadPieceGap, "a:\\plan.dwg.gz.2", 2, end,
+                                                  "a:\\plan.dwg.gz.3", 3, 49984LL));
+                  }},
+        ShortCase{"last",
+                  "plan.dwg.gz.3",
+                  {PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.2"),
+                   PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.3"),
+                   PiecePrompt(Filled(texts::kReadLooksIncomplete, "a:\\plan.dwg.gz.3", 3), "a:\\plan.dwg.gz.4"),
+                   // Cancelled: is that short piece's floppy lost? No.
+                   Filled(texts::kRecoveryLostQuestion, "a:\\plan.dwg.gz.3", 3, texts::kReadWhyLooksIncomplete)},
+                  [](long long end, long long total) {
+                    return Filled(texts::kSpanReading, "a:\\plan.dwg.gz") + Pieces(1, 3) +
+                           WithoutLineFeed(Filled(texts::kReadPieceCutShort, "a:\\plan.dwg.gz.3", 3, end, total));
+                  }}),
     [](const ::testing::TestParamInfo<ShortCase>& i) { return std::string(i.param.what); });
 
 // A temporary folder that fills up is named as full, not taken for a
@@ -271,9 +260,9 @@ TEST(ReadFaults, AFullTemporaryFolderIsNamedAndThePartialArchiveRemoved) {
   });
   rig.shelf.Insert(rig.shelf.Find("disk-1"));
   rig.ReadButton();
-  EXPECT_EQ(rig.Lines(), std::vector<std::string>{"a:\\plan.dwg.gz Lecture .1 .2 erreur d'\351criture : le dossier "
-                                                  "temporaire " +
-                                                  rig.tmp.Path() + " est plein ; rien n'a \351t\351 restaur\351"});
+  EXPECT_EQ(rig.Lines(),
+            std::vector<std::string>{Filled(texts::kSpanReading, "a:\\plan.dwg.gz") + Pieces(1, 2) +
+                                     WithoutLineFeed(Filled(texts::kReadTempFolderFull, rig.tmp.Path().c_str()))});
   EXPECT_FALSE(kvtest::FileExists(rig.work));
   EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "plan.dwg")), old);
 }

@@ -8,6 +8,7 @@
 #include "span/header.h"
 #include "span/recovery_span.h"
 #include "tests/support/span_rig.h"
+#include "texts/codec.h"
 #include "texts/read.h"
 #include "texts/span.h"
 
@@ -46,9 +47,6 @@ std::string ReadLine(const std::string& name, int last) {
 std::string WholeLine(const std::string& name) {
   return FormatText(texts::kReadAndDecompress, name.c_str()) + Line(texts::kSpanOk);
 }
-
-// The decompressor's line when the restored file could not be written over (compress/compress.cpp).
-const char kLeftAsItWas[] = "rien n'a \351t\351 restaur\351 : %s est rest\351 tel quel\n";
 
 std::string Le32(uint32_t v) {
   std::string s(4, '\0');
@@ -367,7 +365,8 @@ TEST(DropFromFloppy, TrailingBackslashGivesTwoBackslashesInTheName) {
   files.Add("a:\\l.txt.gz");
   FilesDropped(files, false, dest.c_str(), rig.work.c_str());
   // The name comes out with its two backslashes in the line that says nothing was restored.
-  EXPECT_NE(rig.AllText().find(FormatText(kLeftAsItWas, (rig.dest + "\\\\l.txt").c_str())), std::string::npos)
+  EXPECT_NE(rig.AllText().find(FormatText(texts::kCodecNothingRestored, (rig.dest + "\\\\l.txt").c_str())),
+            std::string::npos)
       << rig.AllText();
 }
 
@@ -566,7 +565,7 @@ TEST(ReadSeries, DamagedSetKeepsTheFileAlreadyRestored) {
     std::string text = rig.AllText();
     EXPECT_EQ(text.find("ok\n"), std::string::npos) << text;
     ASSERT_FALSE(rig.Lines().empty());
-    EXPECT_EQ(rig.Lines().back(), Line(FormatText(kLeftAsItWas, (rig.dest + "\\x").c_str())));
+    EXPECT_EQ(rig.Lines().back(), Line(FormatText(texts::kCodecNothingRestored, (rig.dest + "\\x").c_str())));
     EXPECT_FALSE(ConsoleOut.LineOpen());
   }
 }

@@ -10,6 +10,7 @@
 #include "span/verify.h"
 #include "tests/support/span_rig.h"
 #include "tests/support/verify_rounds.h"
+#include "texts/codec.h"
 #include "texts/read.h"
 #include "texts/span.h"
 
@@ -455,7 +456,7 @@ TEST(Verify, AgreesWithReadOnWhatFollowsTheArchive) {
       // Found at the first byte that is neither padding nor a member, on the
       // floppy that holds it (slices of 200000 - 8 bytes).
       int64_t at = kvtest::FileSize(gz) + static_cast<int64_t>(c.tail.find_first_not_of('\0')) + 1;
-      EXPECT_EQ(rig.Lines().back(), StreamFaultLine(static_cast<int>((at - 1) / 199992 + 1), texts::kStreamTrailingData,
+      EXPECT_EQ(rig.Lines().back(), StreamFaultLine(static_cast<int>((at - 1) / 199992 + 1), texts::kCodecTrailingData,
                                                     static_cast<long long>(at)));
     }
     rig.memo.Clear();
@@ -509,7 +510,7 @@ TEST(Verify, UnreadablePieceIsNamed) {
   int second = w.floppies[1];
   rig.user.At(static_cast<int>(rig.user.Boxes().size()) + 1, kv::kIdOk, [&rig, second] { rig.shelf.Insert(second); });
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
-  EXPECT_TRUE(Has(FloppyLines(rig)[2], texts::kVerdictUnreadable)) << rig.AllText();
+  EXPECT_TRUE(Has(FloppyLines(rig)[2], texts::kReadWhyUnreadable)) << rig.AllText();
   EXPECT_TRUE(Has(rig.Lines().back(), ReplaceStart(2))) << rig.Lines().back();
 }
 

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "texts/platform.h"
+#include "texts/span.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(Texts, AStringJoiningBothFormsReadsBackWhole) {
   EXPECT_EQ(kv::WideFromText(path), wide);
   EXPECT_EQ(kv::Utf8FromText(path), utf8);
   // The program's texts, byte for byte as compiled, are the characters it means.
-  EXPECT_EQ(kv::WideFromText("Ins\351rer une autre disquette S.V.P."), L"Insérer une autre disquette S.V.P.");
+  EXPECT_EQ(kv::WideFromText(texts::kInsertAnotherDiskCaption), L"Insérer une autre disquette S.V.P.");
   EXPECT_EQ(kv::WideFromText(texts::kDriveWriteProtected), L"La disquette est protégée en écriture");
 }
 

@@ -33,7 +33,11 @@
 #include "span/verify.h"
 #include "test_paths.h"
 #include "tests/support/span_rig.h"
+#include "tests/support/span_texts.h"
 #include "texts/app.h"
+#include "texts/codec.h"
+#include "texts/read.h"
+#include "texts/span.h"
 #include "window_helpers.h"
 
 using namespace codec;
@@ -87,6 +91,16 @@ std::string ConsoleLine(const char* text, const std::string& arg = "") {
 
 // What a console text says before its first argument.
 std::string Prefix(const char* text) { return std::string(text).substr(0, std::string(text).find('%')); }
+
+// The console line of a path that cannot be opened: the path, then the reader's text about it.
+std::string CannotOpenLine(const std::string& path) {
+  return path + " " + ConsoleLine(texts::kCodecCannotOpenForReading, path);
+}
+
+// The console line of a check about floppy `disk` of plan.dwg's set: "disquette 2 : a:\plan.dwg.gz.2 <verdict>".
+std::string PieceLine(int disk, const char* verdict) {
+  return kvtest::Filled(texts::kVerifyPieceLine, disk, ("a:\\plan.dwg.gz." + std::to_string(disk)).c_str(), verdict);
+}
 
 // The set the window writes of plan.dwg onto blanks of 200000 bytes.
 struct ThreeFloppies {
@@ -161,17 +175,13 @@ class KelvaneFormTest : public ::testing::Test {
   }
   // The verdict of a check that found disk-2 at fault.
   void ExpectTheSecondFloppyToBeReplaced() {
-    ExpectLineBeginning("S\xE9rie ",
-                        "S\xE9rie endommag\xE9"
-                        "e : remplacer la disquette 2 (");
+    ExpectLineBeginning(Prefix(texts::kVerifyReplaceFloppy), Prefix(texts::kVerifyReplaceFloppy) + "2 (");
   }
   // Each floppy's line and the verdict of a check that found disk-2's data damaged.
   void ExpectTheSecondFloppyDamaged() {
-    EXPECT_EQ(LineStarting(form_, "disquette 1 : "), "disquette 1 : a:\\plan.dwg.gz.1 bonne");
-    ExpectLineBeginning("disquette 2 : ",
-                        "disquette 2 : a:\\plan.dwg.gz.2 donn\xE9"
-                        "es endommag");
-    EXPECT_EQ(LineStarting(form_, "disquette 3 : "), "disquette 3 : a:\\plan.dwg.gz.3 bonne");
+    EXPECT_EQ(LineStarting(form_, "disquette 1 : "), PieceLine(1, texts::kVerdictGood));
+    ExpectLineBeginning("disquette 2 : ", PieceLine(2, texts::kVerdictDamaged));
+    EXPECT_EQ(LineStarting(form_, "disquette 3 : "), PieceLine(3, texts::kVerdictGood));
     ExpectTheSecondFloppyToBeReplaced();
   }
   TKelvaneForm* form_ = nullptr;
@@ -198,7 +208,7 @@ TEST_F(KelvaneFormTest, ControlsAtTheirPlacesWithTheirTexts) {
       {form_->VoletSup, form_, 0, 0, 527, 153, nullptr, 13},
       {form_->MemoKelvane, form_->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
       {form_->MemoRemplacement, form_->VoletKelvane, 16, 0, 113, 89, nullptr, 13},
-      {form_->EmplacementBox, form_->VoletSup, 152, 8, 209, 81, texts::kAppDestinationBox, 11},
+      {form_->EmplacementBox, form_->VoletSup, 152, 8, 209, 81, texts::kReadFolderCaption, 11},
       {form_->ButtonParcourir, form_->EmplacementBox, 8, 48, 57, 25, texts::kAppBrowseButton, 11},
       {form_->Emplacement, form_->EmplacementBox, 8, 16, 193, -1, "c:\\windows\\temp", 11},
       {form_->LireKelvane, form_->EmplacementBox, 72, 48, 105, 25, texts::kAppReadButton, 11},
@@ -299,12 +309,13 @@ TEST_F(KelvaneFormTest, AFailureLineIsRedAndAnIntactSetsVerdictGreen) {
   form_->VerifyWithOriginal(set.source);
   PumpMessages();
   // (line, character, colour) of a few characters of each kind of line.
-  const std::string failure = absent + " impossible d'ouvrir " + absent + " en lecture";
+  const std::string failure = CannotOpenLine(absent);
   EXPECT_EQ(LineStarting(form_, absent), failure);
-  const std::string verdict = LineStarting(form_, "S\xE9rie intacte : 3 disquettes");
+  const std::string intact = kvtest::Filled(texts::kVerifySetIntact, 3, "s", 0LL);
+  const std::string verdict = LineStarting(form_, intact.substr(0, intact.find(',')));
   EXPECT_FALSE(verdict.empty());
   const std::string good = LineStarting(form_, "disquette 1 : ");
-  EXPECT_EQ(good, "disquette 1 : a:\\plan.dwg.gz.1 bonne");
+  EXPECT_EQ(good, PieceLine(1, texts::kVerdictGood));
   HWND h = form_->Sortie->Handle();
   auto colourOf = [&](const std::string& line, size_t at) {
     for (int i = 0; i < form_->Sortie->Lines()->Count(); ++i)
@@ -374,8 +385,8 @@ TEST_F(KelvaneFormTest, LongConsoleLinesAreWholeAndTheWindowsWidthGrowsTheConsol
   std::string path = "C:";
   while (path.size() < 600) path += "\\un dossier au nom long";
   ConsoleOut.Print("%s ", path.c_str());
-  ConsoleOut.PrintColor(255, "impossible d'ouvrir %s en lecture\n", path.c_str());
-  const std::string line = path + " impossible d'ouvrir " + path + " en lecture";
+  ConsoleOut.PrintColor(255, texts::kCodecCannotOpenForReading, path.c_str());
+  const std::string line = CannotOpenLine(path);
   EXPECT_EQ(ListOf(*form_->Sortie->Lines()), (std::vector<std::string>{line}));
   HWND h = form_->Sortie->Handle();
   EXPECT_EQ(SendMessageA(h, EM_GETLINECOUNT, 0, 0), 2);  // one line and the empty one after it: not wrapped
@@ -646,8 +657,8 @@ TEST_F(KelvaneFormTest, FilesGivenToTheProgramAreHandledAsADrop) {
   form_->OpenFiles({missing, missingSeries});
   EXPECT_TRUE(boxes_.empty());
   ASSERT_GE(form_->Sortie->Lines()->Count(), 2);
-  EXPECT_EQ(form_->Sortie->Lines()->Get(0), missing + " impossible d'ouvrir " + missing + " en lecture");
-  EXPECT_EQ(form_->Sortie->Lines()->Get(1), missingSeries + " impossible d'ouvrir " + missingSeries + " en lecture");
+  EXPECT_EQ(form_->Sortie->Lines()->Get(0), CannotOpenLine(missing));
+  EXPECT_EQ(form_->Sortie->Lines()->Get(1), CannotOpenLine(missingSeries));
   EXPECT_EQ(form_->FilesDrop()->Files()->Count(), 0);
 
   // A real file among them: compressed and written as a dropped one.
@@ -655,7 +666,7 @@ TEST_F(KelvaneFormTest, FilesGivenToTheProgramAreHandledAsADrop) {
   form_->OpenFiles({missing, real});
   EXPECT_EQ(ListOf(*form_->FilesDrop()->Files()), (std::vector<std::string>{real}));
   ASSERT_GE(form_->Sortie->Lines()->Count(), 2);
-  EXPECT_EQ(form_->Sortie->Lines()->Get(0), missing + " impossible d'ouvrir " + missing + " en lecture");
+  EXPECT_EQ(form_->Sortie->Lines()->Get(0), CannotOpenLine(missing));
   EXPECT_EQ(form_->Sortie->Lines()->Get(1).rfind(real + " Compression Ecriture ", 0), 0u)
       << form_->Sortie->Lines()->Get(1);
 
@@ -665,7 +676,7 @@ TEST_F(KelvaneFormTest, FilesGivenToTheProgramAreHandledAsADrop) {
   boxes_.clear();
   form_->OpenFiles({real});
   ASSERT_FALSE(boxes_.empty());
-  EXPECT_EQ(boxes_[0], "Voulez-vous remplacer la premi\xE8re ?");
+  EXPECT_EQ(boxes_[0], texts::kReplaceFirstQuestion);
 
   std::error_code ec;
   fs::remove_all(dir, ec);
@@ -691,20 +702,23 @@ TEST_F(KelvaneFormTest, NamesInAnyScriptShowWholeInTheConsoleAndTheDestinationBo
   for (const std::wstring& n : names) {
     std::wstring path = dir + L"\\" + n;
     missing.push_back(kv::TextFromWide(path));
-    expected += path + L" impossible d'ouvrir " + path + L" en lecture\r\n";
+    expected +=
+        path + L" " + kv::WideFromText(Prefix(texts::kCodecCannotOpenForReading)) + path +
+        kv::WideFromText(
+            ConsoleLine(texts::kCodecCannotOpenForReading).substr(Prefix(texts::kCodecCannotOpenForReading).size())) +
+        L"\r\n";
   }
   form_->OpenFiles(missing);
   EXPECT_TRUE(boxes_.empty());
   ASSERT_EQ(form_->Sortie->Lines()->Count(), static_cast<int>(names.size()));
   for (size_t i = 0; i < names.size(); ++i)
-    EXPECT_EQ(form_->Sortie->Lines()->Get(static_cast<int>(i)),
-              missing[i] + " impossible d'ouvrir " + missing[i] + " en lecture");
+    EXPECT_EQ(form_->Sortie->Lines()->Get(static_cast<int>(i)), CannotOpenLine(missing[i]));
   std::wstring shown(static_cast<size_t>(GetWindowTextLengthW(form_->Sortie->Handle())) + 1, L'\0');
   shown.resize(static_cast<size_t>(GetWindowTextW(form_->Sortie->Handle(), &shown[0], static_cast<int>(shown.size()))));
   EXPECT_TRUE(shown == expected) << kv::Utf8FromText(kv::TextFromWide(shown));
   // The program's own words beside a name: the French text as it always showed, the name whole.
   form_->Sortie->Lines()->Clear();
-  form_->Sortie->Lines()->Add("S\xE9rie intacte : " + kv::TextFromWide(names[3]));
+  form_->Sortie->Lines()->Add(Prefix(texts::kVerifySetIntact) + kv::TextFromWide(names[3]));
   shown.assign(64, L'\0');
   shown.resize(static_cast<size_t>(GetWindowTextW(form_->Sortie->Handle(), &shown[0], 64)));
   EXPECT_TRUE(shown == L"S\u00e9rie intacte : " + names[3] + L"\r\n");
@@ -1136,7 +1150,7 @@ TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
   // and has been read back.
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(seen[i].text);
-    EXPECT_EQ(seen[i].text, "Prochaine disquette ,ins\xE9rer la disquette " + std::to_string(i + 2));
+    EXPECT_EQ(seen[i].text, kvtest::DiskPrompt(texts::kReasonNextDisk, i + 2));
     EXPECT_EQ(seen[i].step, "Disquette " + std::to_string(i + 1) + " : relecture");
     EXPECT_TRUE(seen[i].barVisible);
     EXPECT_EQ(seen[i].position, TStatusProgress::kSteps);
@@ -1169,9 +1183,7 @@ TEST_F(KelvaneFormTest, VerifyingThroughTheMenuNamesTheDamagedFloppy) {
   BackToTheFirstFloppy(rig, set);
   SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(form_->VerifierSerie->Command(), 0), 0);
   PumpMessages();
-  EXPECT_EQ(LineStarting(form_, "disquette 2 : "),
-            "disquette 2 : a:\\plan.dwg.gz.2 pi\xE8"
-            "ce absente");
+  EXPECT_EQ(LineStarting(form_, "disquette 2 : "), PieceLine(2, texts::kVerdictMissing));
   ExpectTheSecondFloppyToBeReplaced();
   before.erase(rig.shelf.Name(set.second) + "/plan.dwg.gz.2");
   EXPECT_EQ(rig.Snapshot(), before);  // nothing written on any floppy
@@ -1224,7 +1236,7 @@ TEST_F(KelvaneFormTest, VerifyingWithTheOriginalGoesThroughTheFileOpenDialog) {
   {
     OpenDialogAnswer answer(set.source);
     SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(form_->VerifierOrigine->Command(), 0), 0);
-    EXPECT_EQ(answer.title, "Fichier d'origine de la s\xE9rie");
+    EXPECT_EQ(answer.title, texts::kAppOriginalFileTitle);
   }
   PumpMessages();
   ExpectTheSecondFloppyDamaged();
@@ -1373,66 +1385,38 @@ TEST(StatusProgress, PaintsOnlyWhatTheEyeSeesAndAllOfItBeforeAPrompt) {
   const int64_t total = 20 * 1024 * 1024;
   const int width = progress->Width();
   ASSERT_GT(width, 100);
-  view.ShowProgress(
-      "Disquette 1 : \xE9"
-      "criture",
-      0, total);
+  const std::string disk1Write = kvtest::Filled(texts::kProgressDiskWrite, 1);
+  const std::string disk2Write = kvtest::Filled(texts::kProgressDiskWrite, 2);
+  view.ShowProgress(disk1Write.c_str(), 0, total);
   EXPECT_EQ(view.Paintings(), 1);
-  EXPECT_EQ(bar->PartText(0),
-            "Disquette 1 : \xE9"
-            "criture");
+  EXPECT_EQ(bar->PartText(0), disk1Write.c_str());
   EXPECT_TRUE(progress->Visible());
   // Every 32 KB of 20 MB without the clock moving: nothing more is painted.
   int64_t done = 0;
-  for (int i = 0; i < 300; ++i)
-    view.ShowProgress(
-        "Disquette 1 : \xE9"
-        "criture",
-        done += 32768, total);
+  for (int i = 0; i < 300; ++i) view.ShowProgress(disk1Write.c_str(), done += 32768, total);
   EXPECT_EQ(view.Paintings(), 1);
   EXPECT_EQ(progress->Position(), 0);
   // 99 ms later still nothing; at 100 ms the bar's next pixel is painted, once.
   now += 99;
-  view.ShowProgress(
-      "Disquette 1 : \xE9"
-      "criture",
-      done += 32768, total);
+  view.ShowProgress(disk1Write.c_str(), done += 32768, total);
   EXPECT_EQ(view.Paintings(), 1);
   now += 1;
   int paintings = view.Paintings();
-  for (int i = 0; i < 50; ++i)
-    view.ShowProgress(
-        "Disquette 1 : \xE9"
-        "criture",
-        done += 32768, total);
+  for (int i = 0; i < 50; ++i) view.ShowProgress(disk1Write.c_str(), done += 32768, total);
   EXPECT_EQ(view.Paintings(), paintings + 1);
   // The pixels gained meanwhile are painted 100 ms later; within a pixel
   // nothing more is painted, however long it takes.
   now += 100;
-  view.ShowProgress(
-      "Disquette 1 : \xE9"
-      "criture",
-      done, total);
+  view.ShowProgress(disk1Write.c_str(), done, total);
   EXPECT_EQ(view.Paintings(), paintings + 2);
   now += 10000;
-  view.ShowProgress(
-      "Disquette 1 : \xE9"
-      "criture",
-      done + 1, total);
+  view.ShowProgress(disk1Write.c_str(), done + 1, total);
   EXPECT_EQ(view.Paintings(), paintings + 2);
   // A new step's text is shown at once, and so is a full bar.
-  view.ShowProgress(
-      "Disquette 2 : \xE9"
-      "criture",
-      0, total);
+  view.ShowProgress(disk2Write.c_str(), 0, total);
   EXPECT_EQ(view.Paintings(), paintings + 3);
-  EXPECT_EQ(bar->PartText(0),
-            "Disquette 2 : \xE9"
-            "criture");
-  view.ShowProgress(
-      "Disquette 2 : \xE9"
-      "criture",
-      total / 3, total);
+  EXPECT_EQ(bar->PartText(0), disk2Write.c_str());
+  view.ShowProgress(disk2Write.c_str(), total / 3, total);
   EXPECT_EQ(view.Paintings(), paintings + 3);  // the clock did not move
   EXPECT_NE(progress->Position(), TStatusProgress::kSteps / 3);
   // A window that opens (a floppy prompt) sees the bar where the work is.
@@ -1440,10 +1424,7 @@ TEST(StatusProgress, PaintsOnlyWhatTheEyeSeesAndAllOfItBeforeAPrompt) {
       CreateWindowExA(0, "STATIC", "prompt", WS_POPUP, 0, 0, 10, 10, form.Handle(), nullptr, nullptr, nullptr);
   EXPECT_EQ(progress->Position(), TStatusProgress::kSteps / 3);
   DestroyWindow(prompt);
-  view.ShowProgress(
-      "Disquette 2 : \xE9"
-      "criture",
-      total, total);
+  view.ShowProgress(disk2Write.c_str(), total, total);
   EXPECT_EQ(progress->Position(), TStatusProgress::kSteps);
   EXPECT_EQ(view.Paintings(), paintings + 5);
   // A whole 20 MB step reported every 32 KB while 10 ms go by between reports:

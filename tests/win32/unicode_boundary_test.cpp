@@ -17,6 +17,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "shell/filesdrop.h"
+#include "texts/span.h"
 #include "vcl/win32/comctrls.h"
 #include "vcl/win32/extctrls.h"
 #include "vcl/win32/forms.h"
@@ -195,7 +196,7 @@ TEST(UnicodeWidgets, EachControlShowsAndGivesBackItsTextWhole) {
 // A floppy prompt naming a piece in Greek: the program's French words and the name both reach the box whole.
 TEST(UnicodeMessageBox, ThePromptShowsTheProgramsWordsAndTheName) {
   const std::string text =
-      std::string("Fichier non trouv\351 ,ins\351rer la disquette contenant a:\\") + u8"Ελληνικά.bin.gz.2";
+      std::string(texts::kReasonFileNotFound) + texts::kInsertDiskHoldingPrompt + "a:\\" + u8"Ελληνικά.bin.gz.2";
   const std::wstring expected = L"Fichier non trouvé ,insérer la disquette contenant a:\\Ελληνικά.bin.gz.2";
   DialogWatch watch;
   std::wstring shown, caption;
@@ -209,7 +210,7 @@ TEST(UnicodeMessageBox, ThePromptShowsTheProgramsWordsAndTheName) {
     caption = buffer;
     PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
-  int answer = kv::ShowMessageBox(text.c_str(), "Ins\351rer une autre disquette S.V.P.", kv::kMbOkCancel);
+  int answer = kv::ShowMessageBox(text.c_str(), texts::kInsertAnotherDiskCaption, kv::kMbOkCancel);
   watch.Done();
   helper.join();
   EXPECT_EQ(answer, kv::kIdOk);

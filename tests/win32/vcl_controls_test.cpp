@@ -12,6 +12,7 @@
 #include "shell/filesdrop.h"
 #include "texts/app.h"
 #include "texts/install.h"
+#include "texts/span.h"
 #include "vcl/win32/vcl.h"
 #include "window_helpers.h"
 
@@ -354,14 +355,14 @@ TEST_F(ControlsTest, HintsGoToTheFormsTooltip) {
   auto* panel = new TPanel(form_);
   auto* edit = new TEdit(panel);
   memo->SetHint(texts::kAppOutputHint);
-  edit->SetHint(texts::kAppDestinationBox);
+  edit->SetHint(texts::kReadFolderCaption);
   HWND tip = form_->TooltipHandle();
   ASSERT_TRUE(tip);
   EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 2);
   struct Case {
     TWinControl* control;
     const char* hint;
-  } cases[] = {{memo, texts::kAppOutputHint}, {edit, texts::kAppDestinationBox}};
+  } cases[] = {{memo, texts::kAppOutputHint}, {edit, texts::kReadFolderCaption}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hint);
     char text[128] = "";
@@ -386,7 +387,7 @@ TEST(FormHints, AFormGoesWithItsHintedControls) {
   auto* form = new TForm(nullptr);
   auto* panel = new TPanel(form);
   auto* edit = new TEdit(panel);
-  edit->SetHint(texts::kAppDestinationBox);
+  edit->SetHint(texts::kReadFolderCaption);
   HWND tip = form->TooltipHandle();
   ASSERT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
   HWND window = form->Handle();

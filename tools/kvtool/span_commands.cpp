@@ -24,6 +24,7 @@
 #include "span/verify.h"
 #include "span/workarchive.h"
 #include "texts/kvtool.h"
+#include "texts/read.h"
 #include "tools/kvtool/kvtool.h"
 #include "util/strings.h"
 
@@ -301,9 +302,9 @@ bool OnImages(const Options& o, Flow flow) {
   const std::string setName = o.files.empty() ? std::string() : floppyimg::SetNameOf(FileNameOf(o.files[0]));
   kv::SetMessageBoxHook([&](const kv::MessageBoxCall& call) {
     int answer = kv::kIdCancel;
-    if (call.text == "Voulez-vous remplacer la premi\350re ?") {
+    if (call.text == texts::kReplaceFirstQuestion) {
       answer = o.disk == 1 ? kv::kIdYes : kv::kIdNo;
-    } else if (call.text == "Ins\351rer la disquette pr\351c\351dante \340 celle d\351fectueuse") {
+    } else if (call.text == texts::kReplaceInsertPrevious) {
       if (images->Insert(setName, o.disk - 1)) answer = kv::kIdOk;
     } else if (call.buttons == kv::kMbOk) {
       answer = kv::kIdOk;
