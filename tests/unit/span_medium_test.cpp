@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
