@@ -68,7 +68,7 @@ bool WriteImages(const std::string& archive, const std::string& folder, int* cou
       return true;
     };
     if (image.WriteFile("archive.gz." + std::to_string(n), size, source, stamp) != floppyimg::Status::kOk) return false;
-    std::string path = kvtest::JoinPath(folder, "archive-" + std::to_string(n) + ".img");
+    std::string path = sim::JoinPath(folder, "archive-" + std::to_string(n) + ".img");
     if (image.Save(path.c_str()) != floppyimg::Status::kOk) return false;
     left -= size;
   }
@@ -78,11 +78,11 @@ bool WriteImages(const std::string& archive, const std::string& folder, int* cou
 
 // The pieces read back from the images, in order, against the archive's bytes.
 bool ImagesHold(const std::string& archive, const std::string& folder, int count) {
-  std::string expected = kvtest::ReadBytes(archive), got;
+  std::string expected = sim::ReadBytes(archive), got;
   for (int n = 1; n <= count; ++n) {
     floppyimg::Image image;
     std::string piece;
-    std::string path = kvtest::JoinPath(folder, "archive-" + std::to_string(n) + ".img");
+    std::string path = sim::JoinPath(folder, "archive-" + std::to_string(n) + ".img");
     if (image.Open(path.c_str()) != floppyimg::Status::kOk) return false;
     if (image.ReadFile("archive.gz." + std::to_string(n), &piece) != floppyimg::Status::kOk) return false;
     got += piece;
@@ -103,11 +103,11 @@ struct QuietConsole {
 
 // The same archive dropped and spanned over simulated floppies of the same capacity.
 bool SpanWrite(const std::string& archive, const std::string& shelfDir) {
-  kvtest::FloppyShelf shelf(shelfDir);
-  kvtest::ScriptedUser user(shelf, kCapacity);
+  sim::FloppyShelf shelf(shelfDir);
+  sim::ScriptedUser user(shelf, kCapacity);
   shelf.Insert(shelf.AddBlank(kCapacity));
   QuietConsole console;
-  std::string work = kvtest::JoinPath(fs::path(shelfDir).parent_path().string(), "kelvane.gz");
+  std::string work = sim::JoinPath(fs::path(shelfDir).parent_path().string(), "kelvane.gz");
   TStringList files;
   files.Add(archive);
   FilesDropped(files, false, "", work.c_str());
@@ -119,7 +119,7 @@ bool SpanWrite(const std::string& archive, const std::string& shelfDir) {
 bool DropOnImages(const std::string& archive, const std::string& folder) {
   kv::SetDriveAProvider(std::make_shared<floppyimg::ImageFolderProvider>(folder, floppyimg::Format::k1440));
   QuietConsole console;
-  std::string work = kvtest::JoinPath(fs::path(folder).parent_path().string(), "kelvane.gz");
+  std::string work = sim::JoinPath(fs::path(folder).parent_path().string(), "kelvane.gz");
   TStringList files;
   files.Add(archive);
   FilesDropped(files, false, "", work.c_str());
@@ -139,16 +139,16 @@ int main(int argc, char** argv) {
     if (a == "--reps") reps = std::max(1, std::atoi(argv[i + 1]));
     if (a == "--dir") dir = argv[i + 1];
   }
-  kvtest::TempFolder tmp;
+  sim::TempFolder tmp;
   std::string base = dir.empty() ? tmp.Path() : dir;
-  std::string archive = kvtest::JoinPath(base, "archive.gz");
+  std::string archive = sim::JoinPath(base, "archive.gz");
   if (!bench::MakeArchive(archive, sizeMb << 20)) {
     std::fprintf(stderr, "bench_images: cannot make the archive\n");
     return 1;
   }
-  double mb = static_cast<double>(kvtest::FileSize(archive)) / (1 << 20);
-  std::string images = kvtest::JoinPath(base, "images"), shelf = kvtest::JoinPath(base, "shelf");
-  std::string dropped = kvtest::JoinPath(base, "dropped");
+  double mb = static_cast<double>(sim::FileSize(archive)) / (1 << 20);
+  std::string images = sim::JoinPath(base, "images"), shelf = sim::JoinPath(base, "shelf");
+  std::string dropped = sim::JoinPath(base, "dropped");
   double bestImages = 1e9, bestSpan = 1e9, bestDrop = 1e9;
   int count = 0;
   for (int r = 0; r < reps; ++r) {

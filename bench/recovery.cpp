@@ -163,7 +163,7 @@ int SpeedRun(const Settings& s) {
               static_cast<double>(rebuildMemory) / 1e6, bound / 1e6);
 
   // The same rebuild from piece files on disk: a survey of every file, then the lost pieces written anew.
-  kvtest::TempFolder tmp;
+  sim::TempFolder tmp;
   auto path = [&](int which) {
     return which < n ? tmp / ("set.gz." + std::to_string(which + 1))
                      : tmp / ("set.gz-secours" + std::to_string(which - n + 1));
@@ -175,7 +175,7 @@ int SpeedRun(const Settings& s) {
       piece[4 + i] = static_cast<char>(header.slices[j].offset >> (8 * i));
     }
     piece.append(reinterpret_cast<const char*>(slices[j]), lengths[j]);
-    kvtest::WriteBytes(path(static_cast<int>(j)), piece);
+    sim::WriteBytes(path(static_cast<int>(j)), piece);
   }
   std::vector<std::string> recoveryPaths;
   for (int r = 1; r <= s.k; ++r) {
@@ -183,7 +183,7 @@ int SpeedRun(const Settings& s) {
     recoveryPaths.push_back(path(n + r - 1));
   }
   std::vector<std::string> originals;
-  for (int j : lost) originals.push_back(kvtest::ReadBytes(path(j)));
+  for (int j : lost) originals.push_back(sim::ReadBytes(path(j)));
   for (int j : lost) kv::RemoveFile(path(j).c_str());
   Clock::time_point t = Clock::now();
   recovery::SetSurvey survey;
@@ -195,7 +195,7 @@ int SpeedRun(const Settings& s) {
     return 1;
   }
   for (size_t i = 0; i < lost.size(); ++i)
-    if (kvtest::ReadBytes(path(lost[i])) != originals[i]) {
+    if (sim::ReadBytes(path(lost[i])) != originals[i]) {
       std::printf("rebuilt piece %d differs\n", lost[i] + 1);
       return 1;
     }

@@ -35,19 +35,19 @@ struct SetFile {
 bool Round(unsigned seed, int& rebuilt, int& refused, long long& bytes) {
   std::mt19937 rng(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  kvtest::TempFolder tmp;
-  kvtest::FloppyShelf shelf(tmp / "shelf");
+  sim::TempFolder tmp;
+  sim::FloppyShelf shelf(tmp / "shelf");
   const int k = pick(1, 3);
   const int64_t capacity = pick(0, 3) == 0 ? 1457664 : pick(20000, 600000);
-  kvtest::ScriptedUser user(shelf, capacity);
+  sim::ScriptedUser user(shelf, capacity);
   TStringList memo;
   ConsoleOut.Bind(&memo);
   // One round in four up to 20 MB, the others up to 2 MB.
   const size_t length = static_cast<size_t>(pick(0, pick(0, 3) == 0 ? 20 * 1024 * 1024 : 2 * 1024 * 1024));
-  const std::string content = kvtest::MakeBytes(length, seed, pick(0, 1) == 0);
+  const std::string content = sim::MakeBytes(length, seed, pick(0, 1) == 0);
   const std::string source = tmp / "donnees.bin", dest = tmp / "dest", work = tmp / "kelvane.gz";
-  kvtest::MakeDirs(dest);
-  kvtest::WriteBytes(source, content);
+  sim::MakeDirs(dest);
+  sim::WriteBytes(source, content);
   shelf.Insert(shelf.AddBlank(capacity));
   SetRecoveryFloppies(k);
   TStringList drop;
@@ -70,10 +70,10 @@ bool Round(unsigned seed, int& rebuilt, int& refused, long long& bytes) {
       std::remove(path.c_str());
       lost[i] = true;
     } else {
-      std::string b = kvtest::ReadBytes(path);
+      std::string b = sim::ReadBytes(path);
       size_t at = static_cast<size_t>(pick(set[i].data ? 8 : 0, static_cast<int>(b.size()) - 1));
       b[at] = static_cast<char>(b[at] ^ 0x10);
-      kvtest::WriteBytes(path, b);
+      sim::WriteBytes(path, b);
     }
   }
   user.lostFloppy = kv::kIdYes;
@@ -93,8 +93,8 @@ bool Round(unsigned seed, int& rebuilt, int& refused, long long& bytes) {
   TStringList files;
   LireKelvaneClick(files, false, dest.c_str(), work.c_str());
   ConsoleOut.Bind(nullptr);
-  const std::string restored = kvtest::ReadBytes(kvtest::JoinPath(dest, "donnees.bin"));
-  const bool there = kvtest::FileExists(kvtest::JoinPath(dest, "donnees.bin"));
+  const std::string restored = sim::ReadBytes(sim::JoinPath(dest, "donnees.bin"));
+  const bool there = sim::FileExists(sim::JoinPath(dest, "donnees.bin"));
   if (harm <= k) {
     ok = ok && there && restored == content;
     if (ok && harm > 0) ++rebuilt;

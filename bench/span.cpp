@@ -76,11 +76,11 @@ struct QuietConsole {
 
 // Writes onto a shelf that the caller has emptied.
 bool SpanWrite(const std::string& archive, const std::string& shelfDir, long long capacity, int* floppies) {
-  kvtest::FloppyShelf shelf(shelfDir);
-  kvtest::ScriptedUser user(shelf, capacity);
+  sim::FloppyShelf shelf(shelfDir);
+  sim::ScriptedUser user(shelf, capacity);
   shelf.Insert(shelf.AddBlank(capacity));
   QuietConsole console;
-  std::string work = kvtest::JoinPath(fs::path(shelfDir).parent_path().string(), "kelvane.gz");
+  std::string work = sim::JoinPath(fs::path(shelfDir).parent_path().string(), "kelvane.gz");
   TStringList files;
   files.Add(archive);
   FilesDropped(files, false, "", work.c_str());
@@ -92,14 +92,14 @@ bool SpanWrite(const std::string& archive, const std::string& shelfDir, long lon
 // and runs `flow(work archive)` with a user who has no blank floppy; false when there is no floppy.
 template <typename Flow>
 bool WithSetInDrive(const std::string& shelfDir, Flow flow) {
-  kvtest::FloppyShelf shelf(shelfDir);
-  for (int n = 1; fs::exists(kvtest::JoinPath(shelfDir, "disk-" + std::to_string(n))); ++n)
+  sim::FloppyShelf shelf(shelfDir);
+  for (int n = 1; fs::exists(sim::JoinPath(shelfDir, "disk-" + std::to_string(n))); ++n)
     shelf.Add("disk-" + std::to_string(n), 0);
-  kvtest::ScriptedUser user(shelf, 0);
+  sim::ScriptedUser user(shelf, 0);
   user.makeBlank = [](int64_t) { return -1; };
   if (shelf.Count() == 0) return false;
   shelf.Insert(0);
-  std::string work = kvtest::JoinPath(fs::path(shelfDir).parent_path().string(), "kelvane.gz");
+  std::string work = sim::JoinPath(fs::path(shelfDir).parent_path().string(), "kelvane.gz");
   return flow(work);
 }
 
@@ -124,20 +124,20 @@ bool SpanVerify(const std::string& shelfDir, const char* original) {
 }
 
 bool SpanReplace(const std::string& archive, const std::string& shelfDir, long long capacity) {
-  kvtest::FloppyShelf shelf(shelfDir);
+  sim::FloppyShelf shelf(shelfDir);
   int first = shelf.Add("disk-1", 0);
-  kvtest::ScriptedUser user(shelf, capacity);
+  sim::ScriptedUser user(shelf, capacity);
   user.replaceFirst = kv::kIdNo;
   user.precedingFloppy = first;
   user.replacementFloppy = shelf.Add("replacement", capacity);
   user.makeBlank = [](int64_t) { return -1; };
   QuietConsole console;
-  std::string work = kvtest::JoinPath(fs::path(shelfDir).parent_path().string(), "kelvane.gz");
+  std::string work = sim::JoinPath(fs::path(shelfDir).parent_path().string(), "kelvane.gz");
   TStringList files;
   files.Add(archive);
   FilesDropped(files, true, "", work.c_str());
   std::error_code ec;
-  fs::remove_all(kvtest::JoinPath(shelfDir, "replacement"), ec);
+  fs::remove_all(sim::JoinPath(shelfDir, "replacement"), ec);
   return console.EndedWithOk();
 }
 
@@ -179,7 +179,7 @@ int Child(int argc, char** argv) {
   long long capacity = std::atoll(argv[5]);
   bool ok = false;
   if (mode == "write") ok = SpanWrite(archive, shelf, capacity, nullptr);
-  if (mode == "read") ok = SpanRead(shelf, kvtest::JoinPath(fs::path(shelf).parent_path().string(), "restored"));
+  if (mode == "read") ok = SpanRead(shelf, sim::JoinPath(fs::path(shelf).parent_path().string(), "restored"));
   if (mode == "replace") ok = SpanReplace(archive, shelf, capacity);
   if (mode == "verify") ok = SpanVerify(shelf, nullptr);
   return ok ? 0 : 1;
@@ -208,20 +208,20 @@ int main(int argc, char** argv) {
     }
   }
   if (s.sizeMb < 1 || s.reps < 1 || s.capacity < 1024) return 2;
-  std::unique_ptr<kvtest::TempFolder> temp;
+  std::unique_ptr<sim::TempFolder> temp;
   if (s.dir.empty()) {
-    temp = std::make_unique<kvtest::TempFolder>();
+    temp = std::make_unique<sim::TempFolder>();
     s.dir = temp->Path();
   }
   const long long bytes = s.sizeMb * 1000000;
-  std::string archive = kvtest::JoinPath(s.dir, "archive.gz");
-  std::string shelf = kvtest::JoinPath(s.dir, "shelf");
-  std::string copy = kvtest::JoinPath(s.dir, "copy.gz");
+  std::string archive = sim::JoinPath(s.dir, "archive.gz");
+  std::string shelf = sim::JoinPath(s.dir, "shelf");
+  std::string copy = sim::JoinPath(s.dir, "copy.gz");
   if (!bench::MakeArchive(archive, bytes)) {
     std::fprintf(stderr, "bench_span: cannot make %s\n", archive.c_str());
     return 1;
   }
-  double mb = static_cast<double>(kvtest::FileSize(archive)) / 1e6;
+  double mb = static_cast<double>(sim::FileSize(archive)) / 1e6;
 
   double bestSpan = 1e30, bestCopy = 1e30;
   int floppies = 0;
@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
   // Verifying the set beside reading it back: the check reads every floppy
   // and inflates the whole stream as the reader does, but writes nothing.
   double bestRead = 1e30, bestVerify = 1e30, bestOriginal = 1e30;
-  std::string restored = kvtest::JoinPath(s.dir, "restored");
+  std::string restored = sim::JoinPath(s.dir, "restored");
   for (int r = 0; r < s.reps; ++r) {
     std::error_code ec;
     fs::remove_all(restored, ec);
@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < s.reps; ++r) {
     std::error_code ec;
     fs::remove_all(shelf, ec);
-    kvtest::FloppyShelf sim(shelf);
+    sim::FloppyShelf sim(shelf);
     auto t = Clock::now();
     for (int i = 0; i < floppies; ++i) {
       sim.Insert(sim.AddBlank(s.capacity));
@@ -306,7 +306,7 @@ int main(int argc, char** argv) {
 
 #ifndef _WIN32
   // Peak memory of each flow, for a small archive and the large one.
-  std::string smallArchive = kvtest::JoinPath(s.dir, "small.gz");
+  std::string smallArchive = sim::JoinPath(s.dir, "small.gz");
   if (!bench::MakeArchive(smallArchive, s.smallMb * 1000000)) return 1;
   struct Row {
     const char* mode;
@@ -314,7 +314,7 @@ int main(int argc, char** argv) {
   } rows[] = {{"write", 0, 0}, {"read", 0, 0}, {"replace", 0, 0}, {"verify", 0, 0}};
   for (int pass = 0; pass < 2; ++pass) {
     const std::string& a = pass == 0 ? smallArchive : archive;
-    std::string sh = kvtest::JoinPath(s.dir, pass == 0 ? "shelf-small" : "shelf-large");
+    std::string sh = sim::JoinPath(s.dir, pass == 0 ? "shelf-small" : "shelf-large");
     for (Row& row : rows) (pass == 0 ? row.small : row.large) = ChildPeak(row.mode, a, sh, s.capacity);
   }
   bool flat = true;

@@ -91,8 +91,8 @@ struct Bare {
 };
 
 void Write(const std::string& shelfFolder, const std::string& file, bool bare) {
-  kvtest::FloppyShelf shelf(shelfFolder);
-  kvtest::ScriptedUser user(shelf, kFloppy);
+  sim::FloppyShelf shelf(shelfFolder);
+  sim::ScriptedUser user(shelf, kFloppy);
   shelf.Insert(shelf.AddBlank(kFloppy));
   KelvaneForm->Sortie->Lines()->Clear();
   Pump();
@@ -112,13 +112,13 @@ void Write(const std::string& shelfFolder, const std::string& file, bool bare) {
 }
 
 void Read(const std::string& shelfFolder, const std::string& dest, bool bare) {
-  kvtest::FloppyShelf shelf(shelfFolder);
-  kvtest::ScriptedUser user(shelf, kFloppy);
-  for (int n = 1; kvtest::FileExists(kvtest::JoinPath(shelfFolder, "disk-" + std::to_string(n))); ++n)
+  sim::FloppyShelf shelf(shelfFolder);
+  sim::ScriptedUser user(shelf, kFloppy);
+  for (int n = 1; sim::FileExists(sim::JoinPath(shelfFolder, "disk-" + std::to_string(n))); ++n)
     shelf.Add("disk-" + std::to_string(n), kFloppy);
   if (shelf.Count() == 0) return Answer(false, 0, "no floppy on the shelf");
   shelf.Insert(0);
-  kvtest::MakeDirs(dest);
+  sim::MakeDirs(dest);
   KelvaneForm->Emplacement->SetCaption(dest);
   KelvaneForm->Sortie->Lines()->Clear();
   Pump();
@@ -139,9 +139,9 @@ void Read(const std::string& shelfFolder, const std::string& dest, bool bare) {
 // Floppy 2 of the set on the shelf replaced in replacement mode: the preceding floppy put in when
 // asked, a blank for the new piece, which must be the set's own piece 2; the blank goes afterwards.
 void Replace(const std::string& shelfFolder, const std::string& file) {
-  kvtest::FloppyShelf shelf(shelfFolder);
-  kvtest::ScriptedUser user(shelf, kFloppy);
-  for (int n = 1; kvtest::FileExists(kvtest::JoinPath(shelfFolder, "disk-" + std::to_string(n))); ++n)
+  sim::FloppyShelf shelf(shelfFolder);
+  sim::ScriptedUser user(shelf, kFloppy);
+  for (int n = 1; sim::FileExists(sim::JoinPath(shelfFolder, "disk-" + std::to_string(n))); ++n)
     shelf.Add("disk-" + std::to_string(n), kFloppy);
   if (shelf.Count() < 3) return Answer(false, 0, "no set of three floppies on the shelf");
   user.replaceFirst = kv::kIdNo;
@@ -157,8 +157,8 @@ void Replace(const std::string& shelfFolder, const std::string& file) {
   bool ok = EndsWithOk(last) && !user.Blanks().empty();
   if (ok) {
     const std::string name = FileNameOf(file) + ".gz.2";
-    std::string rebuilt = kvtest::ReadBytes(shelf.PathOn(user.Blanks().back(), name));
-    ok = !rebuilt.empty() && rebuilt == kvtest::ReadBytes(shelf.PathOn(1, name));
+    std::string rebuilt = sim::ReadBytes(shelf.PathOn(user.Blanks().back(), name));
+    ok = !rebuilt.empty() && rebuilt == sim::ReadBytes(shelf.PathOn(1, name));
     if (!ok) last = "the new piece differs from the lost one";
   }
   std::error_code ec;
@@ -172,8 +172,8 @@ int main() {
   std::string temp;
   if (const char* t = std::getenv("KELVANE_BENCH_TEMP")) temp = t;
   if (!temp.empty()) {
-    kvtest::SetEnv("TEMP", temp);
-    kvtest::SetEnv("TMP", temp);
+    sim::SetEnv("TEMP", temp);
+    sim::SetEnv("TMP", temp);
   }
   Application->Initialize();
   Application->SetTitle("Compression sur disquette");

@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 
-namespace kvtest {
+namespace sim {
 
 TempFolder::TempFolder() {
   static unsigned counter = 0;
@@ -110,9 +110,9 @@ void UnsetEnv(const char* name) {
 #endif
 }
 
-}  // namespace kvtest
+}  // namespace sim
 
-namespace kvtest {
+namespace sim {
 
 std::vector<std::string> ListFolder(const std::string& folder) {
   std::vector<std::string> names;
@@ -123,4 +123,4 @@ std::vector<std::string> ListFolder(const std::string& folder) {
   return names;
 }
 
-}  // namespace kvtest
+}  // namespace sim

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace kvtest {
+namespace sim {
 
 // A fresh folder in the system's temporary folder, removed with everything
 // in it when the object goes away (unless Keep was called).
@@ -42,4 +42,4 @@ std::string MakeBytes(size_t length, uint32_t seed, bool compressible);
 void SetEnv(const char* name, const std::string& value);
 void UnsetEnv(const char* name);
 
-}  // namespace kvtest
+}  // namespace sim

@@ -15,7 +15,7 @@
 
 namespace fs = std::filesystem;
 
-namespace kvtest {
+namespace sim {
 
 FloppyShelf::FloppyShelf(std::string folder) : folder_(std::move(folder)) {
   std::error_code ec;
@@ -205,4 +205,4 @@ int ScriptedUser::Careful(const kv::MessageBoxCall& call) {
   return kv::kIdCancel;
 }
 
-}  // namespace kvtest
+}  // namespace sim

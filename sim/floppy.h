@@ -9,7 +9,7 @@
 
 #include "platform/msgbox.h"
 
-namespace kvtest {
+namespace sim {
 
 // Floppies are folders of one shelf folder. The one "in drive A:" is what
 // the program sees as A:\, and the free space of drive A: is its capacity
@@ -135,4 +135,4 @@ class ScriptedUser {
   std::vector<int> blanks_;
 };
 
-}  // namespace kvtest
+}  // namespace sim

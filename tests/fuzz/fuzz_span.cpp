@@ -28,7 +28,7 @@ constexpr int64_t kCapacity = 8192;
 
 struct Bench {
   kvfuzz::Scratch scratch;
-  kvtest::FloppyShelf shelf{scratch / "shelf"};
+  sim::FloppyShelf shelf{scratch / "shelf"};
   std::string dest = scratch / "dest";
   std::string sources = scratch / "src";
   std::string work = scratch / "kelvane.gz";
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   {
-    kvtest::ScriptedUser user(bench.shelf, kCapacity);
+    sim::ScriptedUser user(bench.shelf, kCapacity);
     // One blank floppy for the whole run: a second request is cancelled.
     bool blankGiven = false;
     user.makeBlank = [&](int64_t) {

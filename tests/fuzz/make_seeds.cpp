@@ -31,8 +31,8 @@ int g_written = 0;
 
 void Seed(const std::string& target, const std::string& name, const std::string& bytes) {
   std::string folder = g_out + "/" + target;
-  kvtest::MakeDirs(folder);
-  if (!kvtest::WriteBytes(folder + "/" + name, bytes)) {
+  sim::MakeDirs(folder);
+  if (!sim::WriteBytes(folder + "/" + name, bytes)) {
     std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name.c_str());
     std::exit(1);
   }
@@ -40,18 +40,18 @@ void Seed(const std::string& target, const std::string& name, const std::string&
 }
 
 // `data` compressed by the program's compressor with a "gzip" method.
-std::string Gzip(kvtest::TempFolder& tmp, const std::string& data, const char* method = "gzip") {
+std::string Gzip(sim::TempFolder& tmp, const std::string& data, const char* method = "gzip") {
   std::string raw = tmp / "raw", gz = tmp / "raw.gz";
-  kvtest::WriteBytes(raw, data);
+  sim::WriteBytes(raw, data);
   if (!CompressFile(method, raw.c_str(), gz.c_str(), nullptr)) {
     std::fprintf(stderr, "the compressor failed\n");
     std::exit(1);
   }
-  return kvtest::ReadBytes(gz);
+  return sim::ReadBytes(gz);
 }
 
-void GzipSeeds(kvtest::TempFolder& tmp) {
-  const std::string text = kvtest::MakeBytes(6000, 3, true);
+void GzipSeeds(sim::TempFolder& tmp) {
+  const std::string text = sim::MakeBytes(6000, 3, true);
   const std::string letter = Gzip(tmp, text);
   Seed("fuzz_gzip_expand", "empty.gz", Gzip(tmp, ""));
   Seed("fuzz_gzip_expand", "abc.gz", Gzip(tmp, "abc"));
@@ -59,7 +59,7 @@ void GzipSeeds(kvtest::TempFolder& tmp) {
   Seed("fuzz_gzip_expand", "text-1.gz", Gzip(tmp, text, "gzip -1"));
   Seed("fuzz_gzip_expand", "text-9.gz", Gzip(tmp, text, "gzip -9"));
   // Past the expander's 32768-byte read-ahead: the trailer comes with a refill.
-  Seed("fuzz_gzip_expand", "noise-40k.gz", Gzip(tmp, kvtest::MakeBytes(40000, 4, false)));
+  Seed("fuzz_gzip_expand", "noise-40k.gz", Gzip(tmp, sim::MakeBytes(40000, 4, false)));
   Seed("fuzz_gzip_expand", "two-members.gz", Gzip(tmp, "first\n") + Gzip(tmp, "second\n"));
   Seed("fuzz_gzip_expand", "cut.gz", letter.substr(0, letter.size() / 2));
   std::string crc = letter;
@@ -72,19 +72,19 @@ void GzipSeeds(kvtest::TempFolder& tmp) {
   Seed("fuzz_gzip_expand", "name-comment.gz", named);
 }
 
-std::string Piece(const std::string& path) { return kvtest::ReadBytes(path); }
+std::string Piece(const std::string& path) { return sim::ReadBytes(path); }
 
-void SpanSeeds(kvtest::TempFolder& tmp) {
+void SpanSeeds(sim::TempFolder& tmp) {
   // A real set: a 2900-byte file that does not compress, dropped as a ".gz"
   // and written by the program onto floppies that each take 1192 bytes of
   // slice: three pieces.
-  std::string gz = Gzip(tmp, kvtest::MakeBytes(2900, 5, false));
+  std::string gz = Gzip(tmp, sim::MakeBytes(2900, 5, false));
   std::string sources = tmp / "src";
-  kvtest::MakeDirs(sources);
-  std::string dropped = kvtest::JoinPath(sources, "lettre.txt.gz");
-  kvtest::WriteBytes(dropped, gz);
-  kvtest::FloppyShelf shelf(tmp / "shelf");
-  kvtest::ScriptedUser user(shelf, 1200);
+  sim::MakeDirs(sources);
+  std::string dropped = sim::JoinPath(sources, "lettre.txt.gz");
+  sim::WriteBytes(dropped, gz);
+  sim::FloppyShelf shelf(tmp / "shelf");
+  sim::ScriptedUser user(shelf, 1200);
   TStringList memo;
   ConsoleOut.Bind(&memo);
   shelf.Insert(shelf.AddBlank(1200));
@@ -133,7 +133,7 @@ std::string Section(const std::vector<std::string>& lines) {
 
 std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
-  std::string text = kvtest::ReadBytes(path), line;
+  std::string text = sim::ReadBytes(path), line;
   for (char c : text) {
     if (c == '\n') {
       lines.push_back(line);
@@ -206,11 +206,11 @@ void FloppyImageSeeds() {
 
   // Pieces with long names (one of four entries), an empty file, a deleted one.
   Image files = Image::Blank(small, 2);
-  files.WriteFile("lettre.txt.gz.1", kvtest::MakeBytes(1500, 1, false), stamp);
+  files.WriteFile("lettre.txt.gz.1", sim::MakeBytes(1500, 1, false), stamp);
   files.WriteFile("R\xE9sum\xE9.gz.2", "abc", stamp);
   files.WriteFile("VIDE.TXT", "", stamp);
   files.WriteFile("efface.gz.3", "gone", stamp);
-  files.WriteFile(std::string(40, 'n') + ".gz.4", kvtest::MakeBytes(700, 2, true), stamp);
+  files.WriteFile(std::string(40, 'n') + ".gz.4", sim::MakeBytes(700, 2, true), stamp);
   files.DeleteFile("efface.gz.3");
   Seed("fuzz_floppyimg", "files.img", ImageBytes(files));
   // Only the tables: the rest of the floppy reads as blank.
@@ -243,7 +243,7 @@ void FloppyImageSeeds() {
 
   // Two sectors a cluster, as on 720 KB and 2.88 MB floppies.
   Image pairs = Image::Blank(floppyimg::Geometry{512, 2, 1, 2, 16, 32, 0xF9, 1, 8, 2}, 3);
-  pairs.WriteFile("plan.dwg.gz.1", kvtest::MakeBytes(2100, 3, false), stamp);
+  pairs.WriteFile("plan.dwg.gz.1", sim::MakeBytes(2100, 3, false), stamp);
   pairs.WriteFile("PLAN.TXT", "x", stamp);
   Seed("fuzz_floppyimg", "two-per-cluster.img", ImageBytes(pairs));
 }
@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_out = argv[2];
-  kvtest::TempFolder tmp;
+  sim::TempFolder tmp;
   GzipSeeds(tmp);
   SpanSeeds(tmp);
   InstallIniSeeds(argv[1]);

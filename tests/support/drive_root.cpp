@@ -12,7 +12,7 @@ namespace {
 class DriveRootEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    folder_ = std::make_unique<kvtest::TempFolder>();
+    folder_ = std::make_unique<sim::TempFolder>();
     kv::SetDriveRoot(folder_->Path());
   }
   void TearDown() override {
@@ -21,7 +21,7 @@ class DriveRootEnvironment : public ::testing::Environment {
   }
 
  private:
-  std::unique_ptr<kvtest::TempFolder> folder_;
+  std::unique_ptr<sim::TempFolder> folder_;
 };
 
 const ::testing::Environment* const g_driveRoot = ::testing::AddGlobalTestEnvironment(new DriveRootEnvironment);

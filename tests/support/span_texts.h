@@ -20,20 +20,6 @@ inline std::string PiecePrompt(const std::string& reason, const std::string& pie
   return reason + texts::kInsertDiskHoldingPrompt + piece;
 }
 
-// A printf-style text of the program filled in, as the console shows it.
-inline std::string Filled(const char* format, ...) KV_PRINTF(1, 2);
-inline std::string Filled(const char* format, ...) {
-  va_list args, again;
-  va_start(args, format);
-  va_copy(again, args);
-  int size = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string out(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  if (size > 0) std::vsnprintf(&out[0], out.size() + 1, format, again);
-  va_end(again);
-  return out;
-}
-
 // A console line without its line feed (the tests' Lines() have none).
 inline std::string WithoutLineFeed(std::string text) {
   if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -43,7 +29,7 @@ inline std::string WithoutLineFeed(std::string text) {
 // The piece numbers a flow prints, ".1 .2 .3 " for 1 to 3.
 inline std::string Pieces(int first, int last) {
   std::string out;
-  for (int i = first; i <= last; ++i) out += Filled(texts::kSpanPieceNumber, i);
+  for (int i = first; i <= last; ++i) out += console::FormatText(texts::kSpanPieceNumber, i);
   return out;
 }
 
@@ -57,7 +43,7 @@ inline std::string WrittenLine(const std::string& name, bool compressed, const s
 
 // "<name> Lecture .1 .2 Décompression ok": the line of a series read well.
 inline std::string ReadLine(const std::string& name, const std::string& pieces) {
-  return Filled(texts::kSpanReading, name.c_str()) + pieces + texts::kSpanDecompression + Ok();
+  return console::FormatText(texts::kSpanReading, name.c_str()) + pieces + texts::kSpanDecompression + Ok();
 }
 
 }  // namespace kvtest

@@ -54,7 +54,7 @@ TEST_P(DriveProblems, TheSystemErrorNamesTheProblemAndItsReason) {
 TEST_P(DriveProblems, WritingPromptsWithTheReasonAndGoesOnOnceTheFloppyIsGood) {
   const ProblemCase& c = GetParam();
   SpanRig rig;
-  std::string path = rig.Source("plan.gz", kvtest::MakeBytes(5000, 3, false));
+  std::string path = rig.Source("plan.gz", sim::MakeBytes(5000, 3, false));
   rig.InsertBlank();
   unsigned error = c.systemError;
   FaultHook hook(&error);
@@ -63,7 +63,7 @@ TEST_P(DriveProblems, WritingPromptsWithTheReasonAndGoesOnOnceTheFloppyIsGood) {
   ASSERT_EQ(rig.user.Boxes().size(), 1u) << rig.AllText();
   EXPECT_EQ(rig.user.Boxes()[0].text, kvtest::DiskPrompt(c.reason, 1));
   EXPECT_EQ(rig.user.Boxes()[0].caption, texts::kInsertAnotherDiskCaption);
-  EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(rig.shelf.InDrive(), "plan.gz")), kvtest::ReadBytes(path));
+  EXPECT_EQ(sim::ReadBytes(rig.shelf.PathOn(rig.shelf.InDrive(), "plan.gz")), sim::ReadBytes(path));
 }
 
 // Reading back: the floppy of the second piece is bad when it is put in; the
@@ -86,7 +86,7 @@ TEST_P(DriveProblemsReading, PromptsWithTheReasonAndGoesOnOnceTheFloppyIsGood) {
   std::vector<std::string> all = rig.user.Texts();
   ASSERT_GE(all.size(), boxes + 2);
   EXPECT_EQ(all[boxes + 1], kvtest::PiecePrompt(c.reason, "a:\\lettre.txt.gz.2"));
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "lettre.txt")), set.original);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "lettre.txt")), set.original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Floppy, DriveProblems, ::testing::ValuesIn(kProblems));
@@ -108,7 +108,7 @@ TEST(DriveProblemsOther, OtherErrorsKeepTheUsualReasons) {
 // A full floppy, not a faulty one: the prompt keeps its own reason even after a fault was met before.
 TEST(DriveProblemsOther, AFullFloppyAfterAFaultSaysSo) {
   SpanRig rig;
-  std::string path = rig.Source("plan.gz", kvtest::MakeBytes(5000, 3, false));
+  std::string path = rig.Source("plan.gz", sim::MakeBytes(5000, 3, false));
   rig.InsertBlank(100);
   unsigned error = kv::kSystemErrorWriteProtect;
   {

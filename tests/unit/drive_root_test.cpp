@@ -34,9 +34,9 @@ class SavedVariable {
   }
   ~SavedVariable() {
     if (had_)
-      kvtest::SetEnv(name_, value_);
+      sim::SetEnv(name_, value_);
     else
-      kvtest::UnsetEnv(name_);
+      sim::UnsetEnv(name_);
   }
 
  private:
@@ -47,7 +47,7 @@ class SavedVariable {
 
 TEST(DriveRoot, EveryDriveButTheMappedAIsTakenInsideTheRoot) {
   if (!kPosix) GTEST_SKIP() << "Windows has real drives";
-  kvtest::TempFolder root;
+  sim::TempFolder root;
   kv::SetDriveRoot(root.Path());
   struct Case {
     const char* folder;  // made first, on the same drive
@@ -75,9 +75,9 @@ TEST(DriveRoot, EveryDriveButTheMappedAIsTakenInsideTheRoot) {
 TEST(DriveRoot, UnsetItIsThePrivateFolderOfTheUserInTheTemporaryFolder) {
   if (!kPosix) GTEST_SKIP() << "Windows has real drives";
   SavedVariable tmpdir("TMPDIR"), user("USER");
-  kvtest::TempFolder tmp;
-  kvtest::SetEnv("TMPDIR", tmp.Path());
-  kvtest::SetEnv("USER", "marie");
+  sim::TempFolder tmp;
+  sim::SetEnv("TMPDIR", tmp.Path());
+  sim::SetEnv("USER", "marie");
   kv::SetDriveRoot("");
   fs::path own = fs::path(tmp.Path()) / "kelvane-marie";
 
@@ -87,7 +87,7 @@ TEST(DriveRoot, UnsetItIsThePrivateFolderOfTheUserInTheTemporaryFolder) {
 
   // A name taken by something that is not the user's folder (here a link to
   // another folder) is never used: a fresh private folder stands in.
-  kvtest::SetEnv("USER", "paul");
+  sim::SetEnv("USER", "paul");
   fs::path other = fs::path(tmp.Path()) / "elsewhere";
   fs::create_directory(other);
   fs::create_directory_symlink(other, fs::path(tmp.Path()) / "kelvane-paul");

@@ -372,11 +372,11 @@ TEST(FloppyImageFiles, ReplaceDeleteAndFreeSpaceKeepTheTablesRight) {
   // file included: its clusters are written over first, one at a time here.
   ASSERT_EQ(image.DeleteFile("big"), Status::kOk);
   ASSERT_EQ(image.WriteFile("gap", "g", kStamp), Status::kOk);
-  ASSERT_EQ(image.WriteFile("big", kvtest::MakeBytes(full - 1024, 8, false), kStamp), Status::kOk);
+  ASSERT_EQ(image.WriteFile("big", sim::MakeBytes(full - 1024, 8, false), kStamp), Status::kOk);
   for (const char* name : {"gap", "big"}) ASSERT_EQ(image.DeleteFile(name), Status::kOk);
   for (int i = 0; i < 40; ++i) ASSERT_EQ(image.WriteFile("p" + std::to_string(i), "p", kStamp), Status::kOk);
   for (int i = 0; i < 40; i += 2) ASSERT_EQ(image.DeleteFile("p" + std::to_string(i)), Status::kOk);
-  ASSERT_EQ(image.WriteFile("big", kvtest::MakeBytes(30000, 9, false), kStamp), Status::kOk);
+  ASSERT_EQ(image.WriteFile("big", sim::MakeBytes(30000, 9, false), kStamp), Status::kOk);
   before = image.Bytes();
   size_t given = 0, calls = 0;
   auto failing = [&](uint8_t* into, size_t count) {
@@ -389,7 +389,7 @@ TEST(FloppyImageFiles, ReplaceDeleteAndFreeSpaceKeepTheTablesRight) {
   EXPECT_EQ(image.WriteFile("big", 40000, failing, kStamp), Status::kSourceFailed);
   EXPECT_EQ(calls, 11u);  // cluster by cluster over the freed even clusters, the old file's first
   EXPECT_EQ(image.Bytes(), before);
-  EXPECT_EQ(Read(image, "big"), kvtest::MakeBytes(30000, 9, false));
+  EXPECT_EQ(Read(image, "big"), sim::MakeBytes(30000, 9, false));
   // A sink that refuses stops the reading.
   int reads = 0;
   EXPECT_EQ(image.ReadFile("big", [&](const uint8_t*, size_t) { return ++reads < 3; }), Status::kSinkFailed);
@@ -417,26 +417,26 @@ TEST(FloppyImageFiles, TheRootFolderHoldsItsEntriesAndNoMore) {
 }
 
 TEST(FloppyImageFiles, ImagesAreSavedThroughATemporaryFileAndOpenedBack) {
-  kvtest::TempFolder tmp;
+  sim::TempFolder tmp;
   Image image = Image::Blank(Format::k720, 9);
-  ASSERT_EQ(image.WriteFile("lettre.txt.gz.1", kvtest::MakeBytes(5000, 1, false), kStamp), Status::kOk);
+  ASSERT_EQ(image.WriteFile("lettre.txt.gz.1", sim::MakeBytes(5000, 1, false), kStamp), Status::kOk);
   std::string path = tmp / "lettre-1.img";
   ASSERT_EQ(image.Save(path.c_str()), Status::kOk);
-  EXPECT_EQ(kvtest::FileSize(path), 737280);
-  EXPECT_FALSE(kvtest::FileExists(path + ".tmp"));
+  EXPECT_EQ(sim::FileSize(path), 737280);
+  EXPECT_FALSE(sim::FileExists(path + ".tmp"));
   Image back;
   ASSERT_EQ(back.Open(path.c_str()), Status::kOk);
   EXPECT_EQ(back.Bytes(), image.Bytes());
-  EXPECT_EQ(Read(back, "lettre.txt.gz.1"), kvtest::MakeBytes(5000, 1, false));
+  EXPECT_EQ(Read(back, "lettre.txt.gz.1"), sim::MakeBytes(5000, 1, false));
   // A name that cannot be written (a folder stands there): refused, nothing left beside it.
   std::string folder = tmp / "taken.img";
-  ASSERT_TRUE(kvtest::MakeDirs(folder));
+  ASSERT_TRUE(sim::MakeDirs(folder));
   EXPECT_EQ(image.Save(folder.c_str()), Status::kCannotSave);
-  EXPECT_FALSE(kvtest::FileExists(folder + ".tmp"));
+  EXPECT_FALSE(sim::FileExists(folder + ".tmp"));
   EXPECT_EQ(image.Save((tmp / "no-such-folder/x.img").c_str()), Status::kCannotSave);
   EXPECT_EQ(back.Open((tmp / "missing.img").c_str()), Status::kCannotOpen);
   // An image cut short on the disk.
-  kvtest::WriteBytes(path, kvtest::ReadBytes(path).substr(0, 700000));
+  sim::WriteBytes(path, sim::ReadBytes(path).substr(0, 700000));
   EXPECT_EQ(back.Open(path.c_str()), Status::kCutShort);
 }
 
@@ -651,7 +651,7 @@ TEST(FloppyImageProperty, RandomSequencesMatchAModelOfTheFiles) {
       int op = static_cast<int>(rng() % 10);
       if (op < 7) {
         size_t size = rng() % 4 == 0 ? rng() % (capacity / 2) : rng() % 20000;
-        std::string bytes = kvtest::MakeBytes(size, static_cast<uint32_t>(rng()), false);
+        std::string bytes = sim::MakeBytes(size, static_cast<uint32_t>(rng()), false);
         uint32_t used = 0;
         for (const auto& m : model)
           if (m.first != key(name)) used += image.ClustersBytes(static_cast<uint32_t>(m.second.second.size()));
@@ -687,7 +687,7 @@ TEST(FloppyImageProperty, RandomSequencesMatchAModelOfTheFiles) {
 }
 
 TEST(FloppyImageDrive, AFolderOfImagesServesAsTheDrive) {
-  kvtest::TempFolder tmp;
+  sim::TempFolder tmp;
   floppyimg::ImageDrive drive(tmp.Path(), "plan.dwg", Format::k1440);
   EXPECT_EQ(floppyimg::ImageFileName("plan.dwg", 2), "plan.dwg-2.img");
   EXPECT_EQ(drive.FreeSpace(), -1);
@@ -696,16 +696,16 @@ TEST(FloppyImageDrive, AFolderOfImagesServesAsTheDrive) {
   // A blank floppy: its file is made at the first change, through a temporary name.
   ASSERT_EQ(drive.Insert(1, true), Status::kOk);
   EXPECT_EQ(drive.FreeSpace(), 1457664);
-  EXPECT_FALSE(kvtest::FileExists(drive.ImagePath(1)));
-  const std::string piece = kvtest::MakeBytes(1457664, 4, false);
+  EXPECT_FALSE(sim::FileExists(drive.ImagePath(1)));
+  const std::string piece = sim::MakeBytes(1457664, 4, false);
   ASSERT_EQ(drive.Create("plan.dwg.gz.1", kStamp), Status::kOk);
   for (size_t at = 0; at < piece.size(); at += 32768)
     ASSERT_EQ(drive.Write(piece.data() + at, std::min<size_t>(32768, piece.size() - at)), Status::kOk);
   EXPECT_EQ(drive.Write("x", 1), Status::kDiskFull);  // past the floppy's room
-  EXPECT_FALSE(kvtest::FileExists(drive.ImagePath(1)));
+  EXPECT_FALSE(sim::FileExists(drive.ImagePath(1)));
   ASSERT_EQ(drive.Close(), Status::kOk);
-  EXPECT_EQ(kvtest::FileSize(drive.ImagePath(1)), 1474560);
-  EXPECT_FALSE(kvtest::FileExists(drive.ImagePath(1) + ".tmp"));
+  EXPECT_EQ(sim::FileSize(drive.ImagePath(1)), 1474560);
+  EXPECT_FALSE(sim::FileExists(drive.ImagePath(1) + ".tmp"));
   EXPECT_EQ(drive.FreeSpace(), 0);
   // Written over: the room is the old file's.
   ASSERT_EQ(drive.Create("PLAN.DWG.GZ.1", kStamp), Status::kOk);
@@ -751,7 +751,7 @@ TEST(FloppyImageDrive, AFolderOfImagesServesAsTheDrive) {
   EXPECT_EQ(entries[0].name, "plan.dwg.gz.2");
   EXPECT_EQ(reader.Read(tail, 3), -1);  // another floppy went in since it was opened
   ASSERT_EQ(drive.Insert(3, true), Status::kOk);
-  ASSERT_TRUE(kvtest::MakeDirs(drive.ImagePath(3)));
+  ASSERT_TRUE(sim::MakeDirs(drive.ImagePath(3)));
   ASSERT_EQ(drive.Create("plan.dwg.gz.3", kStamp), Status::kOk);
   ASSERT_EQ(drive.Write("trois", 5), Status::kOk);
   EXPECT_EQ(drive.Close(), Status::kCannotSave);
@@ -765,7 +765,7 @@ TEST(FloppyImageDrive, AFolderOfImagesServesAsTheDrive) {
   ASSERT_EQ(two.Open(drive.ImagePath(2).c_str()), Status::kOk);
   EXPECT_TRUE(ListOf(two).empty());
   // A file that is not an image leaves the drive empty.
-  kvtest::WriteBytes(drive.ImagePath(4), "pas une image");
+  sim::WriteBytes(drive.ImagePath(4), "pas une image");
   EXPECT_EQ(drive.Insert(4, true), Status::kNotFat12);
   EXPECT_EQ(drive.FreeSpace(), -1);
 }

@@ -102,12 +102,12 @@ std::vector<std::string> Mdir(const std::string& image, const std::string& folde
   return names;
 }
 
-std::string Mcopy(kvtest::TempFolder& tmp, const std::string& image, const std::string& utf8Name) {
+std::string Mcopy(sim::TempFolder& tmp, const std::string& image, const std::string& utf8Name) {
   std::string out = tmp / "mcopy.out";
   std::remove(out.c_str());
   ToolRun run = Shell("mcopy -n -i '" + image + "' '::/" + utf8Name + "' '" + out + "'");
   EXPECT_EQ(run.status, 0) << utf8Name << ": " << run.output;
-  return kvtest::ReadBytes(out);
+  return sim::ReadBytes(out);
 }
 
 std::vector<std::string> NamesOf(const Image& image, const std::string& folder = "") {
@@ -122,12 +122,12 @@ std::vector<std::string> NamesOf(const Image& image, const std::string& folder =
 
 TEST(FloppyImageTools, ImagesWrittenHerePassFsckAndCopyOutWithMtools) {
   REQUIRE_TOOLS("fsck.fat", "mdir", "mcopy");
-  kvtest::TempFolder tmp;
+  sim::TempFolder tmp;
   const std::vector<std::pair<std::string, std::string>> files = {
-      {"lettre.txt.gz.1", kvtest::MakeBytes(700000, 1, false)},
-      {"plan.dwg.gz.12", kvtest::MakeBytes(1, 2, false)},
-      {"R\xE9sum\xE9 annuel \x80.pdf.gz.2", kvtest::MakeBytes(4097, 3, true)},
-      {std::string(200, 'n') + ".gz.3", kvtest::MakeBytes(513, 4, false)},
+      {"lettre.txt.gz.1", sim::MakeBytes(700000, 1, false)},
+      {"plan.dwg.gz.12", sim::MakeBytes(1, 2, false)},
+      {"R\xE9sum\xE9 annuel \x80.pdf.gz.2", sim::MakeBytes(4097, 3, true)},
+      {std::string(200, 'n') + ".gz.3", sim::MakeBytes(513, 4, false)},
       {"README.TXT", "lisez-moi\r\n"},
       {"vide.gz.1", ""},
   };
@@ -142,13 +142,13 @@ TEST(FloppyImageTools, ImagesWrittenHerePassFsckAndCopyOutWithMtools) {
     EXPECT_EQ(Mdir(path), expected);
     for (const auto& f : files) EXPECT_EQ(Mcopy(tmp, path, Utf8(f.first)), f.second) << f.first;
     // Replaced and deleted pieces leave a clean floppy too.
-    ASSERT_EQ(image.WriteFile("LETTRE.TXT.GZ.1", kvtest::MakeBytes(3000, 5, false), kStamp), Status::kOk);
+    ASSERT_EQ(image.WriteFile("LETTRE.TXT.GZ.1", sim::MakeBytes(3000, 5, false), kStamp), Status::kOk);
     ASSERT_EQ(image.DeleteFile("plan.dwg.gz.12"), Status::kOk);
-    ASSERT_EQ(image.WriteFile("lettre.txt.gz.2", kvtest::MakeBytes(9000, 6, false), kStamp), Status::kOk);
+    ASSERT_EQ(image.WriteFile("lettre.txt.gz.2", sim::MakeBytes(9000, 6, false), kStamp), Status::kOk);
     ASSERT_EQ(image.Save(path.c_str()), Status::kOk);
     ExpectClean(path);
-    EXPECT_EQ(Mcopy(tmp, path, "LETTRE.TXT.GZ.1"), kvtest::MakeBytes(3000, 5, false));
-    EXPECT_EQ(Mcopy(tmp, path, "lettre.txt.gz.2"), kvtest::MakeBytes(9000, 6, false));
+    EXPECT_EQ(Mcopy(tmp, path, "LETTRE.TXT.GZ.1"), sim::MakeBytes(3000, 5, false));
+    EXPECT_EQ(Mcopy(tmp, path, "lettre.txt.gz.2"), sim::MakeBytes(9000, 6, false));
     // mtools sees the date and time written.
     ToolRun dir = Shell("mdir -i '" + path + "' ::/README.TXT");
     EXPECT_NE(dir.output.find("2026-12-21  10:05"), std::string::npos) << dir.output;
@@ -166,7 +166,7 @@ TEST(FloppyImageTools, ImagesWrittenHerePassFsckAndCopyOutWithMtools) {
 
 TEST(FloppyImageTools, ImagesMadeByMkfsAndMformatAndFilledByMcopyAreRead) {
   REQUIRE_TOOLS("fsck.fat", "mkfs.fat", "mformat", "mcopy", "mmd");
-  kvtest::TempFolder tmp;
+  sim::TempFolder tmp;
   const std::string pieces[] = {"lettre.txt.gz.1", "Un nom long avec espaces.gz.2", "R\xE9sum\xE9.gz.3", "ABC.TXT",
                                 "vide"};
   const std::string path = tmp / "other.img";
@@ -184,10 +184,10 @@ TEST(FloppyImageTools, ImagesMadeByMkfsAndMformatAndFilledByMcopyAreRead) {
     uint32_t seed = 10;
     for (const std::string& name : pieces) {
       std::string bytes =
-          name == "vide" ? std::string() : kvtest::MakeBytes(static_cast<size_t>(seed) * 3001, seed, seed % 2);
+          name == "vide" ? std::string() : sim::MakeBytes(static_cast<size_t>(seed) * 3001, seed, seed % 2);
       ++seed;
       std::string source = tmp / "source";
-      kvtest::WriteBytes(source, bytes);
+      sim::WriteBytes(source, bytes);
       ToolRun copied = Shell("mcopy -i '" + path + "' '" + source + "' '::/" + Utf8(name) + "'");
       ASSERT_EQ(copied.status, 0) << copied.output;
       content[name] = bytes;
@@ -211,15 +211,15 @@ TEST(FloppyImageTools, ImagesMadeByMkfsAndMformatAndFilledByMcopyAreRead) {
     EXPECT_EQ(NamesOf(image, "dossier un"), std::vector<std::string>{"dans le dossier.txt"});
     std::string inside;
     EXPECT_EQ(image.ReadFile("Dossier un/dans le dossier.txt", &inside), Status::kOk);
-    EXPECT_EQ(inside, kvtest::ReadBytes(tmp / "source"));
+    EXPECT_EQ(inside, sim::ReadBytes(tmp / "source"));
     // Written here in turn: the tools still find it clean and read the change.
     ASSERT_EQ(image.DeleteFile("lettre.txt.gz.1"), Status::kOk);
     ASSERT_EQ(image.WriteFile("Un nom long avec espaces.gz.2", "remplac\xE9", kStamp), Status::kOk);
-    ASSERT_EQ(image.WriteFile("nouveau.gz.4", kvtest::MakeBytes(20000, 7, false), kStamp), Status::kOk);
+    ASSERT_EQ(image.WriteFile("nouveau.gz.4", sim::MakeBytes(20000, 7, false), kStamp), Status::kOk);
     ASSERT_EQ(image.Save(path.c_str()), Status::kOk);
     ExpectClean(path);
     EXPECT_EQ(Mcopy(tmp, path, "Un nom long avec espaces.gz.2"), "remplac\xE9");
-    EXPECT_EQ(Mcopy(tmp, path, "nouveau.gz.4"), kvtest::MakeBytes(20000, 7, false));
+    EXPECT_EQ(Mcopy(tmp, path, "nouveau.gz.4"), sim::MakeBytes(20000, 7, false));
     std::vector<std::string> listed = Mdir(path);
     EXPECT_EQ(std::count(listed.begin(), listed.end(), "lettre.txt.gz.1"), 0);
   }
@@ -229,7 +229,7 @@ TEST(FloppyImageTools, ImagesMadeByMkfsAndMformatAndFilledByMcopyAreRead) {
 // way and by mtools at the end against a model of the files.
 TEST(FloppyImageTools, RandomSequencesStayCleanForFsckAndMtools) {
   REQUIRE_TOOLS("fsck.fat", "mdir", "mcopy");
-  kvtest::TempFolder tmp;
+  sim::TempFolder tmp;
   const std::vector<std::string> pool = {"lettre.txt.gz.1",
                                          "lettre.txt.gz.2",
                                          "LETTRE.TXT.GZ.3",
@@ -256,7 +256,7 @@ TEST(FloppyImageTools, RandomSequencesStayCleanForFsckAndMtools) {
         Status s = image.DeleteFile(name);
         ASSERT_EQ(s, model.erase(key(name)) ? Status::kOk : Status::kNotFound);
       } else {
-        std::string bytes = kvtest::MakeBytes(rng() % 120000, static_cast<uint32_t>(rng()), false);
+        std::string bytes = sim::MakeBytes(rng() % 120000, static_cast<uint32_t>(rng()), false);
         Status s = image.WriteFile(name, bytes, kStamp);
         ASSERT_TRUE(s == Status::kOk || s == Status::kDiskFull) << floppyimg::StatusText(s);
         if (s == Status::kOk) model[key(name)] = {name, bytes};
@@ -280,16 +280,16 @@ TEST(FloppyImageTools, RandomSequencesStayCleanForFsckAndMtools) {
 // devices and vfat in the kernel (a container often has neither).
 TEST(FloppyImageTools, ImagesMountReadOnlyWithTheKernelsDriver) {
   if (geteuid() != 0) GTEST_SKIP() << "a loop mount needs root";
-  kvtest::TempFolder tmp;
+  sim::TempFolder tmp;
   const std::vector<std::pair<std::string, std::string>> files = {
-      {"lettre.txt.gz.1", kvtest::MakeBytes(300000, 21, false)},
-      {"R\xE9sum\xE9 annuel.gz.2", kvtest::MakeBytes(777, 22, true)},
+      {"lettre.txt.gz.1", sim::MakeBytes(300000, 21, false)},
+      {"R\xE9sum\xE9 annuel.gz.2", sim::MakeBytes(777, 22, true)},
       {"README.TXT", "lisez-moi"}};
   Image image = Image::Blank(Format::k1440, 5);
   for (const auto& f : files) ASSERT_EQ(image.WriteFile(f.first, f.second, kStamp), Status::kOk);
   std::string path = tmp / "set-1.img", point = tmp / "mnt";
   ASSERT_EQ(image.Save(path.c_str()), Status::kOk);
-  ASSERT_TRUE(kvtest::MakeDirs(point));
+  ASSERT_TRUE(sim::MakeDirs(point));
   ToolRun mount = Shell("mount -o loop,ro,utf8 -t vfat '" + path + "' '" + point + "'");
   if (mount.status != 0) GTEST_SKIP() << "this system cannot loop-mount a FAT image: " << mount.output;
   struct Unmount {
@@ -302,5 +302,5 @@ TEST(FloppyImageTools, ImagesMountReadOnlyWithTheKernelsDriver) {
   std::sort(listed.begin(), listed.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(listed, expected);
-  for (const auto& f : files) EXPECT_EQ(kvtest::ReadBytes(point + "/" + Utf8(f.first)), f.second) << f.first;
+  for (const auto& f : files) EXPECT_EQ(sim::ReadBytes(point + "/" + Utf8(f.first)), f.second) << f.first;
 }

@@ -398,7 +398,7 @@ TEST_F(Procedures, UninstallRefusesASystemFolderOrOneAboveIt) {
   WriteFile(system / Exe(), "not the program's");
   std::string saved;
   const bool had = kv::GetEnvironment("PUBLIC", saved);
-  kvtest::SetEnv("PUBLIC", P(system));
+  sim::SetEnv("PUBLIC", P(system));
   Dist({}, Section({}) + Section({}) + Section({"explorer.exe", "notepad.exe", "install.ini", Exe()}) +
                Section({"Kelvane=Kelvane.exe"}) + Section({}));
   kv::RegKey key;
@@ -430,9 +430,9 @@ TEST_F(Procedures, UninstallRefusesASystemFolderOrOneAboveIt) {
   UninstallationProcedure(w_);
   EXPECT_FALSE(fs::exists(system / "Kelvane"));
   if (had)
-    kvtest::SetEnv("PUBLIC", saved);
+    sim::SetEnv("PUBLIC", saved);
   else
-    kvtest::UnsetEnv("PUBLIC");
+    sim::UnsetEnv("PUBLIC");
 }
 
 TEST_F(Procedures, InstallRefusesFoldersThatAreNotItsOwn) {

@@ -50,7 +50,7 @@ TEST(Progress, ViewHearsOfEvery32KBAndOfTheEnd) {
   ProgressOut.End();
   std::vector<Report>& r = b.view.reports;
   ASSERT_EQ(r.size(), 6u);
-  EXPECT_EQ(r[0].step, kvtest::Filled(texts::kProgressDiskWrite, 2));
+  EXPECT_EQ(r[0].step, console::FormatText(texts::kProgressDiskWrite, 2));
   EXPECT_EQ(r[0].done, 0);
   EXPECT_EQ(r[1].done, 32800);
   EXPECT_EQ(r[2].done, 65600);
@@ -84,7 +84,7 @@ void ExpectSteady(const std::vector<Report>& reports) {
 
 TEST(Progress, WriteReadAndVerifyReportTheirSteps) {
   kvtest::SpanRig rig;
-  std::string data = kvtest::MakeBytes(400000, 3, false);
+  std::string data = sim::MakeBytes(400000, 3, false);
   std::string path = rig.Source("plan.dwg", data);
   rig.InsertBlank(200000);
   rig.user.blankCapacity = 200000;
@@ -95,10 +95,10 @@ TEST(Progress, WriteReadAndVerifyReportTheirSteps) {
     // Each piece is read back from its floppy before the next one is asked for.
     EXPECT_EQ(b.view.Steps(),
               (std::vector<std::string>{
-                  texts::kCodecCompressionStep, kvtest::Filled(texts::kProgressDiskWrite, 1),
-                  kvtest::Filled(texts::kProgressDiskReread, 1), kvtest::Filled(texts::kProgressDiskWrite, 2),
-                  kvtest::Filled(texts::kProgressDiskReread, 2), kvtest::Filled(texts::kProgressDiskWrite, 3),
-                  kvtest::Filled(texts::kProgressDiskReread, 3)}));
+                  texts::kCodecCompressionStep, console::FormatText(texts::kProgressDiskWrite, 1),
+                  console::FormatText(texts::kProgressDiskReread, 1), console::FormatText(texts::kProgressDiskWrite, 2),
+                  console::FormatText(texts::kProgressDiskReread, 2), console::FormatText(texts::kProgressDiskWrite, 3),
+                  console::FormatText(texts::kProgressDiskReread, 3)}));
     EXPECT_EQ(b.view.reports.back().step, "");  // cleared when the drop ends
     ExpectSteady(b.view.reports);
   }
@@ -109,7 +109,7 @@ TEST(Progress, WriteReadAndVerifyReportTheirSteps) {
     EXPECT_EQ(b.view.Steps(), (std::vector<std::string>{texts::kReadProgress, texts::kCodecDecompressionStep}));
     EXPECT_EQ(b.view.reports.back().step, "");
     ExpectSteady(b.view.reports);
-    EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "plan.dwg")), data);
+    EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "plan.dwg")), data);
   }
   {
     Bound b;

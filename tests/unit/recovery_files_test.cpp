@@ -71,7 +71,7 @@ bool WriteSet(RecoverySet& set, const std::string& bytes, const std::vector<int6
     int64_t total = static_cast<int64_t>(bytes.size()), offset = 0;
     if (set.n > 1 && !recovery::ReadPieceHeader(piece.c_str(), total, offset)) return false;
     int64_t start = set.n > 1 ? 8 : 0;
-    uint32_t length = static_cast<uint32_t>(kvtest::FileSize(piece) - start);
+    uint32_t length = static_cast<uint32_t>(sim::FileSize(piece) - start);
     if (!encoder.AddSliceFromFile(archive.Get(), static_cast<uint32_t>(offset), length)) return false;
   }
   if (!encoder.Finish(static_cast<uint32_t>(bytes.size()))) return false;
@@ -81,14 +81,14 @@ bool WriteSet(RecoverySet& set, const std::string& bytes, const std::vector<int6
     kv::FileHandle out(kv::FileCreate(set.SlicePath(set.n + r - 1).c_str()));
     if (!encoder.WriteTo(out.Get(), r)) return false;
   }
-  for (int s = 0; s < set.n + k; ++s) set.original.push_back(kvtest::ReadBytes(set.SlicePath(s)));
+  for (int s = 0; s < set.n + k; ++s) set.original.push_back(sim::ReadBytes(set.SlicePath(s)));
   return true;
 }
 
 // Loses or damages one slice's file in one of the ways a floppy fails.
 void Harm(std::mt19937& rng, const RecoverySet& set, int slice) {
   std::string path = set.SlicePath(slice);
-  std::string bytes = kvtest::ReadBytes(path);
+  std::string bytes = sim::ReadBytes(path);
   switch (rng() % 5) {
     case 0:  // the floppy is lost
       kv::RemoveFile(path.c_str());
@@ -106,7 +106,7 @@ void Harm(std::mt19937& rng, const RecoverySet& set, int slice) {
       bytes[rng() % std::min<size_t>(bytes.size(), 8)] ^= 0x5A;
       break;
   }
-  kvtest::WriteBytes(path, bytes);
+  sim::WriteBytes(path, bytes);
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ TEST(RecoveryFiles, LostAndDamagedFloppiesOfRealSetsAreRebuiltByteIdentical) {
     size_t length = round % 10 == 0 ? 20 + rng() % 200 : 2000 + rng() % 40000;
     std::vector<int64_t> capacities;
     for (int i = 0; i < 3; ++i) capacities.push_back(1024 + static_cast<int64_t>(rng() % 12000));
-    ASSERT_TRUE(WriteSet(set, kvtest::MakeBytes(length, static_cast<uint32_t>(round), round % 2 == 0), capacities, k))
+    ASSERT_TRUE(WriteSet(set, sim::MakeBytes(length, static_cast<uint32_t>(round), round % 2 == 0), capacities, k))
         << round;
     const int all = set.n + set.k;
     // Up to K harmed slices, data and recovery both; sometimes K + 1.
@@ -145,7 +145,7 @@ TEST(RecoveryFiles, LostAndDamagedFloppiesOfRealSetsAreRebuiltByteIdentical) {
     if (harmed <= k) {
       ASSERT_EQ(outcome.status, RebuildStatus::kOk) << round;
       for (int s = 0; s < all; ++s)
-        EXPECT_EQ(kvtest::ReadBytes(set.SlicePath(s)), set.original[static_cast<size_t>(s)]) << round << ":" << s;
+        EXPECT_EQ(sim::ReadBytes(set.SlicePath(s)), set.original[static_cast<size_t>(s)]) << round << ":" << s;
     } else {
       EXPECT_EQ(outcome.status, RebuildStatus::kTooFew);
       EXPECT_EQ(outcome.shortfall, harmed - k);
@@ -156,7 +156,7 @@ TEST(RecoveryFiles, LostAndDamagedFloppiesOfRealSetsAreRebuiltByteIdentical) {
 
 TEST(RecoveryFiles, TooManyLossesNameTheFloppiesAndChangeNothing) {
   RecoverySet set;
-  ASSERT_TRUE(WriteSet(set, kvtest::MakeBytes(30000, 3, false), {9000}, 2));
+  ASSERT_TRUE(WriteSet(set, sim::MakeBytes(30000, 3, false), {9000}, 2));
   ASSERT_EQ(set.n, 4);
   for (int s : {0, 2, 5}) kv::RemoveFile(set.SlicePath(s).c_str());
   auto path = [&](int s) { return set.SlicePath(s); };
@@ -177,26 +177,26 @@ TEST(RecoveryFiles, ARecoveryFileOfAnotherSetIsRefusedByItsIdentity) {
   std::string secondRecovery, thirdRecovery;
   {
     RecoverySet second;
-    ASSERT_TRUE(WriteSet(second, kvtest::MakeBytes(20000, 2, false), {7000}, 1));
+    ASSERT_TRUE(WriteSet(second, sim::MakeBytes(20000, 2, false), {7000}, 1));
     secondRecovery = second.original[static_cast<size_t>(second.n)];
   }
   {
     RecoverySet third;
-    ASSERT_TRUE(WriteSet(third, kvtest::MakeBytes(25000, 4, false), {7000}, 1));
+    ASSERT_TRUE(WriteSet(third, sim::MakeBytes(25000, 4, false), {7000}, 1));
     thirdRecovery = third.original[static_cast<size_t>(third.n)];
   }
   RecoverySet first;
-  ASSERT_TRUE(WriteSet(first, kvtest::MakeBytes(20000, 1, false), {7000}, 1));
-  kvtest::WriteBytes(first.SlicePath(first.n), secondRecovery);
+  ASSERT_TRUE(WriteSet(first, sim::MakeBytes(20000, 1, false), {7000}, 1));
+  sim::WriteBytes(first.SlicePath(first.n), secondRecovery);
   kv::RemoveFile(first.SlicePath(1).c_str());
   auto path = [&](int s) { return first.SlicePath(s); };
   recovery::SetSurvey survey;
   recovery::SurveySet(first.RecoveryPaths(), path, survey);
   EXPECT_FALSE(survey.found);
   EXPECT_EQ(survey.otherSet, 1);
-  EXPECT_FALSE(kvtest::FileExists(first.SlicePath(1)));
+  EXPECT_FALSE(sim::FileExists(first.SlicePath(1)));
   // Of another length too: refused as well, never used.
-  kvtest::WriteBytes(first.SlicePath(first.n), thirdRecovery);
+  sim::WriteBytes(first.SlicePath(first.n), thirdRecovery);
   recovery::SurveySet(first.RecoveryPaths(), path, survey);
   EXPECT_FALSE(survey.found);
   EXPECT_EQ(survey.otherSet, 1);
@@ -204,21 +204,21 @@ TEST(RecoveryFiles, ARecoveryFileOfAnotherSetIsRefusedByItsIdentity) {
 
 TEST(RecoveryFiles, ASetWrittenWholeIsProtectedAsOneSlice) {
   RecoverySet set;
-  ASSERT_TRUE(WriteSet(set, kvtest::MakeBytes(5000, 8, false), {kvtest::kFloppy}, 1));
+  ASSERT_TRUE(WriteSet(set, sim::MakeBytes(5000, 8, false), {kvtest::kFloppy}, 1));
   ASSERT_EQ(set.n, 1);
-  ASSERT_TRUE(kvtest::FileExists(set.rig.shelf.PathOn(set.floppies[0], "lettre.bin.gz")));
+  ASSERT_TRUE(sim::FileExists(set.rig.shelf.PathOn(set.floppies[0], "lettre.bin.gz")));
   kv::RemoveFile(set.SlicePath(0).c_str());
   auto path = [&](int s) { return set.SlicePath(s); };
   recovery::SetSurvey survey;
   recovery::SurveySet(set.RecoveryPaths(), path, survey);
   ASSERT_TRUE(survey.found);
   ASSERT_EQ(recovery::RebuildSlices(survey, path, {0}).status, RebuildStatus::kOk);
-  EXPECT_EQ(kvtest::ReadBytes(set.SlicePath(0)), set.original[0]);
+  EXPECT_EQ(sim::ReadBytes(set.SlicePath(0)), set.original[0]);
 }
 
 TEST(RecoveryFiles, TheReaderRebuildsMissingSlicesIntoTheWorkArchive) {
   RecoverySet set;
-  const std::string archiveBytes = kvtest::MakeBytes(40000, 12, false);
+  const std::string archiveBytes = sim::MakeBytes(40000, 12, false);
   ASSERT_TRUE(WriteSet(set, archiveBytes, {9000}, 2));
   ASSERT_EQ(set.n, 5);
   recovery::RecoveryHeader h;
@@ -249,7 +249,7 @@ TEST(RecoveryFiles, TheReaderRebuildsMissingSlicesIntoTheWorkArchive) {
       std::fill_n(bytes.data() + slice.offset, slice.length, '\0');
     }
     for (int j : c.garbled) bytes[h.slices[static_cast<size_t>(j)].offset + 7] ^= 0x21;
-    ASSERT_TRUE(kvtest::WriteBytes(work, bytes));
+    ASSERT_TRUE(sim::WriteBytes(work, bytes));
     for (int r : c.lostRecovery) kv::RemoveFile(set.SlicePath(set.n + r - 1).c_str());
     int asked = 0;
     std::vector<int> rebuilt;
@@ -265,16 +265,16 @@ TEST(RecoveryFiles, TheReaderRebuildsMissingSlicesIntoTheWorkArchive) {
     EXPECT_EQ(outcome.status, c.expect) << c.what;
     EXPECT_EQ(asked, c.asked) << c.what;
     if (c.expect == RebuildStatus::kOk) {
-      EXPECT_EQ(kvtest::ReadBytes(work), archiveBytes) << c.what;
+      EXPECT_EQ(sim::ReadBytes(work), archiveBytes) << c.what;
       std::vector<int> bad = c.absent;
       bad.insert(bad.end(), c.garbled.begin(), c.garbled.end());
       std::sort(bad.begin(), bad.end());
       EXPECT_EQ(rebuilt, bad) << c.what;
     } else {
-      EXPECT_EQ(kvtest::ReadBytes(work), bytes) << c.what << ": the archive is left as it was";
+      EXPECT_EQ(sim::ReadBytes(work), bytes) << c.what << ": the archive is left as it was";
       EXPECT_GE(outcome.shortfall, 1) << c.what;
     }
     for (int r : c.lostRecovery)
-      kvtest::WriteBytes(set.SlicePath(set.n + r - 1), set.original[static_cast<size_t>(set.n + r - 1)]);
+      sim::WriteBytes(set.SlicePath(set.n + r - 1), set.original[static_cast<size_t>(set.n + r - 1)]);
   }
 }

@@ -94,7 +94,7 @@ enum class Fault { kLost, kByteFlipped, kCutShort };
 
 void Harm(SpanRig& rig, const SetFloppy& f, Fault fault, Rng& rng) {
   std::string path = rig.shelf.PathOn(f.floppy, f.file);
-  std::string bytes = kvtest::ReadBytes(path);
+  std::string bytes = sim::ReadBytes(path);
   switch (fault) {
     case Fault::kLost:
       std::remove(path.c_str());
@@ -110,7 +110,7 @@ void Harm(SpanRig& rig, const SetFloppy& f, Fault fault, Rng& rng) {
       bytes.resize(bytes.size() - static_cast<size_t>(rng.Int(1, static_cast<int>(bytes.size()) - 9)));
       break;
   }
-  kvtest::WriteBytes(path, bytes);
+  sim::WriteBytes(path, bytes);
 }
 
 // Reads the set back with the read button, the floppy of piece 1 in the
@@ -139,7 +139,7 @@ void PlayPattern(SpanRig& rig, const std::string& bytes, const std::vector<SetFl
     if (set[harmed[i]].dataNumber > 0) ++dataHarmed;
   }
   auto before = rig.Snapshot();
-  std::string restored = kvtest::JoinPath(rig.dest, "donnees.bin");
+  std::string restored = sim::JoinPath(rig.dest, "donnees.bin");
   std::remove(restored.c_str());
   ReadBack(rig, set, lost);
   std::string text = rig.AllText();
@@ -147,7 +147,7 @@ void PlayPattern(SpanRig& rig, const std::string& bytes, const std::vector<SetFl
   // Reading never writes on a floppy.
   EXPECT_EQ(rig.Snapshot(), before);
   if (static_cast<int>(harmed.size()) <= k) {
-    EXPECT_EQ(kvtest::ReadBytes(restored), bytes);
+    EXPECT_EQ(sim::ReadBytes(restored), bytes);
     EXPECT_TRUE(text.size() >= 3 && text.compare(text.size() - 3, 3, texts::kSpanOk) == 0);
     if (dataHarmed > 0) ++g_rebuilt;
     for (size_t i : harmed) {
@@ -156,7 +156,7 @@ void PlayPattern(SpanRig& rig, const std::string& bytes, const std::vector<SetFl
       }
     }
   } else {
-    EXPECT_FALSE(kvtest::FileExists(restored));
+    EXPECT_FALSE(sim::FileExists(restored));
     ++g_refused;
     // With a floppy of the set in the drive, the floppies still needed are named.
     bool anyInDrive = false;
@@ -186,7 +186,7 @@ void PlayRound(uint32_t seed) {
   // piece to a set of a dozen floppies.
   const size_t length =
       static_cast<size_t>(rng.Int(0, 12) == 0 ? rng.Int(0, 1500) : rng.Int(0, 12 * static_cast<int>(capacity)));
-  std::string bytes = kvtest::MakeBytes(length, seed, false);
+  std::string bytes = sim::MakeBytes(length, seed, false);
   std::vector<SetFloppy> set = WriteSet(rig, bytes, k, capacity);
   ASSERT_FALSE(set.empty());
   const int n = static_cast<int>(set.size()) - k;
@@ -224,7 +224,7 @@ TEST(RecoveryFloppies, UpToKLostOrDamagedFloppiesAreRebuiltAndKPlusOneRefused) {
 // three, refused.
 TEST(RecoveryFloppies, EveryPatternOfLossesOfASmallSet) {
   Rng rng(7);
-  std::string bytes = kvtest::MakeBytes(4 * 5000 - 2000, 7, false);
+  std::string bytes = sim::MakeBytes(4 * 5000 - 2000, 7, false);
   const int k = 2;
   for (int size = 0; size <= k + 1; ++size) {
     for (int mask = 0; mask < (1 << 6); ++mask) {
@@ -246,7 +246,7 @@ TEST(RecoveryFloppies, EveryPatternOfLossesOfASmallSet) {
 // Too many losses: the red line names the floppies still needed.
 TEST(RecoveryFloppies, OneLossTooManyNamesTheFloppiesStillNeeded) {
   SpanRig rig;
-  std::string bytes = kvtest::MakeBytes(3 * 5000 - 2000, 9, false);
+  std::string bytes = sim::MakeBytes(3 * 5000 - 2000, 9, false);
   std::vector<SetFloppy> set = WriteSet(rig, bytes, 1, 5000);
   ASSERT_EQ(set.size(), 4u);
   std::remove(rig.shelf.PathOn(set[1].floppy, set[1].file).c_str());
@@ -256,14 +256,14 @@ TEST(RecoveryFloppies, OneLossTooManyNamesTheFloppiesStillNeeded) {
                             FormatText(texts::kRecoveryDataFloppy, 3) + " (a:\\donnees.bin.gz.3)";
   EXPECT_NE(rig.AllText().find(FormatText(texts::kRecoveryTooFew, 1, "", 1, still.c_str())), std::string::npos)
       << rig.AllText();
-  EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "donnees.bin")));
+  EXPECT_FALSE(sim::FileExists(sim::JoinPath(rig.dest, "donnees.bin")));
 }
 
 // The writer: each data floppy keeps the recovery header's room, says so
 // once, and the recovery floppies fit on blank floppies of the set's kind.
 TEST(RecoveryFloppies, TheWriterKeepsTheRoomAndAsksForEachRecoveryFloppy) {
   SpanRig rig;
-  std::string bytes = kvtest::MakeBytes(3 * 5000, 3, false);
+  std::string bytes = sim::MakeBytes(3 * 5000, 3, false);
   std::vector<SetFloppy> set = WriteSet(rig, bytes, 2, 5000);
   const int n = static_cast<int>(set.size()) - 2;
   ASSERT_GE(n, 3);
@@ -292,16 +292,16 @@ TEST(RecoveryFloppies, RebuildingAFloppyWritesItAnewByteIdentical) {
   for (const Case& c : cases) {
     SCOPED_TRACE("floppy " + std::to_string(c.floppy));
     SpanRig rig;
-    std::string bytes = kvtest::MakeBytes(4 * 5000 - 2000, 11, false);
+    std::string bytes = sim::MakeBytes(4 * 5000 - 2000, 11, false);
     std::vector<SetFloppy> set = WriteSet(rig, bytes, 2, 5000);
     ASSERT_EQ(set.size(), 6u);
     const SetFloppy& target = set[c.floppy];
     std::string path = rig.shelf.PathOn(target.floppy, target.file);
-    std::string original = kvtest::ReadBytes(path);
+    std::string original = sim::ReadBytes(path);
     if (c.damaged) {
       std::string bad = original;
       bad[bad.size() / 2] = static_cast<char>(bad[bad.size() / 2] ^ 0x40);
-      kvtest::WriteBytes(path, bad);
+      sim::WriteBytes(path, bad);
       // The damaged floppy is set aside: the user puts in a blank one.
       rig.user.pieceFloppy = [&](const std::string& piece) {
         return piece.find(target.file) != std::string::npos ? -1 : -2;
@@ -320,7 +320,7 @@ TEST(RecoveryFloppies, RebuildingAFloppyWritesItAnewByteIdentical) {
     ASSERT_EQ(rig.user.Blanks().size(), blanks + 1);
     int fresh = rig.user.Blanks().back();
     EXPECT_EQ(rig.shelf.Files(fresh), std::vector<std::string>{target.file});
-    EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(fresh, target.file)), original);
+    EXPECT_EQ(sim::ReadBytes(rig.shelf.PathOn(fresh, target.file)), original);
     EXPECT_TRUE(text.size() > 3 && text.compare(text.size() - 3, 3, texts::kSpanOk) == 0);
     // Nothing else was written.
     auto after = rig.Snapshot();
@@ -333,14 +333,14 @@ TEST(RecoveryFloppies, RebuildingAFloppyWritesItAnewByteIdentical) {
 // floppy named good, damaged or missing, then whether the set can be repaired.
 TEST(RecoveryFloppies, VerifyFromARecoveryFloppyNamesEveryFloppy) {
   SpanRig rig;
-  std::string bytes = kvtest::MakeBytes(4 * 5000 - 2000, 13, false);
+  std::string bytes = sim::MakeBytes(4 * 5000 - 2000, 13, false);
   std::vector<SetFloppy> set = WriteSet(rig, bytes, 2, 5000);
   ASSERT_EQ(set.size(), 6u);
   std::string path2 = rig.shelf.PathOn(set[1].floppy, set[1].file);
-  std::string piece2 = kvtest::ReadBytes(path2);
+  std::string piece2 = sim::ReadBytes(path2);
   std::string bad = piece2;
   bad[100] = static_cast<char>(bad[100] ^ 1);
-  kvtest::WriteBytes(path2, bad);
+  sim::WriteBytes(path2, bad);
   std::remove(rig.shelf.PathOn(set[4].floppy, set[4].file).c_str());
   rig.memo.Clear();
   rig.shelf.Insert(set[5].floppy);
@@ -375,11 +375,11 @@ TEST(RecoveryFloppies, VerifyFromARecoveryFloppyNamesEveryFloppy) {
 // still finds the set intact.
 TEST(RecoveryFloppies, ReplacementAndVerifyWithOriginalKeepWorking) {
   SpanRig rig;
-  std::string bytes = kvtest::MakeBytes(3 * 5000, 17, false);
+  std::string bytes = sim::MakeBytes(3 * 5000, 17, false);
   std::vector<SetFloppy> set = WriteSet(rig, bytes, 1, 5000);
   ASSERT_GE(set.size(), 4u);
-  std::string source = kvtest::JoinPath(rig.sources, "donnees.bin");
-  std::string lost = kvtest::ReadBytes(rig.shelf.PathOn(set[1].floppy, set[1].file));
+  std::string source = sim::JoinPath(rig.sources, "donnees.bin");
+  std::string lost = sim::ReadBytes(rig.shelf.PathOn(set[1].floppy, set[1].file));
   std::remove(rig.shelf.PathOn(set[1].floppy, set[1].file).c_str());
   SetRecoveryFloppies(1);
   rig.user.replaceFirst = kv::kIdNo;
@@ -388,10 +388,10 @@ TEST(RecoveryFloppies, ReplacementAndVerifyWithOriginalKeepWorking) {
   rig.memo.Clear();
   rig.Drop({source}, true);
   SetRecoveryFloppies(0);
-  EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(rig.user.replacementFloppy, set[1].file)), lost) << rig.AllText();
+  EXPECT_EQ(sim::ReadBytes(rig.shelf.PathOn(rig.user.replacementFloppy, set[1].file)), lost) << rig.AllText();
   // The recovery floppy still checks every floppy good.
   std::remove(rig.shelf.PathOn(rig.user.replacementFloppy, set[1].file).c_str());
-  kvtest::WriteBytes(rig.shelf.PathOn(set[1].floppy, set[1].file), lost);
+  sim::WriteBytes(rig.shelf.PathOn(set[1].floppy, set[1].file), lost);
   rig.memo.Clear();
   rig.shelf.Insert(set.back().floppy);
   EXPECT_EQ(VerifyDriveA(nullptr, rig.work.c_str()), kSetIntact) << rig.AllText();
@@ -404,7 +404,7 @@ TEST(RecoveryFloppies, ReplacementAndVerifyWithOriginalKeepWorking) {
 // insuffisante" prompt, and the recovery file goes on the next one.
 TEST(RecoveryFloppies, AFloppyTooSmallForTheRecoveryFileIsRefused) {
   SpanRig rig;
-  std::string bytes = kvtest::MakeBytes(3 * 5000, 19, false);
+  std::string bytes = sim::MakeBytes(3 * 5000, 19, false);
   rig.user.nextBlanks = {5000, 5000, 5000, 3000};  // pieces 2 to 4, then a small recovery floppy
   std::vector<SetFloppy> set = WriteSet(rig, bytes, 1, 5000);
   std::vector<std::string> texts = rig.user.Texts();
@@ -423,7 +423,7 @@ TEST(RecoveryFloppies, AFloppyTooSmallForTheRecoveryFileIsRefused) {
 // does not know them never takes for pieces).
 TEST(RecoveryFloppies, AnIntactSetReadsWithoutItsRecoveryFloppies) {
   SpanRig rig;
-  std::string bytes = kvtest::MakeBytes(4 * 5000 - 2000, 23, false);
+  std::string bytes = sim::MakeBytes(4 * 5000 - 2000, 23, false);
   std::vector<SetFloppy> set = WriteSet(rig, bytes, 2, 5000);
   ASSERT_EQ(set.size(), 6u);
   for (size_t i = 4; i < 6; ++i) {
@@ -437,7 +437,7 @@ TEST(RecoveryFloppies, AnIntactSetReadsWithoutItsRecoveryFloppies) {
   std::string line = FormatText(texts::kSpanReading, "a:\\donnees.bin.gz");
   for (int n = 1; n <= 4; ++n) line += FormatText(texts::kSpanPieceNumber, n);
   EXPECT_EQ(rig.Lines(), std::vector<std::string>{line + texts::kSpanDecompression + Line(texts::kSpanOk)});
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "donnees.bin")), bytes);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "donnees.bin")), bytes);
   for (size_t b = boxes; b < rig.user.Boxes().size(); ++b)
     EXPECT_EQ(rig.user.Boxes()[b].text.rfind(
                   std::string(texts::kReasonNextFile) + texts::kInsertDiskHoldingPrompt + "a:\\donnees.bin.gz.", 0),
@@ -447,7 +447,7 @@ TEST(RecoveryFloppies, AnIntactSetReadsWithoutItsRecoveryFloppies) {
 // Without recovery floppies the writer writes exactly what it always wrote.
 TEST(RecoveryFloppies, NoneAskedForChangesNothing) {
   SpanRig rig;
-  std::string bytes = kvtest::MakeBytes(3 * 5000, 3, false);
+  std::string bytes = sim::MakeBytes(3 * 5000, 3, false);
   std::vector<SetFloppy> set = WriteSet(rig, bytes, 0, 5000);
   for (const SetFloppy& f : set) EXPECT_EQ(f.dataNumber > 0, true);
   for (size_t i = 0; i + 1 < set.size(); ++i) EXPECT_EQ(rig.shelf.Free(set[i].floppy), 0);

@@ -157,7 +157,7 @@ TEST(RecoveryFormat, WrongCountsAndTablesAreRefusedEvenUnderAGoodCrc) {
 }
 
 TEST(RecoveryFormat, AFileOfAnotherLengthThanHeaderAndSliceIsRefused) {
-  kvtest::TempFolder tmp;
+  sim::TempFolder tmp;
   RecoveryHeader h = Sample();
   h.totalLength = 300;
   h.sliceLength = 120;
@@ -165,16 +165,16 @@ TEST(RecoveryFormat, AFileOfAnotherLengthThanHeaderAndSliceIsRefused) {
   std::string path = tmp / "lettre.txt.gz-secours1";
   std::string file = recovery::SerializeHeader(h) + std::string(120, 'r');
   RecoveryHeader back;
-  ASSERT_TRUE(kvtest::WriteBytes(path, file));
+  ASSERT_TRUE(sim::WriteBytes(path, file));
   EXPECT_EQ(recovery::ReadRecoveryFile(path.c_str(), back), HeaderStatus::kOk);
-  ASSERT_TRUE(kvtest::WriteBytes(path, file.substr(0, file.size() - 1)));
+  ASSERT_TRUE(sim::WriteBytes(path, file.substr(0, file.size() - 1)));
   EXPECT_EQ(recovery::ReadRecoveryFile(path.c_str(), back), HeaderStatus::kBadLength);
-  ASSERT_TRUE(kvtest::WriteBytes(path, file + "x"));
+  ASSERT_TRUE(sim::WriteBytes(path, file + "x"));
   EXPECT_EQ(recovery::ReadRecoveryFile(path.c_str(), back), HeaderStatus::kBadLength);
-  ASSERT_TRUE(kvtest::WriteBytes(path, file.substr(0, 20)));
+  ASSERT_TRUE(sim::WriteBytes(path, file.substr(0, 20)));
   EXPECT_EQ(recovery::ReadRecoveryFile(path.c_str(), back), HeaderStatus::kTooShort);
   EXPECT_EQ(recovery::ReadRecoveryFile((tmp / "none").c_str(), back), HeaderStatus::kTooShort);
-  ASSERT_TRUE(kvtest::WriteBytes(path, "a piece of text, not a recovery file"));
+  ASSERT_TRUE(sim::WriteBytes(path, "a piece of text, not a recovery file"));
   EXPECT_EQ(recovery::ReadRecoveryFile(path.c_str(), back), HeaderStatus::kBadMagic);
 }
 

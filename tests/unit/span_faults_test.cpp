@@ -29,7 +29,6 @@ using namespace console;
 using namespace span;
 
 using kvtest::DiskPrompt;
-using kvtest::Filled;
 using kvtest::Header;
 using kvtest::kFloppy;
 using kvtest::SpanRig;
@@ -47,19 +46,15 @@ std::vector<int32_t> TotalsOnShelf(const SpanRig& rig) {
   std::vector<int32_t> totals;
   for (int f = 0; f < rig.shelf.Count(); ++f)
     for (const std::string& name : rig.shelf.Files(f)) {
-      std::string piece = kvtest::ReadBytes(rig.shelf.PathOn(f, name));
+      std::string piece = sim::ReadBytes(rig.shelf.PathOn(f, name));
       if (name.find(".gz.") != std::string::npos && piece.size() >= 8) totals.push_back(Le32At(piece, 0));
     }
   return totals;
 }
 
-void Append(const std::string& path, const std::string& bytes) {
-  kvtest::WriteBytes(path, kvtest::ReadBytes(path) + bytes);
-}
+void Append(const std::string& path, const std::string& bytes) { sim::WriteBytes(path, sim::ReadBytes(path) + bytes); }
 
-void Truncate(const std::string& path, size_t length) {
-  kvtest::WriteBytes(path, kvtest::ReadBytes(path).substr(0, length));
-}
+void Truncate(const std::string& path, size_t length) { sim::WriteBytes(path, sim::ReadBytes(path).substr(0, length)); }
 
 // ---- The source changes while it is written
 
@@ -83,10 +78,10 @@ TEST_P(SourceChanges, StopsAtOnceWithARedLineAndNeverOk) {
   std::string changed;
   int64_t total;
   if (c.workArchive) {
-    path = rig.Source("plan.dwg", kvtest::MakeBytes(30000, 5, false));
+    path = rig.Source("plan.dwg", sim::MakeBytes(30000, 5, false));
     changed = rig.work;
   } else {
-    path = rig.Source("plan.gz", kvtest::MakeBytes(30000, 5, false));
+    path = rig.Source("plan.gz", sim::MakeBytes(30000, 5, false));
     changed = path;
   }
   std::string next = rig.Source("suite.gz", std::string(100, 's'));
@@ -102,7 +97,8 @@ TEST_P(SourceChanges, StopsAtOnceWithARedLineAndNeverOk) {
   rig.Drop({path, next});
   total = c.workArchive ? -1 : 30000;
   std::string text = rig.AllText();
-  EXPECT_NE(text.find(Filled(texts::kSourceChangedWhileWriting, changed.c_str())), std::string::npos) << text;
+  EXPECT_NE(text.find(console::FormatText(texts::kSourceChangedWhileWriting, changed.c_str())), std::string::npos)
+      << text;
   EXPECT_EQ(text.find(kvtest::Ok()), std::string::npos) << text;
   EXPECT_EQ(static_cast<int>(rig.user.Boxes().size()), c.atBox);
   EXPECT_EQ(rig.shelf.Holding("suite.gz"), -1);
@@ -123,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SourceChanges,
 // 500-byte floppy, box 2 (the retry prompt) a real one.
 TEST(SourceChanges, GrownWhileTheUserRetriesAFloppy) {
   SpanRig rig;
-  std::string path = rig.Source("plan.gz", kvtest::MakeBytes(30000, 6, false));
+  std::string path = rig.Source("plan.gz", sim::MakeBytes(30000, 6, false));
   rig.InsertBlank(12000);
   rig.user.nextBlanks = {500};
   rig.user.blankCapacity = 12000;
@@ -135,7 +131,7 @@ TEST(SourceChanges, GrownWhileTheUserRetriesAFloppy) {
   EXPECT_EQ(rig.user.Texts(), (std::vector<std::string>{DiskPrompt(texts::kReasonNextDisk, 2),
                                                         DiskPrompt(texts::kReasonDiskTooSmall, 2)}));
   EXPECT_EQ(rig.AllText(), path + " " + texts::kSpanWriting + kvtest::Pieces(1, 1) +
-                               Filled(texts::kSourceChangedWhileWriting, path.c_str()));
+                               console::FormatText(texts::kSourceChangedWhileWriting, path.c_str()));
   for (int32_t t : TotalsOnShelf(rig)) EXPECT_EQ(t, 30000);
 }
 
@@ -158,7 +154,7 @@ class GrowDuringCopy : public TProgressView {
 
 TEST(SourceChanges, GrownWhileAPieceIsCopied) {
   SpanRig rig;
-  std::string path = rig.Source("plan.gz", kvtest::MakeBytes(300000, 7, false));
+  std::string path = rig.Source("plan.gz", sim::MakeBytes(300000, 7, false));
   rig.InsertBlank(200000);
   rig.user.blankCapacity = 200000;
   GrowDuringCopy view(path);
@@ -168,7 +164,7 @@ TEST(SourceChanges, GrownWhileAPieceIsCopied) {
   ASSERT_TRUE(view.grown_);
   EXPECT_TRUE(rig.user.Boxes().empty()) << "a floppy was asked for after the file changed";
   EXPECT_EQ(rig.AllText(), path + " " + texts::kSpanWriting + kvtest::Pieces(1, 1) +
-                               Filled(texts::kSourceChangedWhileWriting, path.c_str()));
+                               console::FormatText(texts::kSourceChangedWhileWriting, path.c_str()));
   for (int32_t t : TotalsOnShelf(rig)) EXPECT_EQ(t, 300000);
 }
 
@@ -176,7 +172,7 @@ TEST(SourceChanges, GrownWhileAPieceIsCopied) {
 // does not loop.
 TEST(FileLayer, CopyToAFileThatTakesNothingFails) {
   SpanRig rig;
-  std::string from = rig.Source("a.bin", kvtest::MakeBytes(100000, 8, false)), to = rig.tmp / "b.bin";
+  std::string from = rig.Source("a.bin", sim::MakeBytes(100000, 8, false)), to = rig.tmp / "b.bin";
   kv::FileHandle in(kv::FileOpenRead(from.c_str()));
   kv::FileHandle out(kv::FileCreate(to.c_str()));
   ASSERT_TRUE(in.IsOpen() && out.IsOpen());
@@ -207,7 +203,8 @@ TEST(SourceChanges, ReplacementSourceChangedAtTheReplacementPrompt) {
   });
   rig.Drop({set.gz}, true);
   std::string text = rig.AllText();
-  EXPECT_NE(text.find(Filled(texts::kSourceChangedWhileWriting, set.gz.c_str())), std::string::npos) << text;
+  EXPECT_NE(text.find(console::FormatText(texts::kSourceChangedWhileWriting, set.gz.c_str())), std::string::npos)
+      << text;
   EXPECT_EQ(text.find(kvtest::Ok()), std::string::npos) << text;
 }
 
@@ -225,7 +222,7 @@ class SmallReplacement : public ::testing::TestWithParam<SmallReplacementCase> {
 TEST_P(SmallReplacement, SaysWhatWasWrittenAndThatALargerFloppyIsNeeded) {
   const SmallReplacementCase& c = GetParam();
   SpanRig rig;
-  std::string data = kvtest::MakeBytes(950000, 63, false);
+  std::string data = sim::MakeBytes(950000, 63, false);
   std::string path = rig.Source("plan.dwg", data);
   rig.InsertBlank(300000);
   rig.user.blankCapacity = 300000;
@@ -245,7 +242,7 @@ TEST_P(SmallReplacement, SaysWhatWasWrittenAndThatALargerFloppyIsNeeded) {
     EXPECT_EQ(rig.AllText(), line + texts::kSpanOk);
   } else {
     EXPECT_EQ(rig.AllText(),
-              line + kvtest::Filled(texts::kReplaceShortPiece, static_cast<int>(c.freshCapacity - 8), 299992));
+              line + console::FormatText(texts::kReplaceShortPiece, static_cast<int>(c.freshCapacity - 8), 299992));
   }
 }
 
@@ -275,15 +272,15 @@ class ReusedFloppy : public ::testing::TestWithParam<ReusedCase> {};
 TEST_P(ReusedFloppy, IsFilledAsABlankOneWouldBe) {
   const ReusedCase& c = GetParam();
   SpanRig rig;
-  std::string bytes = kvtest::MakeBytes(static_cast<size_t>(c.archive), 91, false);
+  std::string bytes = sim::MakeBytes(static_cast<size_t>(c.archive), 91, false);
   std::string path = rig.Source("x.gz", bytes);
   int f = rig.InsertBlank(1474560);
   for (const auto& old : c.old)
-    kvtest::WriteBytes(rig.shelf.PathOn(f, old.first), std::string(static_cast<size_t>(old.second), 'o'));
+    sim::WriteBytes(rig.shelf.PathOn(f, old.first), std::string(static_cast<size_t>(old.second), 'o'));
   auto before = rig.Snapshot();
   rig.user.At(1, kv::kIdCancel);
   rig.Drop({path});
-  std::string piece = kvtest::ReadBytes(rig.shelf.PathOn(f, c.written));
+  std::string piece = sim::ReadBytes(rig.shelf.PathOn(f, c.written));
   EXPECT_EQ(static_cast<int64_t>(piece.size()), c.length);
   if (std::string(c.written) == "x.gz") {
     EXPECT_EQ(piece, bytes);
@@ -302,7 +299,8 @@ TEST_P(ReusedFloppy, IsFilledAsABlankOneWouldBe) {
   }
   for (const auto& old : c.old) {
     bool removed = old.first != c.written && std::find(c.kept.begin(), c.kept.end(), old.first) == c.kept.end();
-    EXPECT_EQ(rig.AllText().find(Filled(texts::kOldPieceErased, ("a:\\" + old.first).c_str())) != std::string::npos,
+    EXPECT_EQ(rig.AllText().find(console::FormatText(texts::kOldPieceErased, ("a:\\" + old.first).c_str())) !=
+                  std::string::npos,
               removed)
         << old.first;
   }
@@ -345,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
 // half-written piece is room for the new one.
 TEST(ReusedFloppy, RetryAfterAFloppyThatFilledMidPiece) {
   SpanRig rig;
-  std::string bytes = kvtest::MakeBytes(3000000, 92, false);
+  std::string bytes = sim::MakeBytes(3000000, 92, false);
   std::string path = rig.Source("x.gz", bytes);
   int f = rig.InsertBlank(1474560);
   struct rlimit saved;
@@ -362,7 +360,7 @@ TEST(ReusedFloppy, RetryAfterAFloppyThatFilledMidPiece) {
   ASSERT_GE(rig.user.Texts().size(), 1u);
   EXPECT_EQ(rig.user.Texts()[0], DiskPrompt(texts::kReasonWriteErrorAfterHeader, 1));
   EXPECT_EQ(rig.shelf.Files(f), std::vector<std::string>{"x.gz.1"});
-  EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(f, "x.gz.1")), Header(3000000, 0) + bytes.substr(0, 1474552));
+  EXPECT_EQ(sim::ReadBytes(rig.shelf.PathOn(f, "x.gz.1")), Header(3000000, 0) + bytes.substr(0, 1474552));
 }
 #endif
 
@@ -386,7 +384,7 @@ TEST_P(LongNames, RefusedBeforeTheFirstFloppyFromTheLongestPieceName) {
   const LongNameCase& c = GetParam();
   SpanRig rig;
   std::string name = std::string(c.nameLength - (c.gz ? 3 : 0), 'n') + (c.gz ? ".gz" : "");
-  std::string path = rig.Source(name, kvtest::MakeBytes(c.length, 93, false));
+  std::string path = rig.Source(name, sim::MakeBytes(c.length, 93, false));
   std::string target = "a:\\" + name + (c.gz ? "" : ".gz");
   ASSERT_EQ(target.size(), 253u);
   rig.InsertBlank(1024);
@@ -395,10 +393,10 @@ TEST_P(LongNames, RefusedBeforeTheFirstFloppyFromTheLongestPieceName) {
   if (c.refused) {
     const std::string longest =
         target + "." + (c.gz ? "10" : std::to_string((GzipStreamBound(static_cast<int64_t>(c.length)) + 1015) / 1016));
-    EXPECT_EQ(rig.AllText(), Filled(texts::kPathTooLongNothingWritten, 255, longest.c_str()));
+    EXPECT_EQ(rig.AllText(), console::FormatText(texts::kPathTooLongNothingWritten, 255, longest.c_str()));
     EXPECT_TRUE(rig.user.Boxes().empty());
     EXPECT_TRUE(rig.Snapshot().empty());
-    EXPECT_LE(kvtest::FileSize(rig.work), 0);  // nothing compressed into it
+    EXPECT_LE(sim::FileSize(rig.work), 0);  // nothing compressed into it
   } else {
     EXPECT_EQ(rig.Lines().back().substr(rig.Lines().back().size() - 2), kvtest::Ok());
     EXPECT_EQ(rig.shelf.Holding(name + ".9"), static_cast<int>(rig.shelf.Count()) - 1);
@@ -423,9 +421,9 @@ TEST(LongNames, TheLongestPieceNameASetCanNeed) {
   // The bound holds on data that does not compress.
   SpanRig rig;
   for (size_t n : {size_t(0), size_t(1), size_t(100000), size_t(1000000)}) {
-    std::string raw = rig.Source("noise", kvtest::MakeBytes(n, 94, false));
+    std::string raw = rig.Source("noise", sim::MakeBytes(n, 94, false));
     ASSERT_TRUE(CompressFile("gzip", raw.c_str(), rig.work.c_str(), nullptr));
-    EXPECT_LE(kvtest::FileSize(rig.work), GzipStreamBound(static_cast<int64_t>(n))) << n;
+    EXPECT_LE(sim::FileSize(rig.work), GzipStreamBound(static_cast<int64_t>(n))) << n;
   }
 }
 
@@ -484,7 +482,8 @@ TEST(LongNames, AFloppyNameIsMeasuredInUtf16Units) {
     SpanRig rig;
     const std::string path = "a:\\" + c.name;
     EXPECT_EQ(FitsFloppyName(path), c.fits) << c.name.size();
-    EXPECT_EQ(rig.AllText(), c.fits ? std::string() : Filled(texts::kPathTooLongNothingWritten, 255, path.c_str()));
+    EXPECT_EQ(rig.AllText(),
+              c.fits ? std::string() : console::FormatText(texts::kPathTooLongNothingWritten, 255, path.c_str()));
   }
 }
 
@@ -512,21 +511,21 @@ TEST(Prompts, ALongPieceNameReachesTheUserWhole) {
 TEST(CapitalNames, ASetWrittenFromRapportGZReadsBackAndCanBeMended) {
   SpanRig rig;
   std::string original;
-  std::string gz = kvtest::JoinPath(rig.sources, "rapport.GZ");
+  std::string gz = sim::JoinPath(rig.sources, "rapport.GZ");
   ASSERT_TRUE(kvtest::MakeGzipOfLength(gz, 2000000, original, rig.tmp / "raw"));
   int first = rig.InsertBlank();
   rig.Drop({gz});
   ASSERT_EQ(rig.shelf.Files(first), std::vector<std::string>{"rapport.GZ.1"});
   ASSERT_EQ(rig.user.Blanks().size(), 1u);
   int second = rig.user.Blanks()[0];
-  std::string lost = kvtest::ReadBytes(rig.shelf.PathOn(second, "rapport.GZ.2"));
+  std::string lost = sim::ReadBytes(rig.shelf.PathOn(second, "rapport.GZ.2"));
 
   // The read button finds the series.
   rig.memo.Clear();
   rig.shelf.Insert(first);
   rig.ReadButton();
   EXPECT_EQ(rig.AllText(), kvtest::ReadLine("a:\\rapport.GZ", kvtest::Pieces(1, 2)) + "\n");
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "rapport")), original);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "rapport")), original);
 
   // The check of a set takes it as a series too.
   rig.memo.Clear();
@@ -535,11 +534,11 @@ TEST(CapitalNames, ASetWrittenFromRapportGZReadsBackAndCanBeMended) {
 
   // So does a drop of the first piece, written in any case.
   rig.memo.Clear();
-  kvtest::WriteBytes(kvtest::JoinPath(rig.dest, "rapport"), "");
+  sim::WriteBytes(sim::JoinPath(rig.dest, "rapport"), "");
   rig.shelf.Insert(first);
   rig.Drop({"A:\\rapport.GZ.1"});
   EXPECT_EQ(rig.AllText(), kvtest::ReadLine("A:\\rapport.GZ", kvtest::Pieces(1, 2)) + "\n");
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "rapport")), original);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "rapport")), original);
 
   // The replacement finds piece 1 and rewrites piece 2 under its own name.
   ASSERT_EQ(std::remove(rig.shelf.PathOn(second, "rapport.GZ.2").c_str()), 0);
@@ -549,18 +548,18 @@ TEST(CapitalNames, ASetWrittenFromRapportGZReadsBackAndCanBeMended) {
   rig.Drop({gz}, true);
   EXPECT_EQ(rig.AllText(), kvtest::WrittenLine(gz, false, kvtest::Pieces(2, 2)) + "\n");
   int fresh = rig.user.Blanks().back();
-  EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(fresh, "rapport.GZ.2")), lost);
+  EXPECT_EQ(sim::ReadBytes(rig.shelf.PathOn(fresh, "rapport.GZ.2")), lost);
 }
 
 TEST(CapitalNames, AWholeArchiveInCapitalsIsReadByTheButton) {
   SpanRig rig;
-  std::string data = kvtest::MakeBytes(5000, 95, true);
+  std::string data = sim::MakeBytes(5000, 95, true);
   std::string raw = rig.Source("notes", data);
   int f = rig.InsertBlank();
   ASSERT_TRUE(CompressFile("gzip", raw.c_str(), rig.shelf.PathOn(f, "NOTES.GZ").c_str(), nullptr));
   rig.ReadButton();
-  EXPECT_EQ(rig.AllText(), Filled(texts::kReadAndDecompress, "a:\\NOTES.GZ") + texts::kSpanOk);
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "NOTES")), data);
+  EXPECT_EQ(rig.AllText(), console::FormatText(texts::kReadAndDecompress, "a:\\NOTES.GZ") + texts::kSpanOk);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "NOTES")), data);
 }
 
 // ---- Two dropped files of one name (the same file dropped twice is written twice)
@@ -568,21 +567,21 @@ TEST(CapitalNames, AWholeArchiveInCapitalsIsReadByTheButton) {
 TEST(SameName, TheLaterFileIsRefusedAndTheRestFollows) {
   SpanRig rig;
   auto in = [&](const char* folder, const char* name, const std::string& bytes) {
-    std::string dir = kvtest::JoinPath(rig.sources, folder);
-    kvtest::MakeDirs(dir);
-    std::string path = kvtest::JoinPath(dir, name);
-    kvtest::WriteBytes(path, bytes);
+    std::string dir = sim::JoinPath(rig.sources, folder);
+    sim::MakeDirs(dir);
+    std::string path = sim::JoinPath(dir, name);
+    sim::WriteBytes(path, bytes);
     return path;
   };
-  std::string first = in("un", "lettre.txt", kvtest::MakeBytes(3000, 96, true));
-  std::string second = in("deux", "lettre.txt", kvtest::MakeBytes(3000, 97, true));
-  std::string capitals = in("trois", "LETTRE.TXT", kvtest::MakeBytes(3000, 98, true));
-  std::string asGz = in("deux", "lettre.txt.gz", kvtest::MakeBytes(3000, 99, false));
-  std::string other = in("deux", "autre.txt", kvtest::MakeBytes(3000, 100, true));
+  std::string first = in("un", "lettre.txt", sim::MakeBytes(3000, 96, true));
+  std::string second = in("deux", "lettre.txt", sim::MakeBytes(3000, 97, true));
+  std::string capitals = in("trois", "LETTRE.TXT", sim::MakeBytes(3000, 98, true));
+  std::string asGz = in("deux", "lettre.txt.gz", sim::MakeBytes(3000, 99, false));
+  std::string other = in("deux", "autre.txt", sim::MakeBytes(3000, 100, true));
   int f = rig.InsertBlank();
   rig.Drop({first, second, capitals, asGz, other, first});
   auto refused = [](const std::string& p) {
-    return kvtest::WithoutLineFeed(Filled(texts::kSameNameInThisDrop, p.c_str()));
+    return kvtest::WithoutLineFeed(console::FormatText(texts::kSameNameInThisDrop, p.c_str()));
   };
   EXPECT_EQ(rig.Lines(), (std::vector<std::string>{
                              kvtest::WrittenLine(first, true, ""), refused(second), refused(capitals), refused(asGz),
@@ -591,17 +590,17 @@ TEST(SameName, TheLaterFileIsRefusedAndTheRestFollows) {
   // What is on the floppy is the first file.
   rig.memo.Clear();
   rig.ReadButton();
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "lettre.txt")), kvtest::ReadBytes(first));
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "lettre.txt")), sim::ReadBytes(first));
 }
 
 // A file that could not be written does not hold its name.
 TEST(SameName, AFileThatWasNotWrittenDoesNotHoldTheName) {
   SpanRig rig;
-  std::string dir = kvtest::JoinPath(rig.sources, "deux");
-  kvtest::MakeDirs(dir);
-  std::string missing = kvtest::JoinPath(rig.sources, "lettre.gz");
-  std::string second = kvtest::JoinPath(dir, "lettre.gz");
-  kvtest::WriteBytes(second, std::string(100, 'l'));
+  std::string dir = sim::JoinPath(rig.sources, "deux");
+  sim::MakeDirs(dir);
+  std::string missing = sim::JoinPath(rig.sources, "lettre.gz");
+  std::string second = sim::JoinPath(dir, "lettre.gz");
+  sim::WriteBytes(second, std::string(100, 'l'));
   int f = rig.InsertBlank();
   rig.Drop({missing, second});
   EXPECT_EQ(rig.Lines().back(), kvtest::WrittenLine(second, false, ""));

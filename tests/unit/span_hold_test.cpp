@@ -13,23 +13,23 @@ using kvtest::SpanRig;
 
 namespace {
 
-std::string Refusal(const std::string& work) { return kvtest::Filled(texts::kWorkArchiveBusy, work.c_str()); }
+std::string Refusal(const std::string& work) { return console::FormatText(texts::kWorkArchiveBusy, work.c_str()); }
 
 TEST(WorkArchiveHold, OneHoldAtATime) {
-  kvtest::TempFolder tmp;
+  sim::TempFolder tmp;
   std::string work = tmp / "kelvane.gz";
   kv::FileHold first, second;
   EXPECT_EQ(first.Take(work.c_str()), kv::FileHold::kTaken);
-  EXPECT_TRUE(kvtest::FileExists(work));  // made when missing
+  EXPECT_TRUE(sim::FileExists(work));  // made when missing
   EXPECT_EQ(second.Take(work.c_str()), kv::FileHold::kTakenElsewhere);
   EXPECT_FALSE(second.Held());
   // The held file is still read, written and replaced by the flow that holds it.
-  EXPECT_TRUE(kvtest::WriteBytes(work, "contenu"));
-  EXPECT_EQ(kvtest::ReadBytes(work), "contenu");
+  EXPECT_TRUE(sim::WriteBytes(work, "contenu"));
+  EXPECT_EQ(sim::ReadBytes(work), "contenu");
   first.Release();
   EXPECT_EQ(second.Take(work.c_str()), kv::FileHold::kTaken);
   // Taking it never changes what is in it.
-  EXPECT_EQ(kvtest::ReadBytes(work), "contenu");
+  EXPECT_EQ(sim::ReadBytes(work), "contenu");
   kv::FileHold nowhere;
   EXPECT_EQ(nowhere.Take((tmp / "missing-folder/kelvane.gz").c_str()), kv::FileHold::kUnavailable);
 }
@@ -45,10 +45,10 @@ TEST(WorkArchiveHold, SecondFlowIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SpanRig rig;
-    std::string path = rig.Source("lettre.txt", kvtest::MakeBytes(5000, 91, true));
+    std::string path = rig.Source("lettre.txt", sim::MakeBytes(5000, 91, true));
     int f = rig.InsertBlank();
-    kvtest::WriteBytes(rig.shelf.PathOn(f, "autre.gz"), "not read");
-    kvtest::WriteBytes(rig.work, "the other flow's archive");
+    sim::WriteBytes(rig.shelf.PathOn(f, "autre.gz"), "not read");
+    sim::WriteBytes(rig.work, "the other flow's archive");
     rig.user.replaceFirst = kv::kIdYes;
     auto before = rig.Snapshot();
     {
@@ -62,8 +62,8 @@ TEST(WorkArchiveHold, SecondFlowIsRefused) {
     EXPECT_EQ(rig.AllText(), Refusal(rig.work));
     EXPECT_TRUE(rig.user.Boxes().empty());
     EXPECT_EQ(rig.Snapshot(), before);
-    EXPECT_EQ(kvtest::ReadBytes(rig.work), "the other flow's archive");
-    EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "autre")));
+    EXPECT_EQ(sim::ReadBytes(rig.work), "the other flow's archive");
+    EXPECT_FALSE(sim::FileExists(sim::JoinPath(rig.dest, "autre")));
     // Once the other flow is done, the same drop goes through.
     rig.memo.Clear();
     rig.Drop({path});
@@ -74,7 +74,7 @@ TEST(WorkArchiveHold, SecondFlowIsRefused) {
 // The hold lasts for the whole flow, prompts included, and ends with it.
 TEST(WorkArchiveHold, HeldWhileTheFlowAsksAndReleasedAfter) {
   SpanRig rig;
-  std::string path = rig.Source("gros.bin", kvtest::MakeBytes(30000, 92, false));
+  std::string path = rig.Source("gros.bin", sim::MakeBytes(30000, 92, false));
   rig.InsertBlank(20000);
   kv::FileHold::Result duringPrompt = kv::FileHold::kUnavailable;
   rig.user.At(1, kv::kIdOk, [&] {

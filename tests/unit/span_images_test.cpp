@@ -31,7 +31,7 @@ using Pieces = std::map<std::string, std::string>;
 // (`disk` is the floppy replaced); a floppy prompt is cancelled, since with
 // images it means that something failed.
 struct ImageRig {
-  kvtest::TempFolder tmp;
+  sim::TempFolder tmp;
   std::string folder = tmp / "images";
   std::shared_ptr<floppyimg::ImageFolderProvider> images;
   TStringList memo;
@@ -41,8 +41,8 @@ struct ImageRig {
   int disk = 1;
 
   explicit ImageRig(floppyimg::Format format = floppyimg::Format::k1440) {
-    kvtest::MakeDirs(folder);
-    kvtest::MakeDirs(dest);
+    sim::MakeDirs(folder);
+    sim::MakeDirs(dest);
     images = std::make_shared<floppyimg::ImageFolderProvider>(folder, format);
     kv::SetDriveAProvider(images);
     ConsoleOut.Bind(&memo);
@@ -73,14 +73,14 @@ struct ImageRig {
     LireKelvaneClick(files, false, dest.c_str(), work.c_str());
   }
   std::string Image(const std::string& name, int n) const {
-    return kvtest::ReadBytes(tmp / ("images/" + floppyimg::ImageFileName(name, n)));
+    return sim::ReadBytes(tmp / ("images/" + floppyimg::ImageFileName(name, n)));
   }
   // The files of images NAME-1.img, NAME-2.img... as a FAT reader sees them.
   Pieces Files(const std::string& name) const {
     Pieces all;
     for (int n = 1;; ++n) {
       std::string path = tmp / ("images/" + floppyimg::ImageFileName(name, n));
-      if (!kvtest::FileExists(path)) break;
+      if (!sim::FileExists(path)) break;
       floppyimg::Image image;
       EXPECT_EQ(image.Open(path.c_str()), floppyimg::Status::kOk) << path;
       std::vector<floppyimg::Entry> entries;
@@ -100,7 +100,7 @@ Pieces ShelfFiles(const SpanRig& rig) {
   Pieces all;
   for (int f = 0; f < rig.shelf.Count(); ++f)
     for (const std::string& name : rig.shelf.Files(f))
-      all[std::to_string(f + 1) + "/" + name] = kvtest::ReadBytes(rig.shelf.PathOn(f, name));
+      all[std::to_string(f + 1) + "/" + name] = sim::ReadBytes(rig.shelf.PathOn(f, name));
   return all;
 }
 
@@ -119,7 +119,7 @@ const SetCase kSets[] = {
 TEST(ImageSets, HoldTheSamePiecesAsFloppies) {
   for (const SetCase& c : kSets) {
     SCOPED_TRACE(c.name);
-    const std::string bytes = kvtest::MakeBytes(c.length, static_cast<uint32_t>(c.length), c.compressible);
+    const std::string bytes = sim::MakeBytes(c.length, static_cast<uint32_t>(c.length), c.compressible);
     Pieces onFloppies;
     {
       SpanRig rig;
@@ -129,7 +129,7 @@ TEST(ImageSets, HoldTheSamePiecesAsFloppies) {
     }
     ImageRig img;
     std::string source = img.tmp / c.name;
-    kvtest::WriteBytes(source, bytes);
+    sim::WriteBytes(source, bytes);
     img.Drop({source});
     EXPECT_EQ(img.Files(c.name), onFloppies);
     EXPECT_TRUE(img.boxes.empty()) << img.boxes.front();
@@ -139,7 +139,7 @@ TEST(ImageSets, HoldTheSamePiecesAsFloppies) {
     img.memo.Clear();
     img.ReadButton();
     EXPECT_TRUE(img.boxes.empty()) << img.boxes.front();
-    EXPECT_TRUE(kvtest::ReadBytes(img.dest + "/" + c.name) == bytes) << "read back differs";
+    EXPECT_TRUE(sim::ReadBytes(img.dest + "/" + c.name) == bytes) << "read back differs";
   }
 }
 
@@ -148,9 +148,9 @@ TEST(ImageSets, SeveralFilesOfOneDropShareTheImagesAndReadBack) {
   std::vector<std::string> sources;
   std::vector<std::string> contents;
   for (uint32_t i = 0; i < 3; ++i) {
-    contents.push_back(kvtest::MakeBytes(900000 + 1000 * i, 7 + i, false));
+    contents.push_back(sim::MakeBytes(900000 + 1000 * i, 7 + i, false));
     sources.push_back(img.tmp / ("part" + std::to_string(i) + ".bin"));
-    kvtest::WriteBytes(sources.back(), contents.back());
+    sim::WriteBytes(sources.back(), contents.back());
   }
   img.Drop(sources);
   EXPECT_TRUE(img.boxes.empty());
@@ -165,24 +165,24 @@ TEST(ImageSets, SeveralFilesOfOneDropShareTheImagesAndReadBack) {
   img.ReadButton();
   EXPECT_TRUE(img.boxes.empty());
   for (size_t i = 0; i < 2; ++i)
-    EXPECT_TRUE(kvtest::ReadBytes(img.dest + "/part" + std::to_string(i) + ".bin") == contents[i]) << i;
+    EXPECT_TRUE(sim::ReadBytes(img.dest + "/part" + std::to_string(i) + ".bin") == contents[i]) << i;
 }
 
 TEST(ImageSets, ReplacingAFloppyRewritesItsImageOnlyAndTheSetReadsAgain) {
   ImageRig img;
-  const std::string bytes = kvtest::MakeBytes(4000000, 11, false);
+  const std::string bytes = sim::MakeBytes(4000000, 11, false);
   std::string source = img.tmp / "lettre.txt";
-  kvtest::WriteBytes(source, bytes);
+  sim::WriteBytes(source, bytes);
   img.Drop({source});
   ASSERT_EQ(img.Files("lettre.txt").size(), 3u);
   const std::string before[] = {img.Image("lettre.txt", 1), img.Image("lettre.txt", 2), img.Image("lettre.txt", 3)};
   // Another set in the folder is no part of any flow of lettre.txt.
-  kvtest::WriteBytes(img.tmp / "images/autre-1.img", before[0]);
+  sim::WriteBytes(img.tmp / "images/autre-1.img", before[0]);
   for (int lost : {2, 1, 3}) {
     SCOPED_TRACE(lost);
     std::string damaged = before[lost - 1];
     damaged.replace(200000, 4000, 4000, '\0');
-    kvtest::WriteBytes(img.tmp / ("images/" + floppyimg::ImageFileName("lettre.txt", lost)), damaged);
+    sim::WriteBytes(img.tmp / ("images/" + floppyimg::ImageFileName("lettre.txt", lost)), damaged);
     img.disk = lost;
     img.setName = "lettre.txt";
     std::string untouched[3];
@@ -214,7 +214,7 @@ TEST(ImageSets, ReplacingAFloppyRewritesItsImageOnlyAndTheSetReadsAgain) {
   img.boxes.clear();
   img.ReadButton();
   EXPECT_TRUE(img.boxes.empty());
-  EXPECT_TRUE(kvtest::ReadBytes(img.dest + "/lettre.txt") == bytes) << "read back differs";
+  EXPECT_TRUE(sim::ReadBytes(img.dest + "/lettre.txt") == bytes) << "read back differs";
 }
 
 TEST(ImageSets, WritingNeverChangesTheImagesOfAnotherSet) {
@@ -225,7 +225,7 @@ TEST(ImageSets, WritingNeverChangesTheImagesOfAnotherSet) {
   ASSERT_EQ(foreign.Save((img.tmp / "images/ancien-1.img").c_str()), floppyimg::Status::kOk);
   const std::string kept = img.Image("ancien", 1);
   std::string source = img.tmp / "lettre.txt";
-  kvtest::WriteBytes(source, kvtest::MakeBytes(2000000, 3, false));
+  sim::WriteBytes(source, sim::MakeBytes(2000000, 3, false));
   img.Drop({source});
   EXPECT_EQ(img.Image("ancien", 1), kept);
   EXPECT_EQ(img.Files("lettre.txt").size(), 2u);
@@ -235,15 +235,15 @@ TEST(ImageSets, WritingNeverChangesTheImagesOfAnotherSet) {
 TEST(ImageSets, SmallerFormatsTakeMoreImages) {
   for (floppyimg::Format format : {floppyimg::Format::k720, floppyimg::Format::k2880}) {
     ImageRig img(format);
-    const std::string bytes = kvtest::MakeBytes(2500000, 5, false);
+    const std::string bytes = sim::MakeBytes(2500000, 5, false);
     std::string source = img.tmp / "lettre.txt";
-    kvtest::WriteBytes(source, bytes);
+    sim::WriteBytes(source, bytes);
     img.Drop({source});
     EXPECT_EQ(img.Files("lettre.txt").size(), format == floppyimg::Format::k720 ? 4u : 1u);
     EXPECT_EQ(static_cast<int64_t>(img.Image("lettre.txt", 1).size()),
               format == floppyimg::Format::k720 ? 737280 : 2949120);
     img.ReadButton();
-    EXPECT_TRUE(kvtest::ReadBytes(img.dest + "/lettre.txt") == bytes) << "read back differs";
+    EXPECT_TRUE(sim::ReadBytes(img.dest + "/lettre.txt") == bytes) << "read back differs";
     EXPECT_TRUE(img.boxes.empty());
   }
 }

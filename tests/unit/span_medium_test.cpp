@@ -20,7 +20,6 @@ using namespace console;
 using namespace span;
 
 using kvtest::DiskPrompt;
-using kvtest::Filled;
 using kvtest::PiecePrompt;
 using kvtest::Pieces;
 using kvtest::ReadLine;
@@ -41,7 +40,7 @@ struct Faults {
 
 // A three-piece set of plan.dwg on floppies of kSmall bytes; returns the source's bytes.
 std::string WriteSet(SpanRig& rig, std::string& source) {
-  std::string data = kvtest::MakeBytes(60000, 81, false);
+  std::string data = sim::MakeBytes(60000, 81, false);
   source = rig.Source("plan.dwg", data);
   rig.InsertBlank(kSmall);
   rig.user.blankCapacity = kSmall;
@@ -87,7 +86,7 @@ TEST_P(WriteFaults, ThePieceIsWrittenAgainOnAnotherFloppyAndTheSetReads) {
   rig.shelf.Insert(rig.shelf.Find("disk-1"));
   rig.ReadButton();
   EXPECT_EQ(rig.Lines(), std::vector<std::string>{ReadLine("a:\\plan.dwg.gz", Pieces(1, 3))});
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "plan.dwg")), data);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "plan.dwg")), data);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,9 +138,9 @@ TEST(ReadBack, AFloppyGoneMidPieceIsNamedAsHoldingAnIncompletePiece) {
   std::string source;
   WriteSet(rig, source);
   ASSERT_EQ(rig.user.Blanks().size(), 3u);
-  EXPECT_EQ(rig.Lines(),
-            std::vector<std::string>{WrittenLine(
-                source, true, Pieces(1, 2) + kvtest::Filled(texts::kPartialPieceLeft, 2, kPiece2) + Pieces(2, 3))});
+  EXPECT_EQ(rig.Lines(), std::vector<std::string>{WrittenLine(
+                             source, true,
+                             Pieces(1, 2) + console::FormatText(texts::kPartialPieceLeft, 2, kPiece2) + Pieces(2, 3))});
   EXPECT_EQ(rig.user.Texts()[1], DiskPrompt(texts::kReasonWriteErrorAfterHeader, 2));
 }
 
@@ -155,7 +154,7 @@ TEST(ReadFaults, AReadErrorMidPieceIsRetriedOnTheSameFloppy) {
     std::string source;
     std::string data = WriteSet(rig, source);
     std::string old = "la version d'hier";
-    kvtest::WriteBytes(kvtest::JoinPath(rig.dest, "plan.dwg"), old);
+    sim::WriteBytes(sim::JoinPath(rig.dest, "plan.dwg"), old);
     rig.memo.Clear();
     int calls = 0;
     Faults faults([&](const kv::FileCall& call) {
@@ -171,12 +170,12 @@ TEST(ReadFaults, AReadErrorMidPieceIsRetriedOnTheSameFloppy) {
     EXPECT_EQ(rig.user.Texts()[boxes + 1], PiecePrompt(texts::kReasonReadError, kPiece2));
     if (answer == kv::kIdOk) {
       EXPECT_EQ(rig.Lines(), std::vector<std::string>{ReadLine("a:\\plan.dwg.gz", Pieces(1, 2) + Pieces(2, 3))});
-      EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "plan.dwg")), data);
+      EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "plan.dwg")), data);
     } else {
       EXPECT_EQ(rig.Lines(),
-                std::vector<std::string>{kvtest::Filled(texts::kSpanReading, "a:\\plan.dwg.gz") + Pieces(1, 2) +
-                                         WithoutLineFeed(Filled(texts::kReadErrorOnPiece, kPiece2, 2))});
-      EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "plan.dwg")), old);
+                std::vector<std::string>{console::FormatText(texts::kSpanReading, "a:\\plan.dwg.gz") + Pieces(1, 2) +
+                                         WithoutLineFeed(console::FormatText(texts::kReadErrorOnPiece, kPiece2, 2))});
+      EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "plan.dwg")), old);
     }
   }
 }
@@ -197,11 +196,11 @@ TEST_P(ShortPieces, TheFloppyWhosePieceIsShortIsNamed) {
   SpanRig rig;
   std::string source;
   WriteSet(rig, source);
-  int64_t total = kvtest::FileSize(rig.work);
+  int64_t total = sim::FileSize(rig.work);
   int f = rig.shelf.Holding(c.piece);
   std::string path = rig.shelf.PathOn(f, c.piece);
-  std::string bytes = kvtest::ReadBytes(path);
-  kvtest::WriteBytes(path, bytes.substr(0, bytes.size() - 4000));
+  std::string bytes = sim::ReadBytes(path);
+  sim::WriteBytes(path, bytes.substr(0, bytes.size() - 4000));
   int64_t end =
       (std::string(c.piece) == "plan.dwg.gz.2" ? 24992 : 2 * 24992) + static_cast<int64_t>(bytes.size()) - 8 - 4000;
   rig.memo.Clear();
@@ -212,34 +211,37 @@ TEST_P(ShortPieces, TheFloppyWhosePieceIsShortIsNamed) {
   std::vector<std::string> asked(texts.begin() + static_cast<long>(boxes), texts.end());
   EXPECT_EQ(asked, c.prompts);
   EXPECT_EQ(rig.Lines(), std::vector<std::string>{c.line(static_cast<long long>(end), static_cast<long long>(total))});
-  EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "plan.dwg")));
+  EXPECT_FALSE(sim::FileExists(sim::JoinPath(rig.dest, "plan.dwg")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShortPieces,
     ::testing::Values(
-        ShortCase{"middle",
-                  "plan.dwg.gz.2",
-                  {PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.2"),
-                   PiecePrompt(Filled(texts::kReadLooksIncomplete, "a:\\plan.dwg.gz.2", 2), "a:\\plan.dwg.gz.3"),
-                   // Is the floppy whose piece does not reach the next one lost? No.
-                   Filled(texts::kRecoveryLostQuestion, "a:\\plan.dwg.gz.2", 2, texts::kReadWhyIncomplete)},
-                  [](long long end, long long) {
-                    return Filled(texts::kSpanReading, "a:\\plan.dwg.gz") + Pieces(1, 3) +
-                           WithoutLineFeed(Filled(texts::kReadPieceGap, "a:\\plan.dwg.gz.2", 2, end,
-                                                  "a:\\plan.dwg.gz.3", 3, 49984LL));
-                  }},
-        ShortCase{"last",
-                  "plan.dwg.gz.3",
-                  {PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.2"),
-                   PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.3"),
-                   PiecePrompt(Filled(texts::kReadLooksIncomplete, "a:\\plan.dwg.gz.3", 3), "a:\\plan.dwg.gz.4"),
-                   // Cancelled: is that short piece's floppy lost? No.
-                   Filled(texts::kRecoveryLostQuestion, "a:\\plan.dwg.gz.3", 3, texts::kReadWhyLooksIncomplete)},
-                  [](long long end, long long total) {
-                    return Filled(texts::kSpanReading, "a:\\plan.dwg.gz") + Pieces(1, 3) +
-                           WithoutLineFeed(Filled(texts::kReadPieceCutShort, "a:\\plan.dwg.gz.3", 3, end, total));
-                  }}),
+        ShortCase{
+            "middle",
+            "plan.dwg.gz.2",
+            {PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.2"),
+             PiecePrompt(console::FormatText(texts::kReadLooksIncomplete, "a:\\plan.dwg.gz.2", 2), "a:\\plan.dwg.gz.3"),
+             // Is the floppy whose piece does not reach the next one lost? No.
+             console::FormatText(texts::kRecoveryLostQuestion, "a:\\plan.dwg.gz.2", 2, texts::kReadWhyIncomplete)},
+            [](long long end, long long) {
+              return console::FormatText(texts::kSpanReading, "a:\\plan.dwg.gz") + Pieces(1, 3) +
+                     WithoutLineFeed(console::FormatText(texts::kReadPieceGap, "a:\\plan.dwg.gz.2", 2, end,
+                                                         "a:\\plan.dwg.gz.3", 3, 49984LL));
+            }},
+        ShortCase{
+            "last",
+            "plan.dwg.gz.3",
+            {PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.2"),
+             PiecePrompt(texts::kReasonNextFile, "a:\\plan.dwg.gz.3"),
+             PiecePrompt(console::FormatText(texts::kReadLooksIncomplete, "a:\\plan.dwg.gz.3", 3), "a:\\plan.dwg.gz.4"),
+             // Cancelled: is that short piece's floppy lost? No.
+             console::FormatText(texts::kRecoveryLostQuestion, "a:\\plan.dwg.gz.3", 3, texts::kReadWhyLooksIncomplete)},
+            [](long long end, long long total) {
+              return console::FormatText(texts::kSpanReading, "a:\\plan.dwg.gz") + Pieces(1, 3) +
+                     WithoutLineFeed(
+                         console::FormatText(texts::kReadPieceCutShort, "a:\\plan.dwg.gz.3", 3, end, total));
+            }}),
     [](const ::testing::TestParamInfo<ShortCase>& i) { return std::string(i.param.what); });
 
 // A temporary folder that fills up is named as full, not taken for a
@@ -249,7 +251,7 @@ TEST(ReadFaults, AFullTemporaryFolderIsNamedAndThePartialArchiveRemoved) {
   std::string source;
   WriteSet(rig, source);
   std::string old = "la version d'hier";
-  kvtest::WriteBytes(kvtest::JoinPath(rig.dest, "plan.dwg"), old);
+  sim::WriteBytes(sim::JoinPath(rig.dest, "plan.dwg"), old);
   rig.memo.Clear();
   int calls = 0;
   Faults faults([&](const kv::FileCall& call) {
@@ -259,11 +261,11 @@ TEST(ReadFaults, AFullTemporaryFolderIsNamedAndThePartialArchiveRemoved) {
   });
   rig.shelf.Insert(rig.shelf.Find("disk-1"));
   rig.ReadButton();
-  EXPECT_EQ(rig.Lines(),
-            std::vector<std::string>{Filled(texts::kSpanReading, "a:\\plan.dwg.gz") + Pieces(1, 2) +
-                                     WithoutLineFeed(Filled(texts::kReadTempFolderFull, rig.tmp.Path().c_str()))});
-  EXPECT_FALSE(kvtest::FileExists(rig.work));
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "plan.dwg")), old);
+  EXPECT_EQ(rig.Lines(), std::vector<std::string>{
+                             console::FormatText(texts::kSpanReading, "a:\\plan.dwg.gz") + Pieces(1, 2) +
+                             WithoutLineFeed(console::FormatText(texts::kReadTempFolderFull, rig.tmp.Path().c_str()))});
+  EXPECT_FALSE(sim::FileExists(rig.work));
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "plan.dwg")), old);
 }
 
 // ---- A read killed in the middle of its expansion
@@ -277,8 +279,8 @@ TEST(KilledRead, LeavesOnePartialFileWhichTheNextReadRemoves) {
   std::string source;
   std::string data = WriteSet(rig, source);
   std::string old = "la version d'hier";
-  std::string dest = kvtest::JoinPath(rig.dest, "plan.dwg");
-  kvtest::WriteBytes(dest, old);
+  std::string dest = sim::JoinPath(rig.dest, "plan.dwg");
+  sim::WriteBytes(dest, old);
   for (int kill = 0; kill < 2; ++kill) {
     EXPECT_EXIT(
         {
@@ -294,15 +296,15 @@ TEST(KilledRead, LeavesOnePartialFileWhichTheNextReadRemoves) {
           std::_Exit(0);
         },
         ::testing::ExitedWithCode(9), "");
-    EXPECT_EQ(kvtest::ListFolder(rig.dest), (std::vector<std::string>{"plan.dwg", "plan.dwg.kelvane-restauration"}));
-    EXPECT_EQ(kvtest::ReadBytes(dest), old);
+    EXPECT_EQ(sim::ListFolder(rig.dest), (std::vector<std::string>{"plan.dwg", "plan.dwg.kelvane-restauration"}));
+    EXPECT_EQ(sim::ReadBytes(dest), old);
   }
   rig.memo.Clear();
   rig.shelf.Insert(rig.shelf.Find("disk-1"));
   rig.ReadButton();
   EXPECT_EQ(rig.Lines(), std::vector<std::string>{ReadLine("a:\\plan.dwg.gz", Pieces(1, 3))});
-  EXPECT_EQ(kvtest::ListFolder(rig.dest), std::vector<std::string>{"plan.dwg"});
-  EXPECT_EQ(kvtest::ReadBytes(dest), data);
+  EXPECT_EQ(sim::ListFolder(rig.dest), std::vector<std::string>{"plan.dwg"});
+  EXPECT_EQ(sim::ReadBytes(dest), data);
 }
 #endif
 

@@ -46,7 +46,7 @@ struct PieceRig : SpanRig {
   std::string archiveBytes;
   kv::FileHandle archive;
   void Archive(size_t length) {
-    archiveBytes = kvtest::MakeBytes(length, 3, false);
+    archiveBytes = sim::MakeBytes(length, 3, false);
     std::string path = Source("x.gz", archiveBytes);
     archive.Reset(kv::FileOpenRead(path.c_str()));
     ASSERT_TRUE(archive.IsOpen());
@@ -79,7 +79,7 @@ TEST_P(PieceNaming, NamesAndFillsThePiece) {
   ASSERT_EQ(rig.Write(1, c.piece, offset), kPieceWritten);
   EXPECT_TRUE(rig.user.Boxes().empty());
   EXPECT_EQ(rig.shelf.Files(f), std::vector<std::string>{c.name});
-  std::string piece = kvtest::ReadBytes(rig.shelf.PathOn(f, c.name));
+  std::string piece = sim::ReadBytes(rig.shelf.PathOn(f, c.name));
   std::string slice = rig.archiveBytes.substr(static_cast<size_t>(c.offset), static_cast<size_t>(c.slice));
   EXPECT_EQ(piece, (c.header ? Header(static_cast<int32_t>(c.total), c.offset) : std::string()) + slice);
   EXPECT_EQ(offset, c.offset + c.slice);
@@ -105,7 +105,7 @@ TEST(SpanHeader, SuffixedFirstPieceOf100000Bytes) {
   int f = rig.InsertBlank(50000);
   int32_t offset = 0;
   ASSERT_EQ(rig.Write(1, 1, offset), kPieceWritten);
-  EXPECT_EQ(Hex(kvtest::ReadBytes(rig.shelf.PathOn(f, "x.gz.1")).substr(0, 8)), "A0 86 01 00 00 00 00 00");
+  EXPECT_EQ(Hex(sim::ReadBytes(rig.shelf.PathOn(f, "x.gz.1")).substr(0, 8)), "A0 86 01 00 00 00 00 00");
   EXPECT_EQ(offset, 49992);
 }
 
@@ -128,7 +128,7 @@ TEST_P(PieceRetry, AsksAndWritesOnTheNextFloppy) {
   int32_t offset = 0;
   ASSERT_EQ(rig.Write(7, 1, offset), kPieceWritten);
   ASSERT_EQ(rig.user.Boxes().size(), 1u);
-  const kvtest::BoxRecord& box = rig.user.Boxes()[0];
+  const sim::BoxRecord& box = rig.user.Boxes()[0];
   EXPECT_EQ(box.text, DiskPrompt(c.reason, 7));
   EXPECT_EQ(box.caption, texts::kInsertAnotherDiskCaption);
   EXPECT_EQ(box.icon, unsigned(kv::kMbIconInformation));
@@ -136,7 +136,7 @@ TEST_P(PieceRetry, AsksAndWritesOnTheNextFloppy) {
   if (first >= 0) {
     EXPECT_TRUE(rig.shelf.Files(first).empty());
   }
-  EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(rig.shelf.InDrive(), "x.gz")), rig.archiveBytes);
+  EXPECT_EQ(sim::ReadBytes(rig.shelf.PathOn(rig.shelf.InDrive(), "x.gz")), rig.archiveBytes);
   EXPECT_EQ(offset, 3000);
 }
 
@@ -157,7 +157,7 @@ TEST(PieceRetry, RetryOnTheSameFloppyRebuildsTheNameAndStartsAfresh) {
   ASSERT_EQ(rig.Write(3, 2, offset), kPieceWritten);
   EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{DiskPrompt(texts::kReasonCannotCreateFile, 3)});
   EXPECT_EQ(rig.AllText(), kvtest::Pieces(2, 2) + kvtest::Pieces(2, 2));
-  EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(f, "x.gz.2")), Header(10000, 4000) + rig.archiveBytes.substr(4000));
+  EXPECT_EQ(sim::ReadBytes(rig.shelf.PathOn(f, "x.gz.2")), Header(10000, 4000) + rig.archiveBytes.substr(4000));
   EXPECT_EQ(offset, 10000);
 }
 
@@ -194,7 +194,7 @@ TEST(PieceRetry, NameTooLongForItsBufferIsRefused) {
   int32_t offset = 0;
   EXPECT_EQ(WriteSpanPiece(rig.archive.Get(), target.c_str(), 1, 1, offset), kPieceGivenUp);
   EXPECT_TRUE(rig.shelf.Files(f).empty());
-  EXPECT_NE(rig.AllText().find(kvtest::Filled(texts::kPathTooLongPieceNotWritten, 255, (target + ".1").c_str())),
+  EXPECT_NE(rig.AllText().find(console::FormatText(texts::kPathTooLongPieceNotWritten, 255, (target + ".1").c_str())),
             std::string::npos);
 }
 
@@ -219,7 +219,7 @@ TEST(PieceRetry, WriteFailuresOfHeaderAndSlice) {
     int32_t offset = 0;
     ASSERT_EQ(rig.Write(2, 1, offset), kPieceWritten);
     EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{DiskPrompt(c.reason, 2)});
-    std::string piece = kvtest::ReadBytes(rig.shelf.PathOn(rig.shelf.InDrive(), c.name));
+    std::string piece = sim::ReadBytes(rig.shelf.PathOn(rig.shelf.InDrive(), c.name));
     EXPECT_EQ(piece.size(), std::min<size_t>(c.total, static_cast<size_t>(c.free)));
   }
 }
@@ -227,14 +227,14 @@ TEST(PieceRetry, WriteFailuresOfHeaderAndSlice) {
 
 TEST(CopyBlock, CopiesFromCurrentPositionsInChunks) {
   SpanRig rig;
-  std::string bytes = kvtest::MakeBytes(100000, 5, false);
+  std::string bytes = sim::MakeBytes(100000, 5, false);
   kv::FileHandle in(kv::FileOpenRead(rig.Source("in", bytes).c_str()));
   kv::FileHandle out(kv::FileCreate((rig.tmp / "out").c_str()));
   ASSERT_EQ(kv::FileSeek(in.Get(), 10), 10);
   ASSERT_EQ(kv::FileWrite(out.Get(), "hd", 2), 2);
   EXPECT_EQ(CopyBlock(in.Get(), out.Get(), 70000), kCopyDone);
   out.Close();
-  EXPECT_EQ(kvtest::ReadBytes(rig.tmp / "out"), "hd" + bytes.substr(10, 70000));
+  EXPECT_EQ(sim::ReadBytes(rig.tmp / "out"), "hd" + bytes.substr(10, 70000));
 }
 
 TEST(CopyBlock, SourceEndingEarlyIsAReadFailureNotAnEndlessLoop) {

@@ -60,9 +60,9 @@ std::string Piece(int64_t total, int64_t offset, const std::string& slice) {
 // A real gzip stream of `data`, made by the program's compressor.
 std::string Gzip(SpanRig& rig, const std::string& data) {
   std::string raw = rig.tmp / "raw", gz = rig.tmp / "raw.gz";
-  kvtest::WriteBytes(raw, data);
+  sim::WriteBytes(raw, data);
   EXPECT_TRUE(CompressFile("gzip", raw.c_str(), gz.c_str(), nullptr));
-  return kvtest::ReadBytes(gz);
+  return sim::ReadBytes(gz);
 }
 
 // Puts the archive `gz` as pieces `name`.1, .2, ... of the given slice
@@ -72,8 +72,8 @@ void PutSeries(SpanRig& rig, const std::string& name, const std::string& gz, con
   size_t offset = 0;
   for (size_t i = 0; i < floppies.size(); ++i) {
     size_t len = i < slices.size() ? slices[i] : gz.size() - offset;
-    kvtest::WriteBytes(rig.shelf.PathOn(floppies[i], name + "." + std::to_string(i + 1)),
-                       Piece(static_cast<int64_t>(gz.size()), static_cast<int64_t>(offset), gz.substr(offset, len)));
+    sim::WriteBytes(rig.shelf.PathOn(floppies[i], name + "." + std::to_string(i + 1)),
+                    Piece(static_cast<int64_t>(gz.size()), static_cast<int64_t>(offset), gz.substr(offset, len)));
     offset += len;
   }
 }
@@ -87,8 +87,8 @@ TEST(ReadSeries, ExampleSetReadsBackWithAPromptPerPiece) {
   rig.shelf.Insert(set.floppies[0]);
   size_t boxes = rig.user.Boxes().size();
   rig.ReadButton();
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "lettre.txt")), set.original);
-  EXPECT_EQ(kvtest::ReadBytes(rig.work), kvtest::ReadBytes(set.gz));
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "lettre.txt")), set.original);
+  EXPECT_EQ(sim::ReadBytes(rig.work), sim::ReadBytes(set.gz));
   EXPECT_EQ(rig.AllText(), ReadLine("a:\\lettre.txt.gz", 3) + "\n");
   std::vector<std::string> all = rig.user.Texts();
   std::vector<std::string> texts(all.begin() + static_cast<long>(boxes), all.end());
@@ -99,7 +99,7 @@ TEST(ReadSeries, ExampleSetReadsBackWithAPromptPerPiece) {
 
 TEST(ReadSeries, MissingPieceIsAskedForByNameAndTheSeriesGoesOn) {
   SpanRig rig;
-  std::string data = kvtest::MakeBytes(30000, 21, false);
+  std::string data = sim::MakeBytes(30000, 21, false);
   std::string gz = Gzip(rig, data);
   int one = rig.shelf.AddBlank(100000), two = rig.shelf.AddBlank(100000);
   PutSeries(rig, "x.gz", gz, {one, two}, {10000});
@@ -111,18 +111,18 @@ TEST(ReadSeries, MissingPieceIsAskedForByNameAndTheSeriesGoesOn) {
                                                         Holding(texts::kReasonFileNotFound, "a:\\x.gz.2")}));
   EXPECT_EQ(rig.AllText(), Reading("a:\\x.gz", 2) + FormatText(texts::kSpanPieceNumber, 2) + texts::kSpanDecompression +
                                texts::kSpanOk);
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), data);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "x")), data);
 }
 
 TEST(ReadSeries, NextPieceOnTheSameFloppyStillAsks) {
   SpanRig rig;
-  std::string data = kvtest::MakeBytes(20000, 22, true);
+  std::string data = sim::MakeBytes(20000, 22, true);
   std::string gz = Gzip(rig, data);
   int f = rig.InsertBlank();
   PutSeries(rig, "x.gz", gz, {f, f}, {gz.size() / 2});
   rig.Drop({"a:\\x.gz.1"});
   EXPECT_EQ(rig.user.Texts(), std::vector<std::string>{Holding(texts::kReasonNextFile, "a:\\x.gz.2")});
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), data);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "x")), data);
 }
 
 // Cancel at either reader prompt ends the reading: nothing decompressed, no "ok".
@@ -134,12 +134,12 @@ TEST(ReadSeries, CancelAtEitherPromptEndsTheReading) {
   } cases[] = {{true, texts::kReasonNextFile, 1}, {false, texts::kReasonFileNotFound, 2}};
   for (const Case& c : cases) {
     SpanRig rig;
-    std::string gz = Gzip(rig, kvtest::MakeBytes(20000, 23, false));
+    std::string gz = Gzip(rig, sim::MakeBytes(20000, 23, false));
     int f = rig.InsertBlank();
     if (c.secondPieceThere)
       PutSeries(rig, "x.gz", gz, {f, f}, {5000});
     else
-      kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(static_cast<int64_t>(gz.size()), 0, gz.substr(0, 5000)));
+      sim::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(static_cast<int64_t>(gz.size()), 0, gz.substr(0, 5000)));
     int cancelAt = c.secondPieceThere ? 1 : 2;
     rig.user.At(cancelAt, kv::kIdCancel);
     if (!c.secondPieceThere) rig.user.At(1, kv::kIdOk);
@@ -151,7 +151,7 @@ TEST(ReadSeries, CancelAtEitherPromptEndsTheReading) {
     EXPECT_EQ(rig.user.Boxes().back().caption, texts::kLostFloppyCaption);
     EXPECT_EQ(rig.user.Boxes().back().answer, kv::kIdNo);
     EXPECT_EQ(rig.AllText(), Reading("a:\\x.gz", c.piecesShown) + texts::kSpanCancelled + "\n");
-    EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "x")));
+    EXPECT_FALSE(sim::FileExists(sim::JoinPath(rig.dest, "x")));
     EXPECT_EQ(rig.Snapshot(), before);
   }
 }
@@ -169,15 +169,15 @@ class DamagedFirstPiece : public ::testing::TestWithParam<DamagedCase> {};
 TEST_P(DamagedFirstPiece, IsRefusedWithoutCopying) {
   SpanRig rig;
   int f = rig.InsertBlank();
-  kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), GetParam().piece);
+  sim::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), GetParam().piece);
   auto before = rig.Snapshot();
   rig.Drop({"a:\\x.gz.1"});
   EXPECT_EQ(rig.AllText(), "a:\\x.gz Lecture .1 " + FormatText(texts::kReadCannotReadFile, "a:\\x.gz.1"));
   ASSERT_EQ(rig.user.Boxes().size(), 1u);
   EXPECT_EQ(rig.user.Boxes()[0].caption, texts::kLostFloppyCaption);
   EXPECT_EQ(rig.user.Boxes()[0].answer, kv::kIdNo);
-  EXPECT_EQ(kvtest::FileSize(rig.work), 0);
-  EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "x")));
+  EXPECT_EQ(sim::FileSize(rig.work), 0);
+  EXPECT_FALSE(sim::FileExists(sim::JoinPath(rig.dest, "x")));
   EXPECT_EQ(rig.Snapshot(), before);
 }
 
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadSeries, ForeignBytesFailInTheCodecWithoutOk) {
   SpanRig rig;
   int f = rig.InsertBlank();
-  kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(1000, 0, kvtest::MakeBytes(1000, 5, false)));
+  sim::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(1000, 0, sim::MakeBytes(1000, 5, false)));
   rig.Drop({"a:\\x.gz.1"});
   std::string text = rig.AllText();
   EXPECT_EQ(text.rfind(Reading("a:\\x.gz", 1) + texts::kSpanDecompression, 0), 0u) << text;
@@ -206,8 +206,8 @@ TEST(ReadSeries, ForeignBytesFailInTheCodecWithoutOk) {
 TEST(ReadSeries, WorkArchiveThatCannotBeCreated) {
   SpanRig rig;
   int f = rig.InsertBlank();
-  kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(3, 0, "abc"));
-  std::string work = kvtest::JoinPath(rig.tmp / "missing", "kelvane.gz");
+  sim::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(3, 0, "abc"));
+  std::string work = sim::JoinPath(rig.tmp / "missing", "kelvane.gz");
   TStringList files;
   files.Add("a:\\x.gz.1");
   FilesDropped(files, false, rig.dest.c_str(), work.c_str());
@@ -220,7 +220,7 @@ TEST(ReadButton, NothingOnTheFloppyOrNoFloppy) {
     if (floppy) rig.InsertBlank();
     rig.ReadButton();
     ASSERT_EQ(rig.user.Boxes().size(), 1u);
-    const kvtest::BoxRecord& b = rig.user.Boxes()[0];
+    const sim::BoxRecord& b = rig.user.Boxes()[0];
     EXPECT_EQ(b.text, texts::kNoFileFound);
     EXPECT_EQ(b.caption, texts::kEndOfOperation);
     EXPECT_EQ(b.icon, unsigned(kv::kMbIconWarning));
@@ -231,33 +231,33 @@ TEST(ReadButton, NothingOnTheFloppyOrNoFloppy) {
 
 TEST(ReadButton, WholeArchiveAtOnceThenTheSeriesFromPieceOne) {
   SpanRig rig;
-  std::string lettre = kvtest::MakeBytes(3000, 31, true), autre = kvtest::MakeBytes(9000, 32, false);
+  std::string lettre = sim::MakeBytes(3000, 31, true), autre = sim::MakeBytes(9000, 32, false);
   int f = rig.InsertBlank();
-  kvtest::WriteBytes(rig.shelf.PathOn(f, "lettre.txt.gz"), Gzip(rig, lettre));
+  sim::WriteBytes(rig.shelf.PathOn(f, "lettre.txt.gz"), Gzip(rig, lettre));
   PutSeries(rig, "autre.doc.gz", Gzip(rig, autre), {f, f}, {4000});
   rig.shelf.Block(f, "dossier.gz");  // a folder is not listed
   rig.ReadButton();
   EXPECT_EQ(rig.Lines(), (std::vector<std::string>{WholeLine("a:\\lettre.txt.gz"), ReadLine("a:\\autre.doc.gz", 2)}));
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "lettre.txt")), lettre);
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "autre.doc")), autre);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "lettre.txt")), lettre);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "autre.doc")), autre);
 }
 
 // Every series found is read, in the order of the list, after the whole
 // archives: none is left aside without a word.
 TEST(DropFromFloppy, EverySeriesIsReadAfterTheWholeArchives) {
   SpanRig rig;
-  std::string a = kvtest::MakeBytes(2000, 41, true), b = kvtest::MakeBytes(2000, 42, true);
-  std::string c = kvtest::MakeBytes(2000, 43, true);
+  std::string a = sim::MakeBytes(2000, 41, true), b = sim::MakeBytes(2000, 42, true);
+  std::string c = sim::MakeBytes(2000, 43, true);
   int f = rig.InsertBlank();
   PutSeries(rig, "a.gz", Gzip(rig, a), {f}, {});
   PutSeries(rig, "b.gz", Gzip(rig, b), {f}, {});
-  kvtest::WriteBytes(rig.shelf.PathOn(f, "c.gz"), Gzip(rig, c));
+  sim::WriteBytes(rig.shelf.PathOn(f, "c.gz"), Gzip(rig, c));
   rig.Drop({"a:\\a.gz.1", "a:\\b.gz.1", "a:\\b.gz.2", "A:\\c.gz"});
   EXPECT_EQ(rig.Lines(),
             (std::vector<std::string>{WholeLine("A:\\c.gz"), ReadLine("a:\\a.gz", 1), ReadLine("a:\\b.gz", 1)}));
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "a")), a);
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "b")), b);
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "c")), c);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "a")), a);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "b")), b);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "c")), c);
   EXPECT_TRUE(rig.user.Boxes().empty());
 }
 
@@ -265,19 +265,19 @@ TEST(DropFromFloppy, EverySeriesIsReadAfterTheWholeArchives) {
 // restored first is never overwritten by the other in the same reading.
 TEST(DropFromFloppy, AFileJustRestoredIsNeverOverwrittenInTheSameReading) {
   SpanRig rig;
-  std::string newer = kvtest::MakeBytes(3000, 44, true), older = kvtest::MakeBytes(9000, 45, true);
+  std::string newer = sim::MakeBytes(3000, 44, true), older = sim::MakeBytes(9000, 45, true);
   int f = rig.InsertBlank();
-  kvtest::WriteBytes(rig.shelf.PathOn(f, "rapport.doc.gz"), Gzip(rig, newer));
+  sim::WriteBytes(rig.shelf.PathOn(f, "rapport.doc.gz"), Gzip(rig, newer));
   PutSeries(rig, "rapport.doc.gz", Gzip(rig, older), {f}, {});
   rig.ReadButton();
-  std::string target = kvtest::JoinPath(rig.dest, "rapport.doc");
+  std::string target = sim::JoinPath(rig.dest, "rapport.doc");
   EXPECT_EQ(rig.Lines(),
             (std::vector<std::string>{
                 WholeLine("a:\\rapport.doc.gz"),
                 FormatText(texts::kSpanReading, "a:\\rapport.doc.gz") +
                     Line(FormatText(texts::kAlreadyRestoredInThisRead, (rig.dest + "\\rapport.doc").c_str(),
                                     "a:\\rapport.doc.gz", "a:\\rapport.doc.gz.1"))}));
-  EXPECT_EQ(kvtest::ReadBytes(target), newer);
+  EXPECT_EQ(sim::ReadBytes(target), newer);
 }
 
 // Two series whose first pieces are on floppy 1: after the first, floppy 1
@@ -287,7 +287,7 @@ TEST(DropFromFloppy, EachSeriesAsksForItsOwnFloppies) {
   for (int answer : {kv::kIdOk, kv::kIdCancel}) {
     SCOPED_TRACE(answer);
     SpanRig rig;
-    std::string a = kvtest::MakeBytes(20000, 46, false), b = kvtest::MakeBytes(20000, 47, false);
+    std::string a = sim::MakeBytes(20000, 46, false), b = sim::MakeBytes(20000, 47, false);
     int one = rig.shelf.AddBlank(kvtest::kFloppy), two = rig.shelf.AddBlank(kvtest::kFloppy);
     std::string gzA = Gzip(rig, a), gzB = Gzip(rig, b);
     PutSeries(rig, "a.gz", gzA, {one, two}, {10000});
@@ -300,10 +300,10 @@ TEST(DropFromFloppy, EachSeriesAsksForItsOwnFloppies) {
     FilesDropped(files, false, rig.dest.c_str(), rig.work.c_str());
     ASSERT_GE(rig.user.Texts().size(), 2u);
     EXPECT_EQ(rig.user.Texts()[1], Holding(texts::kReasonNextSeries, "a:\\b.gz.1"));
-    EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "a")), a);
+    EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "a")), a);
     if (answer == kv::kIdOk) {
       EXPECT_EQ(rig.Lines(), (std::vector<std::string>{ReadLine("a:\\a.gz", 2), ReadLine("a:\\b.gz", 2)}));
-      EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "b")), b);
+      EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "b")), b);
     } else {
       EXPECT_EQ(rig.Lines(), (std::vector<std::string>{ReadLine("a:\\a.gz", 2),
                                                        Line(FormatText(texts::kSeriesReadCancelled, "a:\\b.gz"))}));
@@ -329,21 +329,21 @@ TEST(DropFromFloppy, DestinationNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SpanRig rig;
-    std::string data = kvtest::MakeBytes(3000, 51, true);
+    std::string data = sim::MakeBytes(3000, 51, true);
     int f = rig.InsertBlank();
-    kvtest::MakeDirs(rig.shelf.PathOn(f, "archives"));
+    sim::MakeDirs(rig.shelf.PathOn(f, "archives"));
     std::string dropped = c.dropped;
     std::string onFloppy = dropped.find("archives") != std::string::npos ? "archives/l.txt.gz.1" : "l.txt.gz.1";
     std::string gz = Gzip(rig, data);
-    kvtest::WriteBytes(rig.shelf.PathOn(f, onFloppy), Piece(static_cast<int64_t>(gz.size()), 0, gz));
-    if (c.makeSub) kvtest::MakeDirs(kvtest::JoinPath(rig.dest, "archives"));
+    sim::WriteBytes(rig.shelf.PathOn(f, onFloppy), Piece(static_cast<int64_t>(gz.size()), 0, gz));
+    if (c.makeSub) sim::MakeDirs(sim::JoinPath(rig.dest, "archives"));
     std::string dest = rig.dest + c.destSuffix;
     TStringList files;
     files.Add(dropped);
     FilesDropped(files, false, dest.c_str(), rig.work.c_str());
     std::string text = rig.AllText();
     if (c.restored) {
-      EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, c.restored)), data);
+      EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, c.restored)), data);
       EXPECT_NE(text.find(std::string(texts::kSpanDecompression) + texts::kSpanOk), std::string::npos) << text;
     } else {
       EXPECT_EQ(text.find("ok\n"), std::string::npos) << text;
@@ -359,7 +359,7 @@ TEST(DropFromFloppy, DestinationNames) {
 TEST(DropFromFloppy, TrailingBackslashGivesTwoBackslashesInTheName) {
   SpanRig rig;
   int f = rig.InsertBlank();
-  kvtest::WriteBytes(rig.shelf.PathOn(f, "l.txt.gz"), "broken");
+  sim::WriteBytes(rig.shelf.PathOn(f, "l.txt.gz"), "broken");
   std::string dest = rig.dest + "\\";
   TStringList files;
   files.Add("a:\\l.txt.gz");
@@ -376,12 +376,12 @@ TEST(DropFromFloppy, MissingDestinationIsOfferedBeforeAnyFloppyIsRead) {
   for (int answer : {kv::kIdOk, kv::kIdCancel}) {
     SCOPED_TRACE(answer);
     SpanRig rig;
-    std::string data = kvtest::MakeBytes(30000, 52, true);
+    std::string data = sim::MakeBytes(30000, 52, true);
     std::string gz = Gzip(rig, data);
     int one = rig.shelf.AddBlank(kvtest::kFloppy), two = rig.shelf.AddBlank(kvtest::kFloppy);
     PutSeries(rig, "l.txt.gz", gz, {one, two}, {gz.size() / 2});
     rig.shelf.Insert(one);
-    std::string dest = kvtest::JoinPath(kvtest::JoinPath(rig.dest, "neuf"), "sous");
+    std::string dest = sim::JoinPath(sim::JoinPath(rig.dest, "neuf"), "sous");
     rig.user.At(1, answer);
     TStringList files;
     files.Add("a:\\l.txt.gz.1");
@@ -390,14 +390,14 @@ TEST(DropFromFloppy, MissingDestinationIsOfferedBeforeAnyFloppyIsRead) {
     EXPECT_EQ(rig.user.Boxes()[0].text, texts::kCreateFolderAskStart + dest + texts::kCreateFolderAskEnd);
     EXPECT_EQ(rig.user.Boxes()[0].buttons, kv::kMbOkCancel);
     if (answer == kv::kIdOk) {
-      EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(dest, "l.txt")), data);
+      EXPECT_EQ(sim::ReadBytes(sim::JoinPath(dest, "l.txt")), data);
       EXPECT_EQ(rig.Lines(), std::vector<std::string>{ReadLine("a:\\l.txt.gz", 2)});
     } else {
       EXPECT_EQ(rig.user.Boxes().size(), 1u);  // no floppy asked for
-      EXPECT_FALSE(kvtest::FileExists(dest));
+      EXPECT_FALSE(sim::FileExists(dest));
       EXPECT_EQ(rig.Lines(),
                 std::vector<std::string>{Line(FormatText(texts::kFolderMissingNothingRead, dest.c_str()))});
-      EXPECT_LE(kvtest::FileSize(rig.work), 0);  // nothing copied from a floppy
+      EXPECT_LE(sim::FileSize(rig.work), 0);  // nothing copied from a floppy
     }
   }
 }
@@ -406,7 +406,7 @@ TEST(ReadSeries, NamesTooLongForTheBuffersAreRefused) {
   SpanRig rig;
   int f = rig.InsertBlank();
   std::string longDest = rig.dest + "\\" + std::string(250, 'd');
-  kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(3, 0, "abc"));
+  sim::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(3, 0, "abc"));
   TStringList files;
   files.Add("a:\\x.gz.1");
   FilesDropped(files, false, longDest.c_str(), rig.work.c_str());
@@ -420,15 +420,15 @@ TEST(ReadSeries, NamesTooLongForTheBuffersAreRefused) {
 
 TEST(ReadSeries, HoleBetweenPiecesIsRefusedAtThatPiece) {
   SpanRig rig;
-  std::string gz = Gzip(rig, kvtest::MakeBytes(30000, 61, false));
+  std::string gz = Gzip(rig, sim::MakeBytes(30000, 61, false));
   const int64_t total = static_cast<int64_t>(gz.size());
   int one = rig.shelf.AddBlank(100000), two = rig.shelf.AddBlank(100000), three = rig.shelf.AddBlank(100000);
   // Piece 2 gave 8000 bytes from 10000 on; piece 3 starts at 20000: bytes 18000 to 19999 are on no floppy.
-  kvtest::WriteBytes(rig.shelf.PathOn(one, "x.gz.1"), Piece(total, 0, gz.substr(0, 10000)));
-  kvtest::WriteBytes(rig.shelf.PathOn(two, "x.gz.2"), Piece(total, 10000, gz.substr(10000, 8000)));
-  kvtest::WriteBytes(rig.shelf.PathOn(three, "x.gz.3"), Piece(total, 20000, gz.substr(20000)));
+  sim::WriteBytes(rig.shelf.PathOn(one, "x.gz.1"), Piece(total, 0, gz.substr(0, 10000)));
+  sim::WriteBytes(rig.shelf.PathOn(two, "x.gz.2"), Piece(total, 10000, gz.substr(10000, 8000)));
+  sim::WriteBytes(rig.shelf.PathOn(three, "x.gz.3"), Piece(total, 20000, gz.substr(20000)));
   std::string old = "le fichier d'avant";
-  kvtest::WriteBytes(kvtest::JoinPath(rig.dest, "x"), old);
+  sim::WriteBytes(sim::JoinPath(rig.dest, "x"), old);
   rig.shelf.Insert(one);
   auto before = rig.Snapshot();
   rig.Drop({"a:\\x.gz.1"});
@@ -440,9 +440,9 @@ TEST(ReadSeries, HoleBetweenPiecesIsRefusedAtThatPiece) {
   EXPECT_EQ(rig.user.Texts()[rig.user.Texts().size() - 2],
             Holding(FormatText(texts::kReadLooksIncomplete, "a:\\x.gz.2", 2).c_str(), "a:\\x.gz.3"));
   EXPECT_EQ(rig.user.Boxes().back().caption, texts::kLostFloppyCaption);
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), old);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "x")), old);
   EXPECT_EQ(rig.Snapshot(), before);
-  EXPECT_LE(kvtest::FileSize(rig.work), 18000);
+  EXPECT_LE(sim::FileSize(rig.work), 18000);
 }
 
 TEST(ReadSeries, PiecesThatDoNotJoinAreRefused) {
@@ -476,11 +476,11 @@ TEST(ReadSeries, PiecesThatDoNotJoinAreRefused) {
     SpanRig rig;
     int f = rig.InsertBlank();
     for (size_t i = 0; i < c.pieces.size(); ++i)
-      kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz." + std::to_string(i + 1)), c.pieces[i]);
+      sim::WriteBytes(rig.shelf.PathOn(f, "x.gz." + std::to_string(i + 1)), c.pieces[i]);
     rig.Drop({"a:\\x.gz.1"});
     EXPECT_EQ(rig.AllText(), c.console);
-    EXPECT_LE(kvtest::FileSize(rig.work), 3000);
-    EXPECT_FALSE(kvtest::FileExists(kvtest::JoinPath(rig.dest, "x")));
+    EXPECT_LE(sim::FileSize(rig.work), 3000);
+    EXPECT_FALSE(sim::FileExists(sim::JoinPath(rig.dest, "x")));
   }
 }
 
@@ -496,16 +496,16 @@ TEST(ReadSeries, OverlapsOfTheSameBytesAreRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SpanRig rig;
-    std::string data = kvtest::MakeBytes(40000, 62, false);
+    std::string data = sim::MakeBytes(40000, 62, false);
     std::string gz = Gzip(rig, data);
     int f = rig.InsertBlank();
     for (size_t i = 0; i < c.slices.size(); ++i) {
       size_t at = c.slices[i].first, len = c.slices[i].second ? c.slices[i].second : gz.size() - at;
-      kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz." + std::to_string(i + 1)),
-                         Piece(static_cast<int64_t>(gz.size()), static_cast<int64_t>(at), gz.substr(at, len)));
+      sim::WriteBytes(rig.shelf.PathOn(f, "x.gz." + std::to_string(i + 1)),
+                      Piece(static_cast<int64_t>(gz.size()), static_cast<int64_t>(at), gz.substr(at, len)));
     }
     rig.Drop({"a:\\x.gz.1"});
-    EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "x")), data);
+    EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "x")), data);
     EXPECT_NE(rig.AllText().find(std::string(texts::kSpanDecompression) + texts::kSpanOk), std::string::npos)
         << rig.AllText();
   }
@@ -546,7 +546,7 @@ TEST(ReadSeries, DamagedSetKeepsTheFileAlreadyRestored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SpanRig rig;
-    std::string data = kvtest::MakeBytes(60000, 63, false);
+    std::string data = sim::MakeBytes(60000, 63, false);
     std::string gz = Gzip(rig, data);
     // A byte of the stored data (or of the trailer) changed on the floppy.
     size_t at = c.damagedAt ? gz.size() - 3 : gz.size() / 2;
@@ -555,12 +555,12 @@ TEST(ReadSeries, DamagedSetKeepsTheFileAlreadyRestored) {
     if (c.series)
       PutSeries(rig, "x.gz", gz, {f, f}, {gz.size() / 3});
     else
-      kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz"), gz);
+      sim::WriteBytes(rig.shelf.PathOn(f, "x.gz"), gz);
     const std::string old = "version d'hier";
-    std::string restored = kvtest::JoinPath(rig.dest, "x");
-    kvtest::WriteBytes(restored, old);
+    std::string restored = sim::JoinPath(rig.dest, "x");
+    sim::WriteBytes(restored, old);
     rig.ReadButton();
-    EXPECT_EQ(kvtest::ReadBytes(restored), old);
+    EXPECT_EQ(sim::ReadBytes(restored), old);
     EXPECT_EQ(NamesIn(rig.dest), std::vector<std::string>{"x"});
     std::string text = rig.AllText();
     EXPECT_EQ(text.find("ok\n"), std::string::npos) << text;
@@ -572,14 +572,14 @@ TEST(ReadSeries, DamagedSetKeepsTheFileAlreadyRestored) {
 
 TEST(ReadSeries, SoundSetReplacesTheFileAlreadyThere) {
   SpanRig rig;
-  std::string data = kvtest::MakeBytes(50000, 64, true);
+  std::string data = sim::MakeBytes(50000, 64, true);
   std::string gz = Gzip(rig, data);
   int f = rig.InsertBlank();
   PutSeries(rig, "x.gz", gz, {f, f}, {gz.size() / 2});
-  std::string restored = kvtest::JoinPath(rig.dest, "x");
-  kvtest::WriteBytes(restored, std::string(200000, 'o'));
+  std::string restored = sim::JoinPath(rig.dest, "x");
+  sim::WriteBytes(restored, std::string(200000, 'o'));
   rig.Drop({"a:\\x.gz.1"});
-  EXPECT_EQ(kvtest::ReadBytes(restored), data);
+  EXPECT_EQ(sim::ReadBytes(restored), data);
   EXPECT_EQ(NamesIn(rig.dest), std::vector<std::string>{"x"});
 }
 
@@ -588,10 +588,10 @@ TEST(ReadSeries, SoundSetReplacesTheFileAlreadyThere) {
 
 TEST(ConsoleLines, CancelledWriteThenTheSeriesOnItsOwnLine) {
   SpanRig rig;
-  std::string data = kvtest::MakeBytes(3000, 65, true);
+  std::string data = sim::MakeBytes(3000, 65, true);
   std::string gz = Gzip(rig, data);
   int f = rig.InsertBlank(12000);
-  kvtest::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(static_cast<int64_t>(gz.size()), 0, gz));
+  sim::WriteBytes(rig.shelf.PathOn(f, "x.gz.1"), Piece(static_cast<int64_t>(gz.size()), 0, gz));
   std::string big = rig.Source("big.gz", std::string(20000, 'B'));
   rig.user.At(1, kv::kIdCancel);  // "Prochaine disquette" after big.gz.1
   rig.Drop({"a:\\x.gz.1", big});

@@ -31,7 +31,7 @@ std::string ReplaceLine(const std::string& name, const std::string& steps, const
   return name + " " + steps + end;
 }
 
-void ExpectErrorBox(const kvtest::BoxRecord& b, const char* text) {
+void ExpectErrorBox(const sim::BoxRecord& b, const char* text) {
   EXPECT_EQ(b.text, text);
   EXPECT_EQ(b.caption, texts::kReplaceErrorCaption);
   EXPECT_EQ(b.icon, unsigned(kv::kMbIconError));
@@ -42,16 +42,16 @@ TEST(Replace, SecondFloppyOfTheExampleIsByteIdentical) {
   SpanRig rig;
   kvtest::ExampleSet set;
   ASSERT_TRUE(kvtest::WriteExampleSet(rig, set));
-  std::string lost = kvtest::ReadBytes(rig.shelf.PathOn(set.floppies[1], "lettre.txt.gz.2"));
+  std::string lost = sim::ReadBytes(rig.shelf.PathOn(set.floppies[1], "lettre.txt.gz.2"));
   auto firstBefore = rig.shelf.Files(set.floppies[0]);
-  std::string firstPiece = kvtest::ReadBytes(rig.shelf.PathOn(set.floppies[0], "lettre.txt.gz.1"));
+  std::string firstPiece = sim::ReadBytes(rig.shelf.PathOn(set.floppies[0], "lettre.txt.gz.1"));
   rig.memo.Clear();
   size_t boxes = rig.user.Boxes().size();
   rig.user.replaceFirst = kv::kIdNo;
   rig.user.precedingFloppy = set.floppies[0];
   rig.Drop({set.gz}, true);
 
-  std::vector<kvtest::BoxRecord> asked(rig.user.Boxes().begin() + static_cast<long>(boxes), rig.user.Boxes().end());
+  std::vector<sim::BoxRecord> asked(rig.user.Boxes().begin() + static_cast<long>(boxes), rig.user.Boxes().end());
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_EQ(asked[0].text, texts::kReplaceFirstQuestion);
   EXPECT_EQ(asked[0].caption, texts::kReplaceCaption);
@@ -65,11 +65,11 @@ TEST(Replace, SecondFloppyOfTheExampleIsByteIdentical) {
 
   int fresh = rig.user.Blanks().back();
   EXPECT_EQ(rig.shelf.Files(fresh), std::vector<std::string>{"lettre.txt.gz.2"});
-  EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(fresh, "lettre.txt.gz.2")), lost);
+  EXPECT_EQ(sim::ReadBytes(rig.shelf.PathOn(fresh, "lettre.txt.gz.2")), lost);
   EXPECT_EQ(rig.AllText(), set.gz + " Ecriture .2 ok\n");
   // The preceding floppy was only read.
   EXPECT_EQ(rig.shelf.Files(set.floppies[0]), firstBefore);
-  EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(set.floppies[0], "lettre.txt.gz.1")), firstPiece);
+  EXPECT_EQ(sim::ReadBytes(rig.shelf.PathOn(set.floppies[0], "lettre.txt.gz.1")), firstPiece);
 }
 
 // The source's last change a day before the set was written (a file saved
@@ -79,13 +79,13 @@ void AgeSource(const std::string& path) {
   fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(24));
 }
 
-int64_t FileSize(const std::string& path) { return static_cast<int64_t>(kvtest::ReadBytes(path).size()); }
+int64_t FileSize(const std::string& path) { return static_cast<int64_t>(sim::ReadBytes(path).size()); }
 
 // A set of six floppies of 300000 bytes from a file last changed before it
 // was written.
 struct SixFloppies {
   SpanRig rig;
-  std::string data = kvtest::MakeBytes(1500000, 91, false) + kvtest::MakeBytes(200000, 92, true);
+  std::string data = sim::MakeBytes(1500000, 91, false) + sim::MakeBytes(200000, 92, true);
   std::string path = rig.Source("plan.dwg", data);
   int64_t archiveLength = 0;
   SixFloppies() {
@@ -96,7 +96,7 @@ struct SixFloppies {
     archiveLength = FileSize(rig.work);
   }
   std::string Name(int floppy) const { return "plan.dwg.gz." + std::to_string(floppy + 1); }
-  std::string Piece(int floppy) { return kvtest::ReadBytes(rig.shelf.PathOn(floppy, Name(floppy))); }
+  std::string Piece(int floppy) { return sim::ReadBytes(rig.shelf.PathOn(floppy, Name(floppy))); }
   // Floppy `lost` is lost and replaced on a blank of `capacity` bytes.
   void Replace(int lost, int64_t capacity) {
     ASSERT_EQ(std::remove(rig.shelf.PathOn(lost, Name(lost)).c_str()), 0);
@@ -134,7 +134,7 @@ TEST_P(ReplaceCompressesWhatItNeeds, RebuildsTheSamePiece) {
   int fresh = set.rig.user.Blanks().back();
   std::string name = c.lost == 0 ? "plan.dwg.gz.1" : set.Name(c.lost);
   ASSERT_EQ(set.rig.shelf.Files(fresh), std::vector<std::string>{name});
-  std::string rebuilt = kvtest::ReadBytes(set.rig.shelf.PathOn(fresh, name));
+  std::string rebuilt = sim::ReadBytes(set.rig.shelf.PathOn(fresh, name));
   if (c.freshCapacity == 300000)
     EXPECT_EQ(rebuilt, lost);
   else
@@ -150,7 +150,7 @@ TEST_P(ReplaceCompressesWhatItNeeds, RebuildsTheSamePiece) {
   set.rig.memo.Clear();
   set.rig.shelf.Insert(c.lost == 0 ? fresh : 0);
   set.rig.ReadButton();
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(set.rig.dest, "plan.dwg")), set.data);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(set.rig.dest, "plan.dwg")), set.data);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplaceCompressesWhatItNeeds,
@@ -181,7 +181,7 @@ TEST_P(ReplaceAfterTheSourceChanged, RefusesOrRebuildsTheSamePiece) {
   std::string lost = set.Piece(1);
   std::string changed = set.data;
   c.change(changed);
-  kvtest::WriteBytes(set.path, changed);
+  sim::WriteBytes(set.path, changed);
   if (c.aged) AgeSource(set.path);
   std::string preceding = set.Piece(0);
   size_t blanks = set.rig.user.Blanks().size();
@@ -194,7 +194,7 @@ TEST_P(ReplaceAfterTheSourceChanged, RefusesOrRebuildsTheSamePiece) {
   } else {
     ASSERT_EQ(set.rig.user.Blanks().size(), blanks + 1);
     int fresh = set.rig.user.Blanks().back();
-    EXPECT_EQ(kvtest::ReadBytes(set.rig.shelf.PathOn(fresh, set.Name(1))), lost);
+    EXPECT_EQ(sim::ReadBytes(set.rig.shelf.PathOn(fresh, set.Name(1))), lost);
     EXPECT_EQ(set.rig.AllText(), set.path + " Compression Ecriture .2 ok\n");
   }
   // The preceding floppy was only read.
@@ -224,14 +224,14 @@ class ReplaceLost : public ::testing::TestWithParam<LostCase> {};
 TEST_P(ReplaceLost, RebuildsThePieceAndTheSetReadsBack) {
   const LostCase& c = GetParam();
   SpanRig rig;
-  std::string data = kvtest::MakeBytes(900000, 61, false) + kvtest::MakeBytes(200000, 62, true);
+  std::string data = sim::MakeBytes(900000, 61, false) + sim::MakeBytes(200000, 62, true);
   std::string path = rig.Source("plan.dwg", data);
   rig.InsertBlank(300000);
   rig.user.blankCapacity = 300000;
   rig.Drop({path});
   ASSERT_EQ(rig.shelf.Count(), 4);
   std::string name = "plan.dwg.gz." + std::to_string(c.lost + 1);
-  std::string lostBytes = kvtest::ReadBytes(rig.shelf.PathOn(c.lost, name));
+  std::string lostBytes = sim::ReadBytes(rig.shelf.PathOn(c.lost, name));
   ASSERT_EQ(std::remove(rig.shelf.PathOn(c.lost, name).c_str()), 0);  // the floppy is lost
 
   rig.memo.Clear();
@@ -242,7 +242,7 @@ TEST_P(ReplaceLost, RebuildsThePieceAndTheSetReadsBack) {
   rig.Drop({path, rig.Source("ignored.txt", "x")}, true);
   int fresh = rig.user.Blanks().back();
   ASSERT_EQ(rig.shelf.Files(fresh), std::vector<std::string>{name});
-  std::string rebuilt = kvtest::ReadBytes(rig.shelf.PathOn(fresh, name));
+  std::string rebuilt = sim::ReadBytes(rig.shelf.PathOn(fresh, name));
   if (c.freshCapacity == 300000) {
     EXPECT_EQ(rebuilt, lostBytes);
   } else {
@@ -253,7 +253,7 @@ TEST_P(ReplaceLost, RebuildsThePieceAndTheSetReadsBack) {
   rig.memo.Clear();
   rig.shelf.Insert(c.lost == 0 ? fresh : 0);
   rig.ReadButton();
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "plan.dwg")), data);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "plan.dwg")), data);
   std::string line = FormatText(texts::kSpanReading, "a:\\plan.dwg.gz");
   for (int n = 1; n <= 4; ++n) line += FormatText(texts::kSpanPieceNumber, n);
   EXPECT_EQ(rig.AllText(), line + texts::kSpanDecompression + texts::kSpanOk);
@@ -276,9 +276,9 @@ class ReplaceRefused : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(ReplaceRefused, ShowsTheErrorAndWritesNothing) {
   const RefusedCase& c = GetParam();
   SpanRig rig;
-  std::string gz = rig.Source("lettre.txt.gz", kvtest::MakeBytes(5000, 71, false));
+  std::string gz = rig.Source("lettre.txt.gz", sim::MakeBytes(5000, 71, false));
   int f = rig.shelf.AddBlank(kFloppy);
-  for (const auto& file : c.preceding) kvtest::WriteBytes(rig.shelf.PathOn(f, file.first), file.second);
+  for (const auto& file : c.preceding) sim::WriteBytes(rig.shelf.PathOn(f, file.first), file.second);
   rig.user.replaceFirst = kv::kIdNo;
   rig.user.precedingFloppy = f;
   auto before = rig.Snapshot();
@@ -300,14 +300,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"piece_zero", {{"lettre.txt.gz.0", Header(5000, 0) + "abc"}}, texts::kReasonFileNotFound},
         RefusedCase{"whole_archive_only", {{"lettre.txt.gz", "whole"}}, texts::kReasonFileNotFound},
         RefusedCase{"last_piece",
-                    {{"lettre.txt.gz.2", Header(5000, 3000) + kvtest::MakeBytes(5000, 71, false).substr(3000)}},
+                    {{"lettre.txt.gz.2", Header(5000, 3000) + sim::MakeBytes(5000, 71, false).substr(3000)}},
                     texts::kReplaceNoNextFloppy},
         // Pieces of the name whose bytes are not the file's: another set, or another version of the file.
         RefusedCase{"other_version",
                     {{"lettre.txt.gz.1", Header(5000, 0) + std::string(3000, 'z')}},
                     texts::kReplaceOtherSeries},
         RefusedCase{"other_length",
-                    {{"lettre.txt.gz.1", Header(6000, 0) + kvtest::MakeBytes(5000, 71, false).substr(0, 3000)}},
+                    {{"lettre.txt.gz.1", Header(6000, 0) + sim::MakeBytes(5000, 71, false).substr(0, 3000)}},
                     texts::kReplaceOtherSeries},
         RefusedCase{"short_header", {{"lettre.txt.gz.1", "12345"}}, texts::kReplaceCannotReadPiece},
         RefusedCase{
@@ -323,7 +323,7 @@ TEST(Replace, CancelAtEachQuestionWritesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cancelAt);
     SpanRig rig;
-    std::string path = rig.Source("lettre.txt", kvtest::MakeBytes(20000, 81, true));
+    std::string path = rig.Source("lettre.txt", sim::MakeBytes(20000, 81, true));
     int f = rig.InsertBlank();
     rig.Drop({path});
     ASSERT_EQ(rig.shelf.Files(f), std::vector<std::string>{"lettre.txt.gz"});
@@ -341,7 +341,7 @@ TEST(Replace, CancelAtEachQuestionWritesNothing) {
 
 TEST(Replace, FirstFloppyThatHoldsTheWholeArchiveIsWrittenWhole) {
   SpanRig rig;
-  std::string path = rig.Source("lettre.txt", kvtest::MakeBytes(20000, 82, true));
+  std::string path = rig.Source("lettre.txt", sim::MakeBytes(20000, 82, true));
   rig.user.replaceFirst = kv::kIdYes;
   rig.Drop({path}, true);
   ASSERT_EQ(rig.user.Blanks().size(), 1u);
@@ -353,7 +353,7 @@ TEST(Replace, FirstFloppyThatHoldsTheWholeArchiveIsWrittenWhole) {
 
 TEST(Replace, CancelAtTheRetryPromptLeavesTheLineWithoutOk) {
   SpanRig rig;
-  std::string path = rig.Source("lettre.txt", kvtest::MakeBytes(20000, 83, true));
+  std::string path = rig.Source("lettre.txt", sim::MakeBytes(20000, 83, true));
   rig.user.replaceFirst = kv::kIdYes;
   rig.user.replacementFloppy = rig.shelf.AddBlank(1023);
   rig.user.At(3, kv::kIdCancel);
@@ -369,27 +369,27 @@ TEST(Replace, CancelAtTheRetryPromptLeavesTheLineWithoutOk) {
 // piece 2 then holds the whole archive, and still has its header.
 TEST(Replace, SuffixedPieceAlwaysHasItsHeader) {
   SpanRig rig;
-  std::string bytes = kvtest::MakeBytes(5000, 84, false);
+  std::string bytes = sim::MakeBytes(5000, 84, false);
   std::string gz = rig.Source("lettre.txt.gz", bytes);
   int previous = rig.shelf.AddBlank(kFloppy);
-  kvtest::WriteBytes(rig.shelf.PathOn(previous, "lettre.txt.gz.1"), Header(5000, 0));
+  sim::WriteBytes(rig.shelf.PathOn(previous, "lettre.txt.gz.1"), Header(5000, 0));
   rig.user.replaceFirst = kv::kIdNo;
   rig.user.precedingFloppy = previous;
   rig.Drop({gz}, true);
   ASSERT_EQ(rig.user.Blanks().size(), 1u);
-  EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(rig.user.Blanks()[0], "lettre.txt.gz.2")), Header(5000, 0) + bytes);
+  EXPECT_EQ(sim::ReadBytes(rig.shelf.PathOn(rig.user.Blanks()[0], "lettre.txt.gz.2")), Header(5000, 0) + bytes);
 }
 
 TEST(Replace, FailuresBeforeAnyBox) {
   SpanRig rig;
-  std::string missing = kvtest::JoinPath(rig.sources, "absent.txt");
+  std::string missing = sim::JoinPath(rig.sources, "absent.txt");
   rig.user.replaceFirst = kv::kIdYes;
   rig.Drop({missing}, true);
   EXPECT_TRUE(rig.user.Boxes().empty());
   EXPECT_NE(rig.AllText().find("impossible d'ouvrir " + missing + " en lecture"), std::string::npos);
 
   // A dropped ".gz" that is not there is found missing only when it is opened.
-  std::string missingGz = kvtest::JoinPath(rig.sources, "absent.gz");
+  std::string missingGz = sim::JoinPath(rig.sources, "absent.gz");
   rig.Drop({missingGz}, true);
   ASSERT_EQ(rig.user.Boxes().size(), 2u);
   ExpectErrorBox(rig.user.Boxes()[1], texts::kReplaceCannotOpenTemp);

@@ -49,12 +49,12 @@ std::map<int, int> PiecesOfSet(const SpanRig& rig, const std::string& gz, const 
     if (std::find(skip.begin(), skip.end(), f) != skip.end()) continue;
     for (const std::string& name : rig.shelf.Files(f)) {
       if (name == kBase) {
-        if (kvtest::ReadBytes(rig.shelf.PathOn(f, name)) == gz) pieces.emplace(0, f);
+        if (sim::ReadBytes(rig.shelf.PathOn(f, name)) == gz) pieces.emplace(0, f);
         continue;
       }
       if (!IsSetName(name) || name.compare(0, sizeof kBase - 1, kBase) != 0) continue;
       int number = std::stoi(name.substr(sizeof kBase));
-      std::string piece = kvtest::ReadBytes(rig.shelf.PathOn(f, name));
+      std::string piece = sim::ReadBytes(rig.shelf.PathOn(f, name));
       if (piece.size() < 8 || Le32(piece, 0) != static_cast<int32_t>(gz.size())) continue;
       size_t offset = static_cast<size_t>(Le32(piece, 4));
       if (offset + piece.size() - 8 <= gz.size() && gz.compare(offset, piece.size() - 8, piece, 8) == 0) {
@@ -98,13 +98,13 @@ void PlayRound(uint32_t seed) {
                                            "rapport.doc.gz",   "Rapport.Doc.gz.1", "rapport.doc.gz.12"};
       int kind = r.Int(0, 2);
       std::string name = kind == 0 ? kUser[r.Int(0, 5)] : kind == 1 ? kOther[r.Int(0, 3)] : kOlder[r.Int(0, 5)];
-      if (kvtest::FileExists(rig.shelf.PathOn(f, name))) continue;
+      if (sim::FileExists(rig.shelf.PathOn(f, name))) continue;
       int64_t length = r.Int(100, static_cast<int>(capacity / 6));
       if (used + length > capacity * 6 / 10) break;
-      std::string bytes = kvtest::MakeBytes(static_cast<size_t>(length), seed * 31 + static_cast<uint32_t>(n), false);
+      std::string bytes = sim::MakeBytes(static_cast<size_t>(length), seed * 31 + static_cast<uint32_t>(n), false);
       if (kind == 2 && name != "rapport.doc.gz")
         bytes = Header(r.Int(1000, 200000), r.Int(0, 100000)) + bytes.substr(8);
-      kvtest::WriteBytes(rig.shelf.PathOn(f, name), bytes);
+      sim::WriteBytes(rig.shelf.PathOn(f, name), bytes);
       used += length;
       if (kind != 2) others[{f, name}] = bytes;
     }
@@ -114,13 +114,13 @@ void PlayRound(uint32_t seed) {
     if (next == order.size()) order.push_back(rig.shelf.AddBlank(r.Int(10000, 30000)));
     return order[next++];
   };
-  std::string source = kvtest::JoinPath(rig.sources, "rapport.doc");
+  std::string source = sim::JoinPath(rig.sources, "rapport.doc");
   std::string data, gz;
   const int versions = r.Int(1, 3);
   for (int v = 0; v < versions; ++v) {
     size_t length = static_cast<size_t>(r.Int(1000, 60000));
-    data = kvtest::MakeBytes(length, seed * 7 + static_cast<uint32_t>(v), r.Chance(30));
-    kvtest::WriteBytes(source, data);
+    data = sim::MakeBytes(length, seed * 7 + static_cast<uint32_t>(v), r.Chance(30));
+    sim::WriteBytes(source, data);
     next = 1;
     rig.shelf.Insert(order[0]);
     rig.memo.Clear();
@@ -128,7 +128,7 @@ void PlayRound(uint32_t seed) {
     ASSERT_FALSE(rig.Lines().empty());
     std::string line = rig.Lines().back();
     ASSERT_EQ(line.compare(line.size() - 3, 3, " ok"), 0) << line;
-    gz = kvtest::ReadBytes(rig.work);
+    gz = sim::ReadBytes(rig.work);
     olderPieces.push_back(gz.substr(0, std::min<size_t>(gz.size(), 3000)));
   }
   std::map<int, int> pieces = PiecesOfSet(rig, gz);
@@ -155,16 +155,16 @@ void PlayRound(uint32_t seed) {
     int preceding = pieces[k - 1], gone = pieces[k];
     int other = r.Int(1, 9);
     if (other == k - 1) other = k + 9;
-    kvtest::WriteBytes(rig.shelf.PathOn(preceding, std::string(kBase) + "." + std::to_string(other)),
-                       Header(r.Int(1000, 200000), 0) + olderPieces[0]);
-    std::string mine = kvtest::MakeBytes(static_cast<size_t>(r.Int(50, 500)), seed + 5, false);
+    sim::WriteBytes(rig.shelf.PathOn(preceding, std::string(kBase) + "." + std::to_string(other)),
+                    Header(r.Int(1000, 200000), 0) + olderPieces[0]);
+    std::string mine = sim::MakeBytes(static_cast<size_t>(r.Int(50, 500)), seed + 5, false);
     // As large as the floppies around it, so that the replacement leaves no hole.
     int64_t room = std::max(rig.shelf.Capacity(gone), rig.shelf.Capacity(preceding));
     int fresh = rig.shelf.AddBlank(room + static_cast<int64_t>(mine.size()));
-    kvtest::WriteBytes(rig.shelf.PathOn(fresh, "mes-notes.txt"), mine);
+    sim::WriteBytes(rig.shelf.PathOn(fresh, "mes-notes.txt"), mine);
     others[{fresh, "mes-notes.txt"}] = mine;
-    kvtest::WriteBytes(rig.shelf.PathOn(fresh, "rapport.doc.gz.1"), Header(70000, 0) + olderPieces.back());
-    for (const std::string& name : rig.shelf.Files(gone)) kvtest::WriteBytes(rig.shelf.PathOn(gone, name), "");
+    sim::WriteBytes(rig.shelf.PathOn(fresh, "rapport.doc.gz.1"), Header(70000, 0) + olderPieces.back());
+    for (const std::string& name : rig.shelf.Files(gone)) sim::WriteBytes(rig.shelf.PathOn(gone, name), "");
     for (auto it = others.begin(); it != others.end();) it = it->first.first == gone ? others.erase(it) : ++it;
     lost.push_back(gone);
     rig.user.replaceFirst = kv::kIdNo;
@@ -196,9 +196,9 @@ void PlayRound(uint32_t seed) {
   rig.shelf.Insert(first);
   rig.memo.Clear();
   rig.ReadButton();
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "rapport.doc")), data);
-  std::string said = whole ? kvtest::Filled(texts::kReadAndDecompress, "a:\\rapport.doc.gz") + kvtest::Ok()
-                           : kvtest::Filled(texts::kSpanReading, "a:\\rapport.doc.gz") + kvtest::Pieces(1, 1);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "rapport.doc")), data);
+  std::string said = whole ? console::FormatText(texts::kReadAndDecompress, "a:\\rapport.doc.gz") + kvtest::Ok()
+                           : console::FormatText(texts::kSpanReading, "a:\\rapport.doc.gz") + kvtest::Pieces(1, 1);
   bool found = false;
   for (const std::string& line : rig.Lines()) found = found || line.compare(0, said.size(), said) == 0;
   EXPECT_TRUE(found) << rig.AllText();
@@ -212,9 +212,9 @@ void PlayRound(uint32_t seed) {
   }
   // Nothing of the user's, nor of other names, was touched.
   for (const auto& o : others)
-    EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(o.first.first, o.first.second)), o.second)
+    EXPECT_EQ(sim::ReadBytes(rig.shelf.PathOn(o.first.first, o.first.second)), o.second)
         << rig.shelf.Name(o.first.first) << "/" << o.first.second;
-  for (const std::string& name : kvtest::ListFolder(rig.dest))
+  for (const std::string& name : sim::ListFolder(rig.dest))
     EXPECT_EQ(name.find("kelvane-restauration"), std::string::npos) << name;
 }
 

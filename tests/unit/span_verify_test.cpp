@@ -93,8 +93,8 @@ int Verify(SpanRig& rig, int firstFloppy, const char* original = nullptr) {
 void ExpectNothingWritten(SpanRig& rig, const std::map<std::string, std::string>& before, const std::string& work) {
   EXPECT_EQ(rig.Snapshot(), before);
   EXPECT_TRUE(std::filesystem::is_empty(rig.dest));
-  EXPECT_EQ(kvtest::ReadBytes(rig.work), work);
-  EXPECT_FALSE(kvtest::FileExists(VerifyScratchPath(rig.work.c_str())));
+  EXPECT_EQ(sim::ReadBytes(rig.work), work);
+  EXPECT_FALSE(sim::FileExists(VerifyScratchPath(rig.work.c_str())));
 }
 
 TEST(Verify, IntactExampleSetIsReportedIntactAndNothingIsWritten) {
@@ -102,7 +102,7 @@ TEST(Verify, IntactExampleSetIsReportedIntactAndNothingIsWritten) {
   kvtest::ExampleSet set;
   ASSERT_TRUE(kvtest::WriteExampleSet(rig, set));
   auto before = rig.Snapshot();
-  std::string work = kvtest::ReadBytes(rig.work);
+  std::string work = sim::ReadBytes(rig.work);
   size_t boxes = rig.user.Boxes().size();
   EXPECT_EQ(Verify(rig, set.floppies[0]), kSetIntact);
   EXPECT_EQ(rig.Lines(), (std::vector<std::string>{
@@ -162,17 +162,17 @@ TEST_P(VerifyDamage, SaysExactlyWhatItHasShown) {
   const Damage& d = GetParam();
   SpanRig rig;
   int64_t capacity = d.compressible ? 60000 : 200000;
-  std::string data = d.compressible ? kvtest::MakeBytes(1400000, 5, true) : kvtest::MakeBytes(500000, 5, false);
+  std::string data = d.compressible ? sim::MakeBytes(1400000, 5, true) : sim::MakeBytes(500000, 5, false);
   Written w = WriteSet(rig, data, capacity);
-  ASSERT_EQ(w.floppies.size(), 3u) << kvtest::FileSize(rig.work);
+  ASSERT_EQ(w.floppies.size(), 3u) << sim::FileSize(rig.work);
   std::string piece = rig.shelf.PathOn(w.floppies[1], "plan.dwg.gz.2");
-  std::string harmed = d.harm(kvtest::ReadBytes(piece));
+  std::string harmed = d.harm(sim::ReadBytes(piece));
   if (d.harm == Remove)
     std::remove(piece.c_str());
   else
-    kvtest::WriteBytes(piece, harmed);
+    sim::WriteBytes(piece, harmed);
   auto before = rig.Snapshot();
-  std::string work = kvtest::ReadBytes(rig.work);
+  std::string work = sim::ReadBytes(rig.work);
 
   EXPECT_EQ(Verify(rig, w.floppies[0], d.original ? w.source.c_str() : nullptr), kSetDamaged);
   std::map<int, std::string> lines = FloppyLines(rig);
@@ -206,13 +206,13 @@ INSTANTIATE_TEST_SUITE_P(SecondFloppy, VerifyDamage,
 
 TEST(Verify, FlippedByteInStoredDataIsPlacedAtOrBeforeTheLastFloppyWithoutTheOriginal) {
   SpanRig rig;
-  Written w = WriteSet(rig, kvtest::MakeBytes(500000, 9, false), 200000);
+  Written w = WriteSet(rig, sim::MakeBytes(500000, 9, false), 200000);
   ASSERT_EQ(w.floppies.size(), 3u);
   std::string piece = rig.shelf.PathOn(w.floppies[1], "plan.dwg.gz.2");
-  kvtest::WriteBytes(piece, FlipByte(kvtest::ReadBytes(piece)));
+  sim::WriteBytes(piece, FlipByte(sim::ReadBytes(piece)));
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
   EXPECT_EQ(rig.Lines().back(),
-            StreamFaultLine(3, texts::kStreamCrcError, static_cast<long long>(kvtest::FileSize(rig.work))));
+            StreamFaultLine(3, texts::kStreamCrcError, static_cast<long long>(sim::FileSize(rig.work))));
   for (auto& [n, line] : FloppyLines(rig)) EXPECT_TRUE(Has(line, texts::kVerdictReadable)) << line;
   EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
   EXPECT_EQ(FloppyLines(rig)[2], FloppyLine(2, "a:\\plan.dwg.gz.2", texts::kVerdictDamaged) + " (" +
@@ -231,10 +231,10 @@ void ReplaceSecondFloppy(SpanRig& rig, const Written& w, int64_t capacity) {
 
 TEST(Verify, HoleLeftByATooSmallReplacementFloppyIsNamedWithTheOriginal) {
   SpanRig rig;
-  Written w = WriteSet(rig, kvtest::MakeBytes(500000, 11, false), 200000);
+  Written w = WriteSet(rig, sim::MakeBytes(500000, 11, false), 200000);
   ASSERT_EQ(w.floppies.size(), 3u);
   ReplaceSecondFloppy(rig, w, 150000);  // a replacement with less room
-  ASSERT_TRUE(kvtest::FileExists(rig.shelf.PathOn(rig.user.replacementFloppy, "plan.dwg.gz.2")));
+  ASSERT_TRUE(sim::FileExists(rig.shelf.PathOn(rig.user.replacementFloppy, "plan.dwg.gz.2")));
   // Without the original the hole is either the end of floppy 2 or the
   // start of floppy 3: neither is named.
   const long long from = 199992 + 149992, to = 2 * 199992 - 1;
@@ -255,7 +255,7 @@ TEST(Verify, HoleLeftByATooSmallReplacementFloppyIsNamedWithTheOriginal) {
 
 TEST(Verify, ReplacementThatOverlapsTheNextPieceIsIntact) {
   SpanRig rig;
-  Written w = WriteSet(rig, kvtest::MakeBytes(500000, 12, false), 200000);
+  Written w = WriteSet(rig, sim::MakeBytes(500000, 12, false), 200000);
   ASSERT_EQ(w.floppies.size(), 3u);
   ReplaceSecondFloppy(rig, w, 260000);
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetIntact);
@@ -264,12 +264,12 @@ TEST(Verify, ReplacementThatOverlapsTheNextPieceIsIntact) {
 
 TEST(Verify, InconsistentTotalLengthIsNamed) {
   SpanRig rig;
-  Written w = WriteSet(rig, kvtest::MakeBytes(500000, 13, false), 200000);
+  Written w = WriteSet(rig, sim::MakeBytes(500000, 13, false), 200000);
   ASSERT_EQ(w.floppies.size(), 3u);
   std::string piece = rig.shelf.PathOn(w.floppies[2], "plan.dwg.gz.3");
-  std::string bytes = kvtest::ReadBytes(piece);
+  std::string bytes = sim::ReadBytes(piece);
   bytes[0] = static_cast<char>(bytes[0] + 1);
-  kvtest::WriteBytes(piece, bytes);
+  sim::WriteBytes(piece, bytes);
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
   EXPECT_TRUE(
       Has(FloppyLines(rig)[3], std::string(texts::kVerdictBadHeader) + " (" + Before(texts::kVerifyTotalMismatch)))
@@ -279,22 +279,22 @@ TEST(Verify, InconsistentTotalLengthIsNamed) {
 
 TEST(Verify, ChangedOriginalIsSaid) {
   SpanRig rig;
-  std::string data = kvtest::MakeBytes(500000, 14, false);
+  std::string data = sim::MakeBytes(500000, 14, false);
   Written w = WriteSet(rig, data, 200000);
   ASSERT_EQ(w.floppies.size(), 3u);
   data[10] = static_cast<char>(data[10] ^ 1);  // same length, other bytes
-  kvtest::WriteBytes(w.source, data);
+  sim::WriteBytes(w.source, data);
   // The floppies hold a sound set of another version: not what was asked
   // for, so not a success, and no floppy is called good or named.
   const std::string other =
-      Line(FormatText(texts::kVerifyOtherVersion, 3, "s", static_cast<long long>(kvtest::FileSize(rig.work))));
+      Line(FormatText(texts::kVerifyOtherVersion, 3, "s", static_cast<long long>(sim::FileSize(rig.work))));
   EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
   std::vector<std::string> lines = rig.Lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], Line(texts::kVerifyOriginalChanged));
   EXPECT_EQ(lines.back(), other);
   for (auto& [n, line] : FloppyLines(rig)) EXPECT_TRUE(Has(line, texts::kVerdictOtherVersion)) << line;
-  kvtest::WriteBytes(w.source, data + "plus long");
+  sim::WriteBytes(w.source, data + "plus long");
   EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
   lines = rig.Lines();
   EXPECT_EQ(lines[lines.size() - 2], Line(texts::kVerifyOriginalChanged));
@@ -305,19 +305,18 @@ TEST(Verify, DamagedSetWhoseOriginalAlsoChanged) {
   // The original cannot name the damaged floppy: what the stream shows is
   // said, and no floppy is called good.
   SpanRig rig;
-  std::string data = kvtest::MakeBytes(500000, 17, false);
+  std::string data = sim::MakeBytes(500000, 17, false);
   Written w = WriteSet(rig, data, 200000);
   ASSERT_EQ(w.floppies.size(), 3u);
   std::string piece = rig.shelf.PathOn(w.floppies[1], "plan.dwg.gz.2");
-  kvtest::WriteBytes(piece, FlipByte(kvtest::ReadBytes(piece)));
+  sim::WriteBytes(piece, FlipByte(sim::ReadBytes(piece)));
   data[10] = static_cast<char>(data[10] ^ 1);
-  kvtest::WriteBytes(w.source, data);
+  sim::WriteBytes(w.source, data);
   EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
   std::vector<std::string> lines = rig.Lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], Line(texts::kVerifyOriginalChanged));
-  EXPECT_EQ(lines.back(),
-            StreamFaultLine(3, texts::kStreamCrcError, static_cast<long long>(kvtest::FileSize(rig.work))));
+  EXPECT_EQ(lines.back(), StreamFaultLine(3, texts::kStreamCrcError, static_cast<long long>(sim::FileSize(rig.work))));
   for (auto& [n, line] : FloppyLines(rig)) EXPECT_TRUE(Has(line, texts::kVerdictReadable)) << line;
 }
 
@@ -327,13 +326,13 @@ TEST(Verify, HeaderThatDisagreesNamesItsOwnFloppy) {
   for (int damaged : {0, 1, 2}) {
     SCOPED_TRACE(damaged + 1);
     SpanRig rig;
-    Written w = WriteSet(rig, kvtest::MakeBytes(500000, 18, false), 200000);
+    Written w = WriteSet(rig, sim::MakeBytes(500000, 18, false), 200000);
     ASSERT_EQ(w.floppies.size(), 3u);
     std::string name = "plan.dwg.gz." + std::to_string(damaged + 1);
     std::string piece = rig.shelf.PathOn(w.floppies[static_cast<size_t>(damaged)], name);
-    std::string bytes = kvtest::ReadBytes(piece);
+    std::string bytes = sim::ReadBytes(piece);
     bytes[2] = static_cast<char>(bytes[2] + 1);  // the total, 65536 bytes longer
-    kvtest::WriteBytes(piece, bytes);
+    sim::WriteBytes(piece, bytes);
     EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
     std::map<int, std::string> lines = FloppyLines(rig);
     EXPECT_TRUE(
@@ -348,10 +347,10 @@ TEST(Verify, HeaderThatDisagreesNamesItsOwnFloppy) {
 // by its own header.
 TEST(Verify, SliceOneBytePastTheEndIsNamed) {
   SpanRig rig;
-  Written w = WriteSet(rig, kvtest::MakeBytes(500000, 19, false), 200000);
+  Written w = WriteSet(rig, sim::MakeBytes(500000, 19, false), 200000);
   ASSERT_EQ(w.floppies.size(), 3u);
   std::string piece = rig.shelf.PathOn(w.floppies[2], "plan.dwg.gz.3");
-  kvtest::WriteBytes(piece, kvtest::ReadBytes(piece) + "x");
+  sim::WriteBytes(piece, sim::ReadBytes(piece) + "x");
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
   EXPECT_TRUE(
       Has(FloppyLines(rig)[3], std::string(texts::kVerdictBadHeader) + " (" + Before(texts::kVerifySliceOutside)))
@@ -365,12 +364,12 @@ TEST(Verify, CutLastPieceNamesNoFloppyThatMayNotExist) {
   for (bool original : {false, true}) {
     SCOPED_TRACE(original);
     SpanRig rig;
-    Written w = WriteSet(rig, kvtest::MakeBytes(500000, 20, false), 200000);
+    Written w = WriteSet(rig, sim::MakeBytes(500000, 20, false), 200000);
     ASSERT_EQ(w.floppies.size(), 3u);
     std::string piece = rig.shelf.PathOn(w.floppies[2], "plan.dwg.gz.3");
-    std::string bytes = kvtest::ReadBytes(piece);
-    int64_t total = kvtest::FileSize(rig.work);
-    kvtest::WriteBytes(piece, bytes.substr(0, bytes.size() - 1000));
+    std::string bytes = sim::ReadBytes(piece);
+    int64_t total = sim::FileSize(rig.work);
+    sim::WriteBytes(piece, bytes.substr(0, bytes.size() - 1000));
     EXPECT_EQ(Verify(rig, w.floppies[0], original ? w.source.c_str() : nullptr), kSetDamaged);
     std::map<int, std::string> lines = FloppyLines(rig);
     EXPECT_FALSE(lines.count(4)) << lines[4];
@@ -382,13 +381,13 @@ TEST(Verify, CutLastPieceNamesNoFloppyThatMayNotExist) {
 
 TEST(Verify, WholeArchiveOnOneFloppy) {
   SpanRig rig;
-  Written w = WriteSet(rig, kvtest::MakeBytes(50000, 15, true), kvtest::kFloppy);
+  Written w = WriteSet(rig, sim::MakeBytes(50000, 15, true), kvtest::kFloppy);
   ASSERT_EQ(w.floppies.size(), 1u);
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetIntact);
   EXPECT_EQ(rig.Lines()[1], FloppyLine(1, "a:\\plan.dwg.gz", texts::kVerdictGood));
   std::string path = rig.shelf.PathOn(w.floppies[0], "plan.dwg.gz");
-  std::string bytes = kvtest::ReadBytes(path);
-  kvtest::WriteBytes(path, bytes.substr(0, bytes.size() - 4));
+  std::string bytes = sim::ReadBytes(path);
+  sim::WriteBytes(path, bytes.substr(0, bytes.size() - 4));
   EXPECT_EQ(Verify(rig, w.floppies[0]), kSetDamaged);
   EXPECT_EQ(Verify(rig, w.floppies[0], w.source.c_str()), kSetDamaged);
   EXPECT_TRUE(Has(rig.Lines().back(), ReplaceStart(1))) << rig.Lines().back();
@@ -398,19 +397,19 @@ TEST(Verify, WholeArchiveOnOneFloppy) {
 // second member, whole on one floppy and as a series.
 TEST(Verify, StoredNameAndSecondMemberAreReadAsTheExpanderReadsThem) {
   SpanRig rig;
-  std::string first = kvtest::MakeBytes(300000, 31, false), second = kvtest::MakeBytes(200000, 32, true);
+  std::string first = sim::MakeBytes(300000, 31, false), second = sim::MakeBytes(200000, 32, true);
   std::string a = rig.Source("a.raw", first), b = rig.Source("b.raw", second);
   std::string ga = rig.tmp / "a.gz", gb = rig.tmp / "b.gz";
   ASSERT_TRUE(CompressFile("gzip", a.c_str(), ga.c_str(), nullptr));
   ASSERT_TRUE(CompressFile("gzip", b.c_str(), gb.c_str(), nullptr));
-  std::string one = kvtest::ReadBytes(ga);
+  std::string one = sim::ReadBytes(ga);
   one[3] = 0x08;  // FNAME
   one.insert(10, std::string("a.raw") + '\0');
-  std::string stream = one + kvtest::ReadBytes(gb);
+  std::string stream = one + sim::ReadBytes(gb);
   std::string gz = rig.Source("deux.bin.gz", stream);
   int whole = rig.InsertBlank(kvtest::kFloppy);
   rig.Drop({gz});
-  ASSERT_TRUE(kvtest::FileExists(rig.shelf.PathOn(whole, "deux.bin.gz")));
+  ASSERT_TRUE(sim::FileExists(rig.shelf.PathOn(whole, "deux.bin.gz")));
   EXPECT_EQ(Verify(rig, whole), kSetIntact) << rig.AllText();
   int series = rig.InsertBlank(200000);
   rig.user.blankCapacity = 200000;
@@ -441,10 +440,10 @@ TEST(Verify, AgreesWithReadOnWhatFollowsTheArchive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SpanRig rig;
-    std::string data = kvtest::MakeBytes(300000, 33, false);
+    std::string data = sim::MakeBytes(300000, 33, false);
     std::string raw = rig.Source("plein.raw", data), gz = rig.tmp / "plein.gz";
     ASSERT_TRUE(CompressFile("gzip", raw.c_str(), gz.c_str(), nullptr));
-    std::string padded = rig.Source("plein.bin.gz", kvtest::ReadBytes(gz) + c.tail);
+    std::string padded = rig.Source("plein.bin.gz", sim::ReadBytes(gz) + c.tail);
     int first = rig.InsertBlank(200000);
     rig.user.blankCapacity = 200000;
     rig.Drop({padded});
@@ -455,17 +454,17 @@ TEST(Verify, AgreesWithReadOnWhatFollowsTheArchive) {
     if (!c.sound) {
       // Found at the first byte that is neither padding nor a member, on the
       // floppy that holds it (slices of 200000 - 8 bytes).
-      int64_t at = kvtest::FileSize(gz) + static_cast<int64_t>(c.tail.find_first_not_of('\0')) + 1;
+      int64_t at = sim::FileSize(gz) + static_cast<int64_t>(c.tail.find_first_not_of('\0')) + 1;
       EXPECT_EQ(rig.Lines().back(), StreamFaultLine(static_cast<int>((at - 1) / 199992 + 1), texts::kCodecTrailingData,
                                                     static_cast<long long>(at)));
     }
     rig.memo.Clear();
     rig.shelf.Insert(first);
     rig.ReadButton();
-    std::string restored = kvtest::JoinPath(rig.dest, "plein.bin");
-    EXPECT_EQ(kvtest::FileExists(restored), c.sound) << rig.AllText();
+    std::string restored = sim::JoinPath(rig.dest, "plein.bin");
+    EXPECT_EQ(sim::FileExists(restored), c.sound) << rig.AllText();
     if (c.sound) {
-      EXPECT_TRUE(kvtest::ReadBytes(restored) == data);
+      EXPECT_TRUE(sim::ReadBytes(restored) == data);
     }
   }
 }
@@ -499,7 +498,7 @@ TEST(Verify, EmptyDriveSaysNothingWasFound) {
 
 TEST(Verify, UnreadablePieceIsNamed) {
   SpanRig rig;
-  Written w = WriteSet(rig, kvtest::MakeBytes(500000, 16, false), 200000);
+  Written w = WriteSet(rig, sim::MakeBytes(500000, 16, false), 200000);
   ASSERT_EQ(w.floppies.size(), 3u);
   // A folder in place of the piece: it opens, and every read of it fails.
   std::remove(rig.shelf.PathOn(w.floppies[1], "plan.dwg.gz.2").c_str());

@@ -33,7 +33,7 @@ std::string Hex8(const std::string& bytes) {
 std::string Rebuild(const SpanRig& rig, const std::vector<std::pair<int, std::string>>& pieces) {
   std::string all;
   for (const auto& p : pieces) {
-    std::string piece = kvtest::ReadBytes(rig.shelf.PathOn(p.first, p.second));
+    std::string piece = sim::ReadBytes(rig.shelf.PathOn(p.first, p.second));
     uint32_t offset = 0;
     for (size_t i = 0; i < 4; ++i) offset |= static_cast<uint32_t>(static_cast<unsigned char>(piece[4 + i])) << (8 * i);
     if (all.size() < offset) all.resize(offset);
@@ -56,12 +56,12 @@ TEST(WriteArchive, ThreeMillionBytesOnFloppiesOf1457664) {
                 {"lettre.txt.gz.3", 84696, "C0 C6 2D 00 F0 7B 2C 00"}};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(rig.shelf.Files(f[i]), std::vector<std::string>{expect[i].name});
-    std::string piece = kvtest::ReadBytes(rig.shelf.PathOn(f[i], expect[i].name));
+    std::string piece = sim::ReadBytes(rig.shelf.PathOn(f[i], expect[i].name));
     EXPECT_EQ(static_cast<int64_t>(piece.size()), expect[i].size);
     EXPECT_EQ(Hex8(piece), expect[i].header);
   }
   EXPECT_EQ(Rebuild(rig, {{f[0], expect[0].name}, {f[1], expect[1].name}, {f[2], expect[2].name}}),
-            kvtest::ReadBytes(set.gz));
+            sim::ReadBytes(set.gz));
   EXPECT_EQ(rig.user.Texts(),
             (std::vector<std::string>{DiskPrompt(texts::kReasonNextDisk, 2), DiskPrompt(texts::kReasonNextDisk, 3)}));
   EXPECT_EQ(rig.AllText(), WrittenLine(set.gz, false, Pieces(1, 3)) + "\n");
@@ -69,7 +69,7 @@ TEST(WriteArchive, ThreeMillionBytesOnFloppiesOf1457664) {
 
 TEST(WriteArchive, CompressedFileOverSeveralFloppiesReadsBackToTheSameBytes) {
   SpanRig rig;
-  std::string data = kvtest::MakeBytes(900000, 11, false) + kvtest::MakeBytes(400000, 12, true);
+  std::string data = sim::MakeBytes(900000, 11, false) + sim::MakeBytes(400000, 12, true);
   std::string path = rig.Source("rapport.doc", data);
   rig.InsertBlank(300000);
   rig.user.blankCapacity = 300000;
@@ -82,15 +82,15 @@ TEST(WriteArchive, CompressedFileOverSeveralFloppiesReadsBackToTheSameBytes) {
   rig.memo.Clear();
   rig.shelf.Insert(0);
   rig.ReadButton();
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(rig.dest, "rapport.doc")), data);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(rig.dest, "rapport.doc")), data);
   EXPECT_EQ(rig.AllText(), kvtest::ReadLine("a:\\rapport.doc.gz", Pieces(1, 4)) + "\n");
 }
 
 TEST(WriteArchive, SmallFilesShareTheFloppyAndTheDiskNumberRunsOn) {
   SpanRig rig;
-  std::string a = rig.Source("a.txt", kvtest::MakeBytes(5000, 1, true));
-  std::string b = rig.Source("b.txt", kvtest::MakeBytes(6000, 2, true));
-  std::string c = rig.Source("c.gz", kvtest::MakeBytes(2 * kFloppy, 3, false));
+  std::string a = rig.Source("a.txt", sim::MakeBytes(5000, 1, true));
+  std::string b = rig.Source("b.txt", sim::MakeBytes(6000, 2, true));
+  std::string c = rig.Source("c.gz", sim::MakeBytes(2 * kFloppy, 3, false));
   int first = rig.InsertBlank();
   rig.Drop({a, b, c});
   EXPECT_EQ(rig.shelf.Files(first), (std::vector<std::string>{"a.txt.gz", "b.txt.gz", "c.gz.1"}));
@@ -132,18 +132,18 @@ TEST(WriteArchive, NextFileAfterTheLastPiece) {
 
 TEST(WriteArchive, DroppedGzFilesAreWrittenUnchanged) {
   SpanRig rig;
-  std::string gz = kvtest::MakeBytes(4000, 9, false);
+  std::string gz = sim::MakeBytes(4000, 9, false);
   std::string upper = rig.Source("rapport.GZ", gz);
   std::string empty = rig.Source("vide.gz", "");
   int f = rig.InsertBlank();
   rig.Drop({upper, empty});
   EXPECT_EQ(rig.shelf.Files(f), std::vector<std::string>{"rapport.GZ"});
-  EXPECT_EQ(kvtest::ReadBytes(rig.shelf.PathOn(f, "rapport.GZ")), gz);
+  EXPECT_EQ(sim::ReadBytes(rig.shelf.PathOn(f, "rapport.GZ")), gz);
   // A 0-byte file is no archive: it is refused in red, never "ok" for nothing on the floppy.
-  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{
-                             WrittenLine(upper, false, ""),
-                             empty + " " + texts::kSpanWriting +
-                                 kvtest::WithoutLineFeed(kvtest::Filled(texts::kEmptyFileNotWritten, empty.c_str()))}));
+  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{WrittenLine(upper, false, ""),
+                                                   empty + " " + texts::kSpanWriting +
+                                                       kvtest::WithoutLineFeed(console::FormatText(
+                                                           texts::kEmptyFileNotWritten, empty.c_str()))}));
   EXPECT_TRUE(rig.user.Boxes().empty());
 }
 
@@ -174,9 +174,9 @@ TEST(WriteArchive, CancelAtARetryPromptStopsTheDrop) {
 
 TEST(WriteArchive, FailuresOfOneFileLetTheNextFollow) {
   SpanRig rig;
-  std::string missing = kvtest::JoinPath(rig.sources, "absent.txt");
-  std::string missingGz = kvtest::JoinPath(rig.sources, "absent.gz");
-  std::string tooLong = kvtest::JoinPath(rig.sources, std::string(253, 'n'));
+  std::string missing = sim::JoinPath(rig.sources, "absent.txt");
+  std::string missingGz = sim::JoinPath(rig.sources, "absent.gz");
+  std::string tooLong = sim::JoinPath(rig.sources, std::string(253, 'n'));
   std::string good = rig.Source("good.gz", std::string(100, 'g'));
   int f = rig.InsertBlank();
   rig.Drop({missing, missingGz, tooLong, good});
@@ -185,13 +185,14 @@ TEST(WriteArchive, FailuresOfOneFileLetTheNextFollow) {
   EXPECT_NE(text.find(missing + " Compression impossible d'ouvrir " + missing + " en lecture"), std::string::npos);
   EXPECT_NE(text.find(missingGz + " " + texts::kSpanWriting + texts::kCannotOpenFile), std::string::npos);
   const std::string longTarget = "a:\\" + std::string(253, 'n') + ".gz";
-  EXPECT_NE(text.find(kvtest::Filled(texts::kPathTooLongNothingWritten, 255, longTarget.c_str())), std::string::npos);
+  EXPECT_NE(text.find(console::FormatText(texts::kPathTooLongNothingWritten, 255, longTarget.c_str())),
+            std::string::npos);
   EXPECT_EQ(rig.Lines().back(), WrittenLine(good, false, ""));
 }
 
 TEST(WriteArchive, FloppyNeverHoldsMoreThanItsFreeSpace) {
   SpanRig rig;
-  std::string gz = rig.Source("x.gz", kvtest::MakeBytes(50000, 4, false));
+  std::string gz = rig.Source("x.gz", sim::MakeBytes(50000, 4, false));
   rig.InsertBlank(7000);
   rig.user.nextBlanks = {1023, 1024, 30000};
   rig.user.blankCapacity = 9000;
@@ -217,23 +218,23 @@ TEST(WorkArchive, TempThenTmpThenDriveC) {
                {"", "", "c:\\kelvane.gz"}};
   for (const Case& c : cases) {
     if (c.temp)
-      kvtest::SetEnv("TEMP", c.temp);
+      sim::SetEnv("TEMP", c.temp);
     else
-      kvtest::UnsetEnv("TEMP");
+      sim::UnsetEnv("TEMP");
     if (c.tmp)
-      kvtest::SetEnv("TMP", c.tmp);
+      sim::SetEnv("TMP", c.tmp);
     else
-      kvtest::UnsetEnv("TMP");
+      sim::UnsetEnv("TMP");
     EXPECT_EQ(WorkArchivePath(), c.path);
   }
   if (hadTemp)
-    kvtest::SetEnv("TEMP", temp);
+    sim::SetEnv("TEMP", temp);
   else
-    kvtest::UnsetEnv("TEMP");
+    sim::UnsetEnv("TEMP");
   if (hadTmp)
-    kvtest::SetEnv("TMP", tmp);
+    sim::SetEnv("TMP", tmp);
   else
-    kvtest::UnsetEnv("TMP");
+    sim::UnsetEnv("TMP");
 }
 
 }  // namespace

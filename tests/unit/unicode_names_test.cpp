@@ -80,7 +80,7 @@ std::string ReadWhole(const std::string& path) {
 
 // The file the layer makes has the name the user sees, and every call of the layer reaches it by that name.
 TEST_P(AnyName, TheFileLayerAndTheSearchCarryTheName) {
-  kvtest::TempFolder tmp;
+  sim::TempFolder tmp;
   const std::string folder = tmp.Path();
   const std::string path = Join(folder, name_);
   ASSERT_TRUE(WriteWhole(path, "contenu"));
@@ -110,7 +110,7 @@ TEST_P(AnyName, TheFileLayerAndTheSearchCarryTheName) {
 TEST_P(AnyName, AFileOfThatNameIsWrittenAndReadBack) {
   SpanRig rig;
   const std::string source = Join(rig.sources, name_);
-  const std::string bytes = kvtest::MakeBytes(2000000, 7, false);
+  const std::string bytes = sim::MakeBytes(2000000, 7, false);
   ASSERT_TRUE(WriteWhole(source, bytes));
   int first = rig.InsertBlank();
   rig.Drop({source});

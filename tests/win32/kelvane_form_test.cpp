@@ -99,7 +99,8 @@ std::string CannotOpenLine(const std::string& path) {
 
 // The console line of a check about floppy `disk` of plan.dwg's set: "disquette 2 : a:\plan.dwg.gz.2 <verdict>".
 std::string PieceLine(int disk, const char* verdict) {
-  return kvtest::Filled(texts::kVerifyPieceLine, disk, ("a:\\plan.dwg.gz." + std::to_string(disk)).c_str(), verdict);
+  return console::FormatText(texts::kVerifyPieceLine, disk, ("a:\\plan.dwg.gz." + std::to_string(disk)).c_str(),
+                             verdict);
 }
 
 // The set the window writes of plan.dwg onto blanks of 200000 bytes.
@@ -136,8 +137,8 @@ class KelvaneFormTest : public ::testing::Test {
   // 200000 bytes: three floppies. `onBox` sees every box answered while
   // it writes.
   void WriteThreeFloppies(kvtest::SpanRig& rig, uint32_t seed, ThreeFloppies& set,
-                          std::function<void(const kvtest::BoxRecord&)> onBox = {}) {
-    set.source = rig.Source("plan.dwg", kvtest::MakeBytes(500000, seed, false));
+                          std::function<void(const sim::BoxRecord&)> onBox = {}) {
+    set.source = rig.Source("plan.dwg", sim::MakeBytes(500000, seed, false));
     set.first = rig.InsertBlank(200000);
     rig.user.blankCapacity = 200000;
     Make();
@@ -311,7 +312,7 @@ TEST_F(KelvaneFormTest, AFailureLineIsRedAndAnIntactSetsVerdictGreen) {
   // (line, character, colour) of a few characters of each kind of line.
   const std::string failure = CannotOpenLine(absent);
   EXPECT_EQ(LineStarting(form_, absent), failure);
-  const std::string intact = kvtest::Filled(texts::kVerifySetIntact, 3, "s", 0LL);
+  const std::string intact = console::FormatText(texts::kVerifySetIntact, 3, "s", 0LL);
   const std::string verdict = LineStarting(form_, intact.substr(0, intact.find(',')));
   EXPECT_FALSE(verdict.empty());
   const std::string good = LineStarting(form_, "disquette 1 : ");
@@ -747,11 +748,11 @@ LRESULT HandOver(HWND window, const std::string& data, unsigned long tag = kHand
 // flow is over, never inside it; what is not a list of paths is refused.
 TEST_F(KelvaneFormTest, FilesHandedOverRunAfterTheCurrentFlow) {
   kvtest::SpanRig rig;
-  std::string lettre = rig.Source("lettre.txt", kvtest::MakeBytes(3000, 5, true));
-  std::string autre = rig.Source("autre.txt", kvtest::MakeBytes(2000, 6, true));
+  std::string lettre = rig.Source("lettre.txt", sim::MakeBytes(3000, 5, true));
+  std::string autre = rig.Source("autre.txt", sim::MakeBytes(2000, 6, true));
   ThreeFloppies set;
   bool sent = false;
-  ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 25, set, [&](const kvtest::BoxRecord&) {
+  ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 25, set, [&](const sim::BoxRecord&) {
     if (sent) return;
     sent = true;
     // At the first prompt, while the write of plan.dwg waits: taken, not run.
@@ -1003,7 +1004,7 @@ TEST_F(KelvaneFormTest, DisquettesMenuComesBeforeAide) {
 // A folder of images kept in the registry is drive A: from the start; "Utiliser le lecteur A:" goes back to the
 // drive and forgets it, and a kept folder that is gone leaves drive A: with a red line.
 TEST_F(KelvaneFormTest, FolderOfImagesKeptInTheRegistryIsTakenUpAtStartAndDriveAGoesBack) {
-  kvtest::TempFolder images;
+  sim::TempFolder images;
   {
     kv::RegKey key;
     ASSERT_TRUE(key.Open(kv::RegRoot::kCurrentUser, kKey, true));
@@ -1141,7 +1142,7 @@ TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
   };
   std::vector<Seen> seen;
   ThreeFloppies set;
-  ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 21, set, [&](const kvtest::BoxRecord& b) {
+  ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 21, set, [&](const sim::BoxRecord& b) {
     seen.push_back(
         {b.text, form_->BarreEtat->PartText(0), form_->Progression->Visible(), form_->Progression->Position()});
   }));
@@ -1169,9 +1170,9 @@ TEST_F(KelvaneFormTest, VerifyingThroughTheMenuNamesTheDamagedFloppy) {
   ThreeFloppies set;
   ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 22, set));
   // 4 KB of the second floppy's slice overwritten.
-  std::string bytes = kvtest::ReadBytes(set.piece2);
+  std::string bytes = sim::ReadBytes(set.piece2);
   for (size_t i = 0; i < 4096; ++i) bytes[100000 + i] = static_cast<char>(i);
-  kvtest::WriteBytes(set.piece2, bytes);
+  sim::WriteBytes(set.piece2, bytes);
   auto before = rig.Snapshot();
 
   BackToTheFirstFloppy(rig, set);
@@ -1229,9 +1230,9 @@ TEST_F(KelvaneFormTest, VerifyingWithTheOriginalGoesThroughTheFileOpenDialog) {
   ThreeFloppies set;
   ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 23, set));
   // One byte of the second floppy's slice flipped: only the original finds it.
-  std::string bytes = kvtest::ReadBytes(set.piece2);
+  std::string bytes = sim::ReadBytes(set.piece2);
   bytes[5000] = static_cast<char>(bytes[5000] ^ 0x04);
-  kvtest::WriteBytes(set.piece2, bytes);
+  sim::WriteBytes(set.piece2, bytes);
   BackToTheFirstFloppy(rig, set);
   {
     OpenDialogAnswer answer(set.source);
@@ -1385,8 +1386,8 @@ TEST(StatusProgress, PaintsOnlyWhatTheEyeSeesAndAllOfItBeforeAPrompt) {
   const int64_t total = 20 * 1024 * 1024;
   const int width = progress->Width();
   ASSERT_GT(width, 100);
-  const std::string disk1Write = kvtest::Filled(texts::kProgressDiskWrite, 1);
-  const std::string disk2Write = kvtest::Filled(texts::kProgressDiskWrite, 2);
+  const std::string disk1Write = console::FormatText(texts::kProgressDiskWrite, 1);
+  const std::string disk2Write = console::FormatText(texts::kProgressDiskWrite, 2);
   view.ShowProgress(disk1Write.c_str(), 0, total);
   EXPECT_EQ(view.Paintings(), 1);
   EXPECT_EQ(bar->PartText(0), disk1Write.c_str());

@@ -75,20 +75,20 @@ class KelvanePromptsTest : public ::testing::Test {
     kv::RegDeleteKeyTree(kv::RegRoot::kCurrentUser, "Software\\varnix\\Kelvane");
   }
   HistoryKeyLock lock;
-  kvtest::TempFolder tmp;
+  sim::TempFolder tmp;
   std::string savedTemp;
   std::vector<BoxSeen> seen;
   TKelvaneForm* form = nullptr;
 };
 
-kvtest::FloppyShelf* g_shelf = nullptr;
+sim::FloppyShelf* g_shelf = nullptr;
 int g_second = -1;
 
 // A series of two pieces whose name is long enough for the prompt that
 // names piece 2 to pass 255 characters: the user is asked for it by its
 // whole name, puts in the floppy that holds it, and the file is restored.
 TEST_F(KelvanePromptsTest, ALongPieceNameIsShownWholeAndTheReadingGoesOn) {
-  kvtest::FloppyShelf shelf(tmp / "shelf");
+  sim::FloppyShelf shelf(tmp / "shelf");
   int first = shelf.Add("disk-1", 1457664);
   int second = shelf.Add("disk-2", 1457664);
   // The longest name whose piece still has a path that Windows takes.
@@ -97,19 +97,17 @@ TEST_F(KelvanePromptsTest, ALongPieceNameIsShownWholeAndTheReadingGoesOn) {
   std::string piece2 = "a:\\" + name + ".gz.2";
   ASSERT_GT(kvtest::PiecePrompt(texts::kReasonNextFile, piece2).size(), 255u);
 
-  std::string data = kvtest::MakeBytes(20000, 7, false);
+  std::string data = sim::MakeBytes(20000, 7, false);
   std::string raw = tmp / "raw", gz = tmp / "raw.gz";
-  ASSERT_TRUE(kvtest::WriteBytes(raw, data));
+  ASSERT_TRUE(sim::WriteBytes(raw, data));
   ASSERT_TRUE(CompressFile("gzip", raw.c_str(), gz.c_str(), nullptr));
-  std::string stream = kvtest::ReadBytes(gz);
+  std::string stream = sim::ReadBytes(gz);
   int32_t total = static_cast<int32_t>(stream.size());
-  ASSERT_TRUE(
-      kvtest::WriteBytes(shelf.PathOn(first, name + ".gz.1"), kvtest::Header(total, 0) + stream.substr(0, 9000)));
-  ASSERT_TRUE(
-      kvtest::WriteBytes(shelf.PathOn(second, name + ".gz.2"), kvtest::Header(total, 9000) + stream.substr(9000)));
+  ASSERT_TRUE(sim::WriteBytes(shelf.PathOn(first, name + ".gz.1"), kvtest::Header(total, 0) + stream.substr(0, 9000)));
+  ASSERT_TRUE(sim::WriteBytes(shelf.PathOn(second, name + ".gz.2"), kvtest::Header(total, 9000) + stream.substr(9000)));
   shelf.Insert(first);
   std::string dest = tmp / "d";
-  kvtest::MakeDirs(dest);
+  sim::MakeDirs(dest);
 
   g_shelf = &shelf;
   g_second = second;
@@ -130,7 +128,7 @@ TEST_F(KelvanePromptsTest, ALongPieceNameIsShownWholeAndTheReadingGoesOn) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].caption, texts::kInsertAnotherDiskCaption);
   EXPECT_EQ(seen[0].text, kvtest::PiecePrompt(texts::kReasonNextFile, piece2));
-  EXPECT_EQ(kvtest::ReadBytes(kvtest::JoinPath(dest, name)), data);
+  EXPECT_EQ(sim::ReadBytes(sim::JoinPath(dest, name)), data);
   ASSERT_GT(form->Sortie->Lines()->Count(), 0);
   EXPECT_EQ(form->Sortie->Lines()->Get(form->Sortie->Lines()->Count() - 1),
             kvtest::ReadLine("a:\\" + name + ".gz", kvtest::Pieces(1, 2)));

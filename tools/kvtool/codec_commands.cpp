@@ -29,7 +29,7 @@ bool ParseArgs(const std::vector<std::string>& args, std::string& method, std::s
     } else if (args[i].compare(0, 9, "--method=") == 0) {
       method = args[i].substr(9);
     } else if (args[i].size() > 1 && args[i][0] == '-' && args[i] != "-") {
-      problem = kvtool::Formatted(texts::kKvtoolUnknownOption, args[i].c_str());
+      problem = console::FormatText(texts::kKvtoolUnknownOption, args[i].c_str());
       return false;
     } else {
       paths.push_back(args[i]);

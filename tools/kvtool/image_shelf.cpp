@@ -46,7 +46,7 @@ Files FolderFiles(const fs::path& folder) {
   Files files;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec)) files[it->path().filename().string()] = kvtest::ReadBytes(it->path().string());
+    if (it->is_regular_file(ec)) files[it->path().filename().string()] = sim::ReadBytes(it->path().string());
   return files;
 }
 
@@ -77,7 +77,7 @@ bool ShelfFromImages(const std::string& images, const std::string& scratch, Imag
     // An image that cannot be read is a floppy lost: its folder stays empty.
     if (!ImageFiles(image.string(), files, n == 1 ? &set.format : nullptr))
       std::fprintf(stderr, texts::kKvtoolImageUnreadable, image.string().c_str());
-    for (const auto& f : files) kvtest::WriteBytes((folder / f.first).string(), f.second);
+    for (const auto& f : files) sim::WriteBytes((folder / f.first).string(), f.second);
   }
   return true;
 }

@@ -42,9 +42,6 @@ int Usage(const char* usage, const std::string& what = std::string());
 // goes on, after this line, on a line of its own.
 void PrintOwnLine(const std::string& line);
 
-// The text of a printf-style format (one of texts/kvtool.def) with its arguments.
-std::string Formatted(const char* format, ...) KV_PRINTF(1, 2);
-
 // Text of the program (its own Windows-1252 bytes) as the terminal's
 // character set wants it: unchanged, or UTF-8.
 std::string ForTerminal(const std::string& text);

@@ -118,19 +118,6 @@ int Usage(const char* usage, const std::string& what) {
   return kExitUsage;
 }
 
-std::string Formatted(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
-  va_end(again);
-  return text;
-}
-
 std::string ForTerminal(const std::string& text) { return g_charset == Charset::Utf8 ? ProgramTextToUtf8(text) : text; }
 
 void PrintOwnLine(const std::string& line) {
@@ -186,7 +173,7 @@ int main(int argc, char** argv) {
     // "kvtool COMMAND --help": that command's synopsis and help.
     for (size_t i = 1; i < words.size(); ++i) {
       if (!IsHelp(words[i])) continue;
-      std::string help = Formatted(texts::kKvtoolCommandUsage, c.usage, c.help);
+      std::string help = console::FormatText(texts::kKvtoolCommandUsage, c.usage, c.help);
       std::fputs(ForTerminal(help).c_str(), stdout);
       return kExitOk;
     }

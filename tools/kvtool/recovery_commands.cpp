@@ -47,7 +47,7 @@ bool Parse(const std::vector<std::string>& args, const char* option, std::string
 template <typename Work>
 bool OnShelf(const std::string& dir, bool images, Work work) {
   if (!images) return work(dir);
-  kvtest::TempFolder scratch;
+  sim::TempFolder scratch;
   kvtool::ImageShelf set;
   if (!kvtool::ShelfFromImages(dir, scratch.Path(), set)) return false;
   bool ok = work(scratch.Path());

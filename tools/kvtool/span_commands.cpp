@@ -92,7 +92,7 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
         a == "--format") {
       o.given.push_back(a);
       if (!hasValue || args[i + 1].empty())
-        return Wrong(o, kvtool::Formatted(texts::kKvtoolOptionNeedsValue, a.c_str(), ValueOf(a)));
+        return Wrong(o, console::FormatText(texts::kKvtoolOptionNeedsValue, a.c_str(), ValueOf(a)));
     }
     if (a == "--shelf" && hasValue) {
       o.shelf = args[++i];
@@ -101,7 +101,7 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
       o.given.push_back("--shelf");  // in its place
     } else if (a == "--format" && hasValue) {
       if (!ParseNumber(args[++i], n) || !floppyimg::FormatFromKilobytes(static_cast<int>(n), &o.format))
-        return Wrong(o, kvtool::Formatted(texts::kKvtoolOptionNeedsValue, a.c_str(), ValueOf(a)));
+        return Wrong(o, console::FormatText(texts::kKvtoolOptionNeedsValue, a.c_str(), ValueOf(a)));
     } else if (a == "--dest" && hasValue) {
       o.dest = args[++i];
     } else if (a == "--source" && hasValue) {
@@ -110,10 +110,10 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
       o.source = ec ? args[i] : p.string();
     } else if (a == "--capacity" && hasValue) {
       if (!ParseNumber(args[++i], o.capacity))
-        return Wrong(o, kvtool::Formatted(texts::kKvtoolOptionNeedsValue, a.c_str(), ValueOf(a)));
+        return Wrong(o, console::FormatText(texts::kKvtoolOptionNeedsValue, a.c_str(), ValueOf(a)));
     } else if (a == "--disk" && hasValue) {
       if (!ParseNumber(args[++i], n) || n < 1 || n > 1000000)
-        return Wrong(o, kvtool::Formatted(texts::kKvtoolOptionNeedsValue, a.c_str(), ValueOf(a)));
+        return Wrong(o, console::FormatText(texts::kKvtoolOptionNeedsValue, a.c_str(), ValueOf(a)));
       o.disk = static_cast<int>(n);
     } else if (a == "--recovery" && hasValue) {
       if (!ParseNumber(args[++i], n) || n > kMaxRecoveryFloppies) return false;
@@ -125,7 +125,7 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
       o.given.push_back(a);
       o.noReadBack = true;
     } else if (a.rfind("--", 0) == 0) {
-      return Wrong(o, kvtool::Formatted(texts::kKvtoolUnknownOption, a.c_str()));
+      return Wrong(o, console::FormatText(texts::kKvtoolUnknownOption, a.c_str()));
     } else {
       // Absolute, so that a relative name such as "archive.txt" is not taken
       // for a file of drive A: (whose paths begin with "a").
@@ -144,18 +144,19 @@ std::string Misuse(const Options& o, const char* command, std::initializer_list<
                    std::initializer_list<const char*> refused, int files) {
   auto given = [&](const char* option) { return std::find(o.given.begin(), o.given.end(), option) != o.given.end(); };
   for (const char* option : needed)
-    if (!given(option)) return kvtool::Formatted(texts::kKvtoolCommandNeedsOption, command, option, ValueName(option));
+    if (!given(option))
+      return console::FormatText(texts::kKvtoolCommandNeedsOption, command, option, ValueName(option));
   for (const char* option : refused)
-    if (given(option)) return kvtool::Formatted(texts::kKvtoolCommandRefusesOption, command, option);
+    if (given(option)) return console::FormatText(texts::kKvtoolCommandRefusesOption, command, option);
   if (!o.images.empty() && std::count(o.given.begin(), o.given.end(), "--shelf") > 1)
-    return kvtool::Formatted(texts::kKvtoolShelfOrImages, command);
-  if (o.images.empty() && given("--format")) return kvtool::Formatted(texts::kKvtoolFormatWithImagesOnly, command);
+    return console::FormatText(texts::kKvtoolShelfOrImages, command);
+  if (o.images.empty() && given("--format")) return console::FormatText(texts::kKvtoolFormatWithImagesOnly, command);
   if (!o.images.empty() && (given("--capacity") || given("--keep")))
-    return kvtool::Formatted(texts::kKvtoolNoCapacityWithImages, command);
-  if (files < 0 && o.files.empty()) return kvtool::Formatted(texts::kKvtoolNeedsAFile, command);
-  if (files == 0 && !o.files.empty()) return kvtool::Formatted(texts::kKvtoolTakesNoFile, command);
+    return console::FormatText(texts::kKvtoolNoCapacityWithImages, command);
+  if (files < 0 && o.files.empty()) return console::FormatText(texts::kKvtoolNeedsAFile, command);
+  if (files == 0 && !o.files.empty()) return console::FormatText(texts::kKvtoolTakesNoFile, command);
   if (files > 0 && o.files.size() != static_cast<size_t>(files))
-    return kvtool::Formatted(texts::kKvtoolTakesOneFile, command);
+    return console::FormatText(texts::kKvtoolTakesOneFile, command);
   return std::string();
 }
 
@@ -224,9 +225,9 @@ bool CapacityOf(Options& o) {
   return false;
 }
 
-void PrintBoxes(kvtest::ScriptedUser& user) {
-  user.onBox = [](const kvtest::BoxRecord& b) {
-    kvtool::PrintOwnLine("BOX " + b.caption + " | " + b.text + " -> " + kvtest::ScriptedUser::AnswerName(b.answer));
+void PrintBoxes(sim::ScriptedUser& user) {
+  user.onBox = [](const sim::BoxRecord& b) {
+    kvtool::PrintOwnLine("BOX " + b.caption + " | " + b.text + " -> " + sim::ScriptedUser::AnswerName(b.answer));
   };
 }
 
@@ -236,13 +237,13 @@ std::string WorkArchive() {
   std::string value;
   if (!(kv::GetEnvironment("TEMP", value) && !value.empty()) && !(kv::GetEnvironment("TMP", value) && !value.empty())) {
     std::error_code ec;
-    kvtest::SetEnv("TEMP", fs::temp_directory_path(ec).string());
+    sim::SetEnv("TEMP", fs::temp_directory_path(ec).string());
   }
   return WorkArchivePath();
 }
 
 // A floppy folder made blank: its plain files are removed.
-int BlankFloppy(kvtest::FloppyShelf& shelf, const std::string& name, int64_t capacity) {
+int BlankFloppy(sim::FloppyShelf& shelf, const std::string& name, int64_t capacity) {
   int floppy = shelf.Add(name, capacity);
   std::error_code ec;
   for (fs::directory_iterator it(shelf.Folder(floppy), ec), end; !ec && it != end; it.increment(ec))
@@ -251,7 +252,7 @@ int BlankFloppy(kvtest::FloppyShelf& shelf, const std::string& name, int64_t cap
 }
 
 // Puts every DIR/disk-N folder on the shelf, in the order of N.
-void LoadShelf(kvtest::FloppyShelf& shelf, const std::string& dir) {
+void LoadShelf(sim::FloppyShelf& shelf, const std::string& dir) {
   std::vector<int> numbers;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -271,9 +272,9 @@ void LoadShelf(kvtest::FloppyShelf& shelf, const std::string& dir) {
 // who never has a blank floppy to give (reading and checking need none).
 template <typename Work>
 auto OnSetInDrive(const std::string& dir, Work work) {
-  kvtest::FloppyShelf shelf(dir);
+  sim::FloppyShelf shelf(dir);
   LoadShelf(shelf, dir);
-  kvtest::ScriptedUser user(shelf, 0);
+  sim::ScriptedUser user(shelf, 0);
   user.makeBlank = [](int64_t) { return -1; };
   // A floppy that is not on the shelf is lost; whether the set has
   // recovery floppies, the shelf tells when they are asked for.
@@ -309,7 +310,7 @@ bool OnImages(const Options& o, Flow flow) {
     } else if (call.buttons == kv::kMbOk) {
       answer = kv::kIdOk;
     }
-    kvtool::PrintOwnLine("BOX " + call.caption + " | " + call.text + " -> " + kvtest::ScriptedUser::AnswerName(answer));
+    kvtool::PrintOwnLine("BOX " + call.caption + " | " + call.text + " -> " + sim::ScriptedUser::AnswerName(answer));
     return answer;
   });
   bool ok = flow();
@@ -337,8 +338,8 @@ int Write(const std::vector<std::string>& args) {
         o.files.size());
   };
   if (!o.images.empty()) return OnImages(o, flow) ? kvtool::kExitOk : kvtool::kExitFailed;
-  kvtest::FloppyShelf shelf(o.shelf);
-  kvtest::ScriptedUser user(shelf, o.capacity);
+  sim::FloppyShelf shelf(o.shelf);
+  sim::ScriptedUser user(shelf, o.capacity);
   PrintBoxes(user);
   // Each prompt puts in the next floppy of the shelf: blank, or with --keep
   // as it is, with the files it holds.
@@ -399,9 +400,9 @@ int Replace(const std::vector<std::string>& args) {
   std::string freshName = lostName + ".new";
   bool ok = false;
   {
-    kvtest::FloppyShelf shelf(o.shelf);
+    sim::FloppyShelf shelf(o.shelf);
     LoadShelf(shelf, o.shelf);
-    kvtest::ScriptedUser user(shelf, o.capacity);
+    sim::ScriptedUser user(shelf, o.capacity);
     user.makeBlank = [](int64_t) { return -1; };  // one replacement floppy only
     PrintBoxes(user);
     user.replaceFirst = o.disk == 1 ? kv::kIdYes : kv::kIdNo;
