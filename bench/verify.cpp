@@ -14,7 +14,6 @@
 
 #include "tests/support/verify_rounds.h"
 
-
 int main(int argc, char** argv) {
   int rounds = 400;
   unsigned first = 1000;

@@ -12,8 +12,6 @@
 #include "util/registry.h"
 #include "util/strings.h"
 
-
-
 namespace {
 
 const char* const kOwnItem = "c:\\windows\\temp";

@@ -13,10 +13,10 @@ bool MakeGzipOfLength(const std::string& path, int64_t length, std::string& orig
   // the exact stream length.
   int64_t input = length - 64;
   for (int tries = 0; tries < 200 && input > 0; ++tries) {
-    original = MakeBytes(static_cast<size_t>(input), 7, false);
-    if (!WriteBytes(scratch, original)) return false;
+    original = sim::MakeBytes(static_cast<size_t>(input), 7, false);
+    if (!sim::WriteBytes(scratch, original)) return false;
     if (!codec::CompressFile("gzip", scratch.c_str(), path.c_str(), nullptr)) return false;
-    int64_t got = FileSize(path);
+    int64_t got = sim::FileSize(path);
     if (got == length) return true;
     int64_t step = length - got;
     if (step > 1 || step < -1) step /= 2;  // halve big steps: overhead moves with the input
@@ -26,8 +26,8 @@ bool MakeGzipOfLength(const std::string& path, int64_t length, std::string& orig
 }
 
 bool WriteExampleSet(SpanRig& rig, ExampleSet& set) {
-  set.gz = JoinPath(rig.sources, "lettre.txt.gz");
-  if (!MakeGzipOfLength(set.gz, 3000000, set.original, JoinPath(rig.tmp.Path(), "lettre.raw"))) return false;
+  set.gz = sim::JoinPath(rig.sources, "lettre.txt.gz");
+  if (!MakeGzipOfLength(set.gz, 3000000, set.original, sim::JoinPath(rig.tmp.Path(), "lettre.raw"))) return false;
   set.floppies = {rig.InsertBlank()};
   size_t before = rig.user.Blanks().size();
   rig.Drop({set.gz});

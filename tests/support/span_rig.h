@@ -17,25 +17,25 @@ namespace kvtest {
 constexpr int64_t kFloppy = 1457664;  // free space of a blank 1.44 MB floppy
 
 struct SpanRig {
-  TempFolder tmp;
-  FloppyShelf shelf{tmp / "shelf"};
-  ScriptedUser user{shelf, kFloppy};
+  sim::TempFolder tmp;
+  sim::FloppyShelf shelf{tmp / "shelf"};
+  sim::ScriptedUser user{shelf, kFloppy};
   TStringList memo;
   std::string work = tmp / "kelvane.gz";
   std::string dest = tmp / "dest";
   std::string sources = tmp / "src";
 
   SpanRig() {
-    MakeDirs(dest);
-    MakeDirs(sources);
+    sim::MakeDirs(dest);
+    sim::MakeDirs(sources);
     console::ConsoleOut.Bind(&memo);
   }
   ~SpanRig() { console::ConsoleOut.Bind(nullptr); }
 
   // A source file outside drive A:.
   std::string Source(const std::string& name, const std::string& bytes) {
-    std::string path = JoinPath(sources, name);
-    WriteBytes(path, bytes);
+    std::string path = sim::JoinPath(sources, name);
+    sim::WriteBytes(path, bytes);
     return path;
   }
   // A blank floppy put into the drive.
@@ -66,7 +66,8 @@ struct SpanRig {
   std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> all;
     for (int f = 0; f < shelf.Count(); ++f)
-      for (const std::string& name : shelf.Files(f)) all[shelf.Name(f) + "/" + name] = ReadBytes(shelf.PathOn(f, name));
+      for (const std::string& name : shelf.Files(f))
+        all[shelf.Name(f) + "/" + name] = sim::ReadBytes(shelf.PathOn(f, name));
     return all;
   }
 };

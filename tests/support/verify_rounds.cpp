@@ -149,15 +149,15 @@ VerifyRound RunVerifyRound(uint32_t seed) {
   bool text = rng.In(0, 1) == 1;
   size_t size = static_cast<size_t>(rng.In(text ? 300000 : 150000, text ? 1500000 : 600000));
   int64_t capacity = rng.In(text ? 50000 : 120000, text ? 150000 : 300000);
-  std::string data = MakeBytes(size, seed, text);
+  std::string data = sim::MakeBytes(size, seed, text);
   std::string source = rig.Source("plan.dwg", data);
   // An older version of the same file, written on floppies of its own.
   std::string older = data;
   for (size_t i = older.size() / 2; i < older.size(); i += 997) older[i] = static_cast<char>(older[i] ^ 0x5A);
-  std::string olderFolder = JoinPath(rig.sources, "ancien");
-  MakeDirs(olderFolder);
-  std::string olderSource = JoinPath(olderFolder, "plan.dwg");
-  WriteBytes(olderSource, older);
+  std::string olderFolder = sim::JoinPath(rig.sources, "ancien");
+  sim::MakeDirs(olderFolder);
+  std::string olderSource = sim::JoinPath(olderFolder, "plan.dwg");
+  sim::WriteBytes(olderSource, older);
   std::vector<int> old = WriteSet(rig, olderSource, capacity);
   std::vector<int> set = WriteSet(rig, source, capacity);
   r.floppies = static_cast<int>(set.size());
@@ -173,11 +173,11 @@ VerifyRound RunVerifyRound(uint32_t seed) {
   const std::string path = rig.shelf.PathOn(set[static_cast<size_t>(r.damaged - 1)], name);
   std::string otherPiece;
   if (r.damaged <= static_cast<int>(old.size()))
-    otherPiece = ReadBytes(rig.shelf.PathOn(old[static_cast<size_t>(r.damaged - 1)], name));
+    otherPiece = sim::ReadBytes(rig.shelf.PathOn(old[static_cast<size_t>(r.damaged - 1)], name));
   std::string neighbour;
   if (r.floppies >= 2) {
     int n = r.damaged == 1 ? 2 : r.damaged - 1;
-    neighbour = ReadBytes(rig.shelf.PathOn(set[static_cast<size_t>(n - 1)], pieceName(n)));
+    neighbour = sim::ReadBytes(rig.shelf.PathOn(set[static_cast<size_t>(n - 1)], pieceName(n)));
   }
   // The older set's floppies leave the shelf's reach: only the damaged one
   // lent a piece.
@@ -186,9 +186,9 @@ VerifyRound RunVerifyRound(uint32_t seed) {
   if (r.kind == 8) {
     std::remove(path.c_str());
   } else {
-    std::string piece = ReadBytes(path);
+    std::string piece = sim::ReadBytes(path);
     if (r.kind == 9 && otherPiece.empty()) r.kind = 0;
-    WriteBytes(path, Damage(r.kind, piece, otherPiece, neighbour, rng));
+    sim::WriteBytes(path, Damage(r.kind, piece, otherPiece, neighbour, rng));
   }
 
   rig.memo.Clear();
@@ -199,11 +199,11 @@ VerifyRound RunVerifyRound(uint32_t seed) {
 
   rig.memo.Clear();
   rig.shelf.Insert(set[0]);
-  std::string restored = JoinPath(rig.dest, "plan.dwg");
+  std::string restored = sim::JoinPath(rig.dest, "plan.dwg");
   std::remove(restored.c_str());
   rig.ReadButton();
-  r.readOk = FileExists(restored);
-  r.readRestored = r.readOk && ReadBytes(restored) == data;
+  r.readOk = sim::FileExists(restored);
+  r.readRestored = r.readOk && sim::ReadBytes(restored) == data;
 
   // Without the original, a sound set of another version is intact as far
   // as anyone can tell; with it, only the file written is.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "install/reports.h"
 #include "texts/install.h"
 #include "util/strings.h"
@@ -32,25 +33,23 @@ inline std::string Section(const std::vector<std::string>& lines, int32_t count 
   return out;
 }
 
-// A text of texts/install.def formatted with `args` (C strings and numbers), as the program formats it.
-template <class... Args>
-std::string FormatText(const char* text, Args... args) {
-  if constexpr (sizeof...(Args) == 0) {
-    return text;
-  } else {
-    char formatted[TConsole::kMessageSize];
-    std::snprintf(formatted, sizeof formatted, text, args...);
-    return formatted;
-  }
-}
-
-// The same as its memo line reads: without the line feed that ends it.
-template <class... Args>
-std::string ReportLine(const char* text, Args... args) {
-  std::string line = FormatText(text, args...);
+// A text of texts/install.def without the line feed that ends it, as its memo line reads.
+inline std::string WithoutLineFeed(std::string line) {
   if (!line.empty() && line.back() == '\n') line.pop_back();
   return line;
 }
+
+// A text with one "%s" filled with `name`, for a test that picks its text at run time.
+inline std::string WithName(const char* text, const std::string& name) {
+  std::string line = text;
+  size_t at = line.find("%s");
+  if (at != std::string::npos) line.replace(at, 2, name);
+  return line;
+}
+
+// A text of texts/install.def formatted with its arguments (C strings and numbers), as its memo line reads;
+// a macro, so that each call's arguments are checked against its text as the program's own calls are.
+#define ReportLine(...) installtest::WithoutLineFeed(console::FormatText(__VA_ARGS__))
 
 inline void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -159,7 +159,7 @@ TEST_F(Procedures, InstallsFilesKeysAndTheUninstallCommand) {
   EXPECT_FALSE(Contains(e, ReportLine(texts::kInstallFolderCreatedEn, Bs(P(root_ / "Programs")).c_str())));
   auto at = [&](const std::string& line) { return std::find(e.begin(), e.end(), line) - e.begin(); };
   auto copied = [](const char* copying, const char* ok, const std::string& name) {
-    return ReportLine(copying, name.c_str()) + ReportLine(ok);
+    return installtest::WithoutLineFeed(installtest::WithName(copying, name)) + installtest::WithoutLineFeed(ok);
   };
   const char* const copy = texts::kInstallCopyingEn;
   const char* const ok = texts::kInstallCopyOkEn;
@@ -182,7 +182,9 @@ TEST_F(Procedures, FolderChainReportsOnlyTheFoldersItMade) {
   CreateFolderChain(mixed.c_str());
   EXPECT_TRUE(fs::is_directory(root_ / "a" / "b" / "c"));
   std::string base = Bs(P(root_));
-  auto created = [&](const char* text, const char* below) { return ReportLine(text, (base + below).c_str()); };
+  auto created = [&](const char* text, const char* below) {
+    return installtest::WithoutLineFeed(installtest::WithName(text, base + below));
+  };
   EXPECT_EQ(english_.Items(), (std::vector<std::string>{created(texts::kInstallFolderCreatedEn, "\\a"),
                                                         created(texts::kInstallFolderCreatedEn, "\\a\\b"),
                                                         created(texts::kInstallFolderCreatedEn, "\\a\\b\\c")}));

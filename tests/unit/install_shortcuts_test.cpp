@@ -104,7 +104,9 @@ TEST_F(ShortcutLists, DeletesEveryListedShortcutAndReportsEach) {
   EXPECT_FALSE(fs::exists(menu / "Mon aide.lnk"));
   EXPECT_TRUE(fs::exists(menu / "Autre.lnk"));
   EXPECT_TRUE(fs::exists(root_ / "Kelvane.exe"));  // targets are not touched
-  auto notDeleted = [&](const char* text, const char* name) { return ReportLine(text, (m + name).c_str()); };
+  auto notDeleted = [&](const char* text, const char* name) {
+    return installtest::WithoutLineFeed(installtest::WithName(text, m + name));
+  };
   EXPECT_EQ(english_.Items(), (std::vector<std::string>{"- " + m + "\\Kelvane.lnk", "- " + m + "\\Mon aide.lnk",
                                                         notDeleted(texts::kUninstallCannotDeleteEn, "\\Absent.lnk")}));
   EXPECT_EQ(french_.Items(), (std::vector<std::string>{"- " + m + "\\Kelvane.lnk", "- " + m + "\\Mon aide.lnk",

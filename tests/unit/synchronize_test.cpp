@@ -7,8 +7,6 @@
 #include <thread>
 #include <vector>
 
-
-
 namespace {
 
 std::vector<int> g_ran;

@@ -11,5 +11,4 @@ struct InstallTestLock : NamedTestLock {
 };
 
 using installtest::FormatText;
-using installtest::ReportLine;
 using installtest::Section;

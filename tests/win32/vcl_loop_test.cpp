@@ -9,8 +9,6 @@
 #include "vcl/win32/vcl.h"
 #include "window_helpers.h"
 
-
-
 namespace {
 
 // A manual-reset event owned by the test.

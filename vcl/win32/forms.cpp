@@ -14,8 +14,6 @@
 #include "vcl/win32/boundary.h"
 #include "vcl/win32/wtext.h"
 
-
-
 // ---- TForm ----
 
 namespace {
