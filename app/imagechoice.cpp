@@ -14,10 +14,7 @@
 #include "vcl/win32/forms.h"
 #include "vcl/win32/menus.h"
 
-using namespace codec;
 using namespace console;
-using namespace span;
-using namespace install;
 
 namespace imagechoice {
 

@@ -25,10 +25,8 @@
 #include "texts/span.h"
 #include "version/about.h"
 
-using namespace codec;
 using namespace console;
 using namespace span;
-using namespace install;
 
 TKelvaneForm* KelvaneForm = nullptr;
 

@@ -17,9 +17,7 @@
 #include "vcl/win32/forms.h"
 #include "version/about.h"
 
-using namespace codec;
 using namespace console;
-using namespace span;
 using namespace install;
 
 std::vector<std::string> CommandLineFiles(const std::vector<std::string>& arguments) {

@@ -5,6 +5,8 @@
 
 #include "vcl/win32/boundary.h"
 
+using namespace console;
+
 namespace {
 // The views of this thread whose work may leave something unpainted (one: the main window's).
 TStatusProgress* g_view = nullptr;

@@ -20,7 +20,7 @@
 // progress bar's position is set only when painting: under Wine the bar's
 // own position message paints the bar at once. Cleared
 // (text empty, progress bar hidden) when the flow ends.
-class TStatusProgress : public TProgressView {
+class TStatusProgress : public console::TProgressView {
  public:
   // Width of the part that holds the progress bar.
   static constexpr int kBarPartWidth = 180;

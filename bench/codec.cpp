@@ -24,15 +24,15 @@
 #include "platform/file.h"
 #include "util/strings.h"
 
+using namespace codec;
+using namespace console;
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-using namespace codec;
-using namespace console;
 
 extern char** environ;
 #endif

@@ -36,13 +36,13 @@
 #include "span/verify.h"
 #include "util/strings.h"
 
+using namespace console;
+using namespace span;
+
 #ifndef _WIN32
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-
-using namespace console;
-using namespace span;
 
 extern char** environ;
 #endif

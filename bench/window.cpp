@@ -38,10 +38,8 @@
 #include "span/names.h"
 #include "vcl/win32/forms.h"
 
-using namespace codec;
 using namespace console;
 using namespace span;
-using namespace install;
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "texts/install.h"
 #include "version/version.h"
 
+using namespace console;
+
 namespace install {
 
 TFormInstall* FormInstall = nullptr;

@@ -15,8 +15,6 @@
 
 using namespace codec;
 using namespace console;
-using namespace span;
-using namespace install;
 
 namespace {
 

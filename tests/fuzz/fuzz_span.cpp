@@ -13,10 +13,8 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "util/strings.h"
 
-using namespace codec;
 using namespace console;
 using namespace span;
-using namespace install;
 
 namespace {
 

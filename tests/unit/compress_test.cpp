@@ -15,13 +15,13 @@
 #include "platform/file.h"
 #include "platform/filedate.h"
 
+using namespace codec;
+using namespace console;
+
 #ifndef _WIN32
 #include <sys/resource.h>
 
 #include <csignal>
-
-using namespace codec;
-using namespace console;
 #endif
 
 namespace {

@@ -16,13 +16,13 @@
 #include "platform/file.h"
 #include "platform/filefault.h"
 
+using namespace codec;
+using namespace console;
+
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-using namespace codec;
-using namespace console;
 #endif
 
 namespace {

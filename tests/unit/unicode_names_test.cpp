@@ -12,15 +12,16 @@
 #include "platform/text.h"
 #include "tests/support/span_rig.h"
 
+using namespace codec;
+using namespace console;
+using namespace span;
+
 #ifdef _WIN32
 #include <process.h>
 #define KV_PID _getpid()
 #else
 #include <unistd.h>
 
-using namespace codec;
-using namespace console;
-using namespace span;
 #define KV_PID getpid()
 #endif
 

@@ -25,9 +25,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 
-using namespace codec;
 using namespace console;
-using namespace span;
 using namespace install;
 
 namespace {

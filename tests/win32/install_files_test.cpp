@@ -15,9 +15,7 @@
 #include "install/reports.h"
 #include "install_test_support.h"
 
-using namespace codec;
 using namespace console;
-using namespace span;
 using namespace install;
 
 namespace {

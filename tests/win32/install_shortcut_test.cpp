@@ -18,9 +18,7 @@
 #include "install_test_support.h"
 #include "platform/specialfolder.h"
 
-using namespace codec;
 using namespace console;
-using namespace span;
 using namespace install;
 
 namespace {

@@ -27,9 +27,7 @@
 #include "version/version.h"
 #include "window_helpers.h"
 
-using namespace codec;
 using namespace console;
-using namespace span;
 using namespace install;
 
 namespace {

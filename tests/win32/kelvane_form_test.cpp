@@ -43,7 +43,6 @@
 using namespace codec;
 using namespace console;
 using namespace span;
-using namespace install;
 
 namespace {
 

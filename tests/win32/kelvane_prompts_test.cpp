@@ -21,7 +21,6 @@
 using namespace codec;
 using namespace console;
 using namespace span;
-using namespace install;
 
 namespace {
 

@@ -12,10 +12,7 @@
 #include "vcl/win32/stdctrls.h"
 #include "window_helpers.h"
 
-using namespace codec;
 using namespace console;
-using namespace span;
-using namespace install;
 
 namespace {
 
