@@ -64,26 +64,20 @@ int TStatusProgress::Pixel(int position) const {
 
 void TStatusProgress::ShowProgress(const char* step, int64_t done, int64_t total) {
   int position = total > 0 ? static_cast<int>((done > total ? total : done) * kSteps / total) : 0;
-  bool now = false;
+  bool first = false;
   if (step_ != step) {
     step_ = step;
-    bar_->SetPartText(0, step_);
-    now = true;
+    seen_ = true;
   }
   if (!progress_->Visible()) {
     progress_->Show();
-    now = true;
+    first = true;
   }
   position_ = position;
-  bool gained = Pixel(position_) != Pixel(shownPosition_);
-  if (position_ == kSteps && shownPosition_ != kSteps) now = true;
-  if (!now && !gained) {
-    // Nothing the eye would see; the exact value still goes to the bar before a prompt.
-    pending_ = pending_ || position_ != shownPosition_;
-    return;
-  }
-  pending_ = true;
-  if (now || clock_() - paintedAt_ >= kPaintEvery) Paint();
+  if (Pixel(position_) != Pixel(shownPosition_)) seen_ = true;
+  // The exact values go to the bar at the next painting, or before a prompt.
+  if (seen_ || position_ != shownPosition_) pending_ = true;
+  if (first || (seen_ && clock_() - paintedAt_ >= kPaintEvery)) Paint();
 }
 
 void TStatusProgress::Flush() {
@@ -91,11 +85,16 @@ void TStatusProgress::Flush() {
 }
 
 void TStatusProgress::Paint() {
+  if (shownStep_ != step_) {
+    shownStep_ = step_;
+    bar_->SetPartText(0, step_);
+  }
   if (position_ != shownPosition_) {
     shownPosition_ = position_;
     progress_->SetPosition(position_ < 0 ? 0 : position_);
   }
   pending_ = false;
+  seen_ = false;
   paintedAt_ = clock_();
   ++paintings_;
   bar_->Repaint();
@@ -104,8 +103,9 @@ void TStatusProgress::Paint() {
 
 void TStatusProgress::ClearProgress() {
   step_.clear();
+  shownStep_.clear();
   position_ = shownPosition_ = -1;
-  pending_ = false;
+  pending_ = seen_ = false;
   bar_->SetPartText(0, "");
   progress_->SetPosition(0);
   progress_->Hide();

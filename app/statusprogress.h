@@ -12,13 +12,14 @@
 // Shows the step under way in the bar's first part and its share done in
 // the progress bar that lies on the second part. The work runs on the
 // window's thread and its message loop waits meanwhile, so what changed is
-// painted by the view itself, and as seldom as the eye needs: at once when
-// the step's text changes or the bar becomes full, else when the bar gains
-// a pixel and at least kPaintEvery milliseconds of work went by since the
-// last painting. What is left unpainted is painted before any window of the
-// thread opens (a floppy prompt shows the state it is asked in). The
-// progress bar's position is set only when painting: under Wine the bar's
-// own position message paints the bar at once. Cleared
+// painted by the view itself, and as seldom as the eye needs: when the
+// step's text changed or the bar gained a pixel, and at least kPaintEvery
+// milliseconds of work went by since the last painting (the bar's first
+// showing in a flow is painted at once). What is left unpainted is painted
+// before any window of the thread opens (a floppy prompt shows the state it
+// is asked in). The step's text and the progress bar's position are set
+// only when painting: under Wine the bar's own position message paints the
+// bar at once. Cleared
 // (text empty, progress bar hidden) when the flow ends.
 class TStatusProgress : public console::TProgressView {
  public:
@@ -52,10 +53,12 @@ class TStatusProgress : public console::TProgressView {
   TStatusBar* bar_;
   TProgressBar* progress_;
   Clock clock_;
-  std::string step_;
+  std::string step_;        // the step to show
+  std::string shownStep_;   // the step the bar shows
   int position_ = -1;       // the position to show
   int shownPosition_ = -1;  // the position the progress bar has
-  bool pending_ = false;
+  bool pending_ = false;    // the bar does not show position_ or step_ yet
+  bool seen_ = false;       // ... and the eye would see the difference
   uint32_t paintedAt_ = 0;
   int paintings_ = 0;
   HHOOK hook_ = nullptr;

@@ -1142,8 +1142,12 @@ TEST_F(KelvaneFormTest, StatusBarShowsEachFloppyWrittenAndIsClearedAtTheEnd) {
   std::vector<Seen> seen;
   ThreeFloppies set;
   ASSERT_NO_FATAL_FAILURE(WriteThreeFloppies(rig, 21, set, [&](const sim::BoxRecord& b) {
+    // The scripted answer stands for the box, a window of the thread: what
+    // the bar shows is what a window opening there would see.
+    HWND box = CreateWindowExA(0, "STATIC", "box", WS_POPUP, 0, 0, 10, 10, form_->Handle(), nullptr, nullptr, nullptr);
     seen.push_back(
         {b.text, form_->BarreEtat->PartText(0), form_->Progression->Visible(), form_->Progression->Position()});
+    DestroyWindow(box);
   }));
   ASSERT_EQ(seen.size(), 2u);
   // Each prompt for the next floppy comes once the floppy before is full
@@ -1368,9 +1372,10 @@ TEST_F(KelvaneFormTest, HelpThatCannotBeShownSaysWhereThePagesAre) {
   }
 }
 
-// The status bar paints at the pace of the eye: a step's text and a full
-// bar at once, else a pixel gained once 100 ms of work went by, and what is
-// left before any window of the thread opens. The clock is the test's own.
+// The status bar paints at the pace of the eye: a step's new text or a pixel
+// gained once 100 ms of work went by since the last painting, the bar's first
+// showing at once, and what is left before any window of the thread opens.
+// The clock is the test's own.
 TEST(StatusProgress, PaintsOnlyWhatTheEyeSeesAndAllOfItBeforeAPrompt) {
   TForm form(nullptr);
   form.SetClientSize(527, 60);
@@ -1412,7 +1417,7 @@ TEST(StatusProgress, PaintsOnlyWhatTheEyeSeesAndAllOfItBeforeAPrompt) {
   now += 10000;
   view.ShowProgress(disk1Write.c_str(), done + 1, total);
   EXPECT_EQ(view.Paintings(), paintings + 2);
-  // A new step's text is shown at once, and so is a full bar.
+  // A new step's text long after the last painting is shown at once.
   view.ShowProgress(disk2Write.c_str(), 0, total);
   EXPECT_EQ(view.Paintings(), paintings + 3);
   EXPECT_EQ(bar->PartText(0), disk2Write.c_str());
@@ -1423,10 +1428,28 @@ TEST(StatusProgress, PaintsOnlyWhatTheEyeSeesAndAllOfItBeforeAPrompt) {
   HWND prompt =
       CreateWindowExA(0, "STATIC", "prompt", WS_POPUP, 0, 0, 10, 10, form.Handle(), nullptr, nullptr, nullptr);
   EXPECT_EQ(progress->Position(), TStatusProgress::kSteps / 3);
+  EXPECT_EQ(view.Paintings(), paintings + 4);
   DestroyWindow(prompt);
+  // A full bar and the next step's text within 100 ms of that painting wait
+  // for the 100 ms, as a pixel does; then both are painted, once.
   view.ShowProgress(disk2Write.c_str(), total, total);
-  EXPECT_EQ(progress->Position(), TStatusProgress::kSteps);
+  now += 40;
+  const std::string disk2Reread = console::FormatText(texts::kProgressDiskReread, 2);
+  view.ShowProgress(disk2Reread.c_str(), 0, total);
+  EXPECT_EQ(view.Paintings(), paintings + 4);
+  EXPECT_EQ(bar->PartText(0), disk2Write.c_str());
+  now += 60;
+  view.ShowProgress(disk2Reread.c_str(), 0, total);
   EXPECT_EQ(view.Paintings(), paintings + 5);
+  EXPECT_EQ(bar->PartText(0), disk2Reread.c_str());
+  EXPECT_EQ(progress->Position(), 0);
+  // A full bar left unpainted when a prompt opens is shown full in it.
+  view.ShowProgress(disk2Reread.c_str(), total, total);
+  EXPECT_EQ(view.Paintings(), paintings + 5);
+  prompt = CreateWindowExA(0, "STATIC", "prompt", WS_POPUP, 0, 0, 10, 10, form.Handle(), nullptr, nullptr, nullptr);
+  EXPECT_EQ(progress->Position(), TStatusProgress::kSteps);
+  EXPECT_EQ(view.Paintings(), paintings + 6);
+  DestroyWindow(prompt);
   // A whole 20 MB step reported every 32 KB while 10 ms go by between reports:
   // one painting a 100 ms at most, the start and the full bar besides.
   view.ClearProgress();
