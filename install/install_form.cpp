@@ -319,37 +319,31 @@ bool TFormInstall::IsFrenchSystem() {
   return false;
 }
 
-void TFormInstall::RadioFrenchClick(TObject*) {
-  MemoFrench->Show();
-  MemoEnglish->Hide();
-  LabelRepertoire->SetCaption(texts::kInstallFolderLabelFr);
-  ButtonCancel->SetCaption(texts::kInstallCancelFr);
-  std::string c = ButtonInstaller->Caption();
-  if (c == texts::kInstallButtonEn)
-    ButtonInstaller->SetCaption(texts::kInstallButtonFr);
-  else if (c == texts::kUninstallButtonEn)
-    ButtonInstaller->SetCaption(texts::kUninstallButtonFr);
-  else if (c == texts::kInstallQuitEn)
-    ButtonInstaller->SetCaption(texts::kInstallQuitFr);
-  GroupBox1->SetCaption(texts::kInstallFoldersBoxFr);
-  RadioFrench->SetChecked(true);
-  LayOutFolders();
-}
+void TFormInstall::RadioFrenchClick(TObject*) { ShowLanguage(true); }
 
-void TFormInstall::RadioEnglishClick(TObject*) {
-  MemoFrench->Hide();
-  MemoEnglish->Show();
-  LabelRepertoire->SetCaption(texts::kInstallFolderLabelEn);
-  ButtonCancel->SetCaption(texts::kInstallCancelEn);
-  std::string c = ButtonInstaller->Caption();
-  if (c == texts::kInstallButtonFr)
-    ButtonInstaller->SetCaption(texts::kInstallButtonEn);
-  else if (c == texts::kUninstallButtonFr)
-    ButtonInstaller->SetCaption(texts::kUninstallButtonEn);
-  else if (c == texts::kInstallQuitFr)
-    ButtonInstaller->SetCaption(texts::kInstallQuitEn);
-  GroupBox1->SetCaption(texts::kInstallFoldersBoxEn);
-  RadioEnglish->SetChecked(true);
+void TFormInstall::RadioEnglishClick(TObject*) { ShowLanguage(false); }
+
+void TFormInstall::ShowLanguage(bool french) {
+  (french ? MemoFrench : MemoEnglish)->Show();
+  (french ? MemoEnglish : MemoFrench)->Hide();
+  LabelRepertoire->SetCaption(french ? texts::kInstallFolderLabelFr : texts::kInstallFolderLabelEn);
+  ButtonCancel->SetCaption(french ? texts::kInstallCancelFr : texts::kInstallCancelEn);
+  // The main button keeps its role (install, uninstall or quit) in the other language.
+  static const struct {
+    const char* french;
+    const char* english;
+  } kRoles[] = {{texts::kInstallButtonFr, texts::kInstallButtonEn},
+                {texts::kUninstallButtonFr, texts::kUninstallButtonEn},
+                {texts::kInstallQuitFr, texts::kInstallQuitEn}};
+  const std::string caption = ButtonInstaller->Caption();
+  for (const auto& role : kRoles) {
+    if (caption == (french ? role.english : role.french)) {
+      ButtonInstaller->SetCaption(french ? role.french : role.english);
+      break;
+    }
+  }
+  GroupBox1->SetCaption(french ? texts::kInstallFoldersBoxFr : texts::kInstallFoldersBoxEn);
+  (french ? RadioFrench : RadioEnglish)->SetChecked(true);
   LayOutFolders();
 }
 

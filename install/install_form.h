@@ -68,6 +68,8 @@ class TFormInstall : public TForm, public TInstallerSide {
   void BuildControls();
   void ReadLastInstallation();
   void LayOutFolders();
+  // The window's texts in French or in English.
+  void ShowLanguage(bool french);
 
   TVersion version_;
   std::string product_;
