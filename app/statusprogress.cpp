@@ -39,7 +39,7 @@ LRESULT CALLBACK TStatusProgress::WindowOpens(int code, WPARAM wParam, LPARAM lP
       if (create && create->lpcs && !(create->lpcs->style & WS_CHILD)) {
         // The console's waiting text too: the prompt shows the line it is asked on.
         ConsoleOut.Flush();
-        if (g_view->pending_) g_view->Flush();
+        g_view->Flush();
       }
     }
     return LRESULT{0};
@@ -64,24 +64,23 @@ int TStatusProgress::Pixel(int position) const {
 
 void TStatusProgress::ShowProgress(const char* step, int64_t done, int64_t total) {
   int position = total > 0 ? static_cast<int>((done > total ? total : done) * kSteps / total) : 0;
+  if (step_ != step) step_ = step;
   bool first = false;
-  if (step_ != step) {
-    step_ = step;
-    seen_ = true;
-  }
   if (!progress_->Visible()) {
     progress_->Show();
     first = true;
   }
   position_ = position;
-  if (Pixel(position_) != Pixel(shownPosition_)) seen_ = true;
   // The exact values go to the bar at the next painting, or before a prompt.
-  if (seen_ || position_ != shownPosition_) pending_ = true;
-  if (first || (seen_ && clock_() - paintedAt_ >= kPaintEvery)) Paint();
+  if (first || (EyeWouldSee() && clock_() - paintedAt_ >= kPaintEvery)) Paint();
 }
 
+bool TStatusProgress::Unpainted() const { return step_ != shownStep_ || position_ != shownPosition_; }
+
+bool TStatusProgress::EyeWouldSee() const { return step_ != shownStep_ || Pixel(position_) != Pixel(shownPosition_); }
+
 void TStatusProgress::Flush() {
-  if (pending_) Paint();
+  if (Unpainted()) Paint();
 }
 
 void TStatusProgress::Paint() {
@@ -93,8 +92,6 @@ void TStatusProgress::Paint() {
     shownPosition_ = position_;
     progress_->SetPosition(position_ < 0 ? 0 : position_);
   }
-  pending_ = false;
-  seen_ = false;
   paintedAt_ = clock_();
   ++paintings_;
   bar_->Repaint();
@@ -105,7 +102,6 @@ void TStatusProgress::ClearProgress() {
   step_.clear();
   shownStep_.clear();
   position_ = shownPosition_ = -1;
-  pending_ = seen_ = false;
   bar_->SetPartText(0, "");
   progress_->SetPosition(0);
   progress_->Hide();

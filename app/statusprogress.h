@@ -48,6 +48,10 @@ class TStatusProgress : public console::TProgressView {
  private:
   static LRESULT CALLBACK WindowOpens(int code, WPARAM wParam, LPARAM lParam);
   int Pixel(int position) const;
+  // The bar does not show step_ or position_ yet.
+  bool Unpainted() const;
+  // ... and the eye would see the difference: another text, another pixel.
+  bool EyeWouldSee() const;
   void Paint();
 
   TStatusBar* bar_;
@@ -57,8 +61,6 @@ class TStatusProgress : public console::TProgressView {
   std::string shownStep_;   // the step the bar shows
   int position_ = -1;       // the position to show
   int shownPosition_ = -1;  // the position the progress bar has
-  bool pending_ = false;    // the bar does not show position_ or step_ yet
-  bool seen_ = false;       // ... and the eye would see the difference
   uint32_t paintedAt_ = 0;
   int paintings_ = 0;
   HHOOK hook_ = nullptr;
