@@ -108,25 +108,21 @@ std::vector<int> LocateSlices(const Shelf& shelf, const std::string& set, int n,
   std::vector<int> found, disk(static_cast<size_t>(all));
   for (int s = 0; s < all; ++s) found.push_back(shelf.Where(SliceFileName(set, n, s)));
   auto foundAt = [&](int s) { return found[static_cast<size_t>(s)]; };
-  auto kindBegin = [&](int s) { return s < n ? 0 : n; };
-  auto kindEnd = [&](int s) { return s < n ? n : all; };
+  // Slice s's floppy counted from the nearest slice found among slices
+  // [begin, end), the one before first; 0 when none gives one.
+  auto nearest = [&](int s, int begin, int end) {
+    for (int m = 1; m < all; ++m) {
+      if (s - m >= begin && foundAt(s - m)) return foundAt(s - m) + m;
+      if (s + m < end && foundAt(s + m) && foundAt(s + m) != m) return foundAt(s + m) - m;
+    }
+    return 0;
+  };
   for (int s = 0; s < all; ++s) {
     int& d = disk[static_cast<size_t>(s)];
     d = foundAt(s);
-    if (d) continue;
-    for (int m = 1; m < all && !d; ++m) {
-      if (s - m >= kindBegin(s) && foundAt(s - m))
-        d = foundAt(s - m) + m;
-      else if (s + m < kindEnd(s) && foundAt(s + m))
-        d = foundAt(s + m) - m;
-    }
+    if (!d) d = s < n ? nearest(s, 0, n) : nearest(s, n, all);
     // No slice of its kind found: count from the other kind.
-    for (int m = 1; m < all && !d; ++m) {
-      if (s - m >= 0 && foundAt(s - m))
-        d = foundAt(s - m) + m;
-      else if (s + m < all && foundAt(s + m))
-        d = foundAt(s + m) - m;
-    }
+    if (!d) d = nearest(s, 0, all);
     if (d < 1) d = 0;
   }
   return disk;
