@@ -147,9 +147,11 @@ void TConsole::AddLine(const char* text, int length) {
     memo_->Add(line);
     if (memo_->Count() != before) return;
     // The memo is full: make room by dropping its oldest line. A memo that
-    // cannot take the line even when empty keeps nothing of it.
-    if (before == 0) return;
+    // cannot take the line even when empty, or that lets no line go (a
+    // control that is not there), keeps nothing of it.
+    if (before <= 0) return;
     memo_->Delete(0);
+    if (memo_->Count() >= before) return;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -99,6 +100,35 @@ TEST(Console, FullMemoDropsOldestLines) {
   // A line that cannot fit even alone is not added and does not loop.
   console.Print("%s\n", std::string(40, 'x').c_str());
   EXPECT_EQ(memo.Count(), 0);
+}
+
+// A memo that takes no line and lets none go, as a window's output control
+// does when it could not be made: the console goes on without it.
+class StuckMemo : public TStrings {
+ public:
+  explicit StuckMemo(int count) : count_(count) {}
+  int Count() const override { return count_; }
+  std::string Get(int) const override { return std::string(); }
+  void Put(int, const std::string&) override {}
+  void Insert(int, const std::string&) override { ++tries; }
+  void Delete(int) override { ++tries; }
+  void Clear() override {}
+  int tries = 0;
+
+ private:
+  int count_;
+};
+
+TEST(Console, AMemoThatTakesNothingDoesNotHoldTheProgram) {
+  for (int count : {-1, 0, 3}) {
+    SCOPED_TRACE(count);
+    TConsole console;
+    StuckMemo memo(count);
+    console.Bind(&memo);
+    const char* text = "a.gz Ecriture .1 ok\nb.gz\n";
+    EXPECT_EQ(console.Print("%s", text), static_cast<int>(std::strlen(text)));
+    EXPECT_LE(memo.tries, 4);  // each line: one try to add, at most one line dropped
+  }
 }
 
 TEST(Console, LongMessageIsCutToTheBuffer) {

@@ -45,6 +45,8 @@ class MemoTest : public ::testing::TestWithParam<MemoKind> {
     for (int i = 0; i < memo_->Lines()->Count(); ++i) t += memo_->Lines()->Get(i) + "\r\n";
     return t;
   }
+  // A rich edit over the system's control (without its library, the rich edit is a plain memo).
+  bool Rich() const { return GetParam() == kRichEdit && static_cast<TRichEdit*>(memo_)->Rich(); }
   void TearDown() override { delete form_; }
   TForm* form_ = nullptr;
   TMemo* memo_ = nullptr;
@@ -146,8 +148,8 @@ TEST_P(MemoTest, AFullMemoWithTheConsoleDropsItsOldestLines) {
   std::vector<std::string> lines = LinesOf(*memo_->Lines());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "ligne 9");
-  EXPECT_EQ(lines.size(), GetParam() == kRichEdit ? 5u : 4u);
-  EXPECT_EQ(lines.front(), GetParam() == kRichEdit ? "ligne 5" : "ligne 6");
+  EXPECT_EQ(lines.size(), Rich() ? 5u : 4u);
+  EXPECT_EQ(lines.front(), Rich() ? "ligne 5" : "ligne 6");
   // A line longer than the whole memo can take leaves the memo empty and stops.
   console.Print("%s\n", std::string(60, 'z').c_str());
   EXPECT_EQ(memo_->Lines()->Count(), 0);
@@ -169,7 +171,7 @@ TEST_P(MemoTest, TheLastLineAddedIsInView) {
   RECT client;
   GetClientRect(h, &client);
   int y = static_cast<short>(HIWORD(at));
-  if (GetParam() == kRichEdit) {
+  if (Rich()) {
     POINTL p{};
     SendMessageA(h, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p),
                  SendMessageA(h, EM_LINEINDEX, static_cast<WPARAM>(count - 2), 0));
@@ -177,6 +179,21 @@ TEST_P(MemoTest, TheLastLineAddedIsInView) {
   }
   EXPECT_GE(y, 0);
   EXPECT_LT(y, client.bottom);
+}
+
+// A rich edit whose window is gone, as when the control could not be made, counts no line; the console that
+// writes into it goes on.
+TEST(RichEdit, WithoutItsWindowItCountsNoLineAndHoldsNoWriter) {
+  TForm form(nullptr);
+  TRichEdit* edit = new TRichEdit(&form);
+  ASSERT_TRUE(DestroyWindow(edit->Handle()));
+  EXPECT_EQ(edit->Lines()->Count(), 0);
+  TConsole console;
+  console.Bind(edit->Lines());
+  console.Print("a.gz Ecriture .1 ok\n");
+  console.Print("b.gz ");
+  console.Print("Ecriture .1 ok\n");
+  EXPECT_EQ(edit->Lines()->Count(), 0);
 }
 
 // Names in any script: the memo holds them in UTF-16 (an emoji takes two

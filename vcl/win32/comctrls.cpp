@@ -66,21 +66,30 @@ void TProgressBar::Repaint() { UpdateWindow(Handle()); }
 // ---- TRichEdit ----
 
 namespace {
-// The rich edit's window class, its Unicode one; its library is loaded once and stays.
-const char* RichEditClass() {
+// The rich edit's library, loaded once; it stays.
+bool RichEditLoaded() {
   static HMODULE library = LoadLibraryW(L"riched20.dll");
-  return library ? "RichEdit20W" : "EDIT";
+  return library != nullptr;
 }
+// Its window class, the Unicode one; without the library, a plain edit control.
+const char* RichEditClass() { return RichEditLoaded() ? "RichEdit20W" : "EDIT"; }
 // The most characters a rich edit holds when the memo sets no limit (its own default is 64 K).
 constexpr LPARAM kRichEditMostText = 0x7FFFFFF0;
 }  // namespace
 
 // Scroll bars stay as an edit control keeps them, shown even while the text fits.
-TRichEdit::TRichEdit(TWinControl* parent) : TMemo(parent, RichEditClass(), ES_DISABLENOSCROLL), richLines_(this) {
+TRichEdit::TRichEdit(TWinControl* parent)
+    : TMemo(parent, RichEditClass(), RichEditLoaded() ? ES_DISABLENOSCROLL : 0),  // an edit's 0x2000 is ES_NUMBER
+      rich_(RichEditLoaded()),
+      richLines_(this) {
   Rebuild();
 }
 
 void TRichEdit::HandleMade() {
+  if (!rich_) {
+    TMemo::HandleMade();
+    return;
+  }
   SendMessageW(Handle(), EM_EXLIMITTEXT, 0, MaxLength() > 0 ? static_cast<LPARAM>(MaxLength()) : kRichEditMostText);
   // Lines as long as they are: a long one scrolls sideways.
   SendMessageW(Handle(), EM_SETTARGETDEVICE, 0, 1);
@@ -143,6 +152,7 @@ bool TRichEditStrings::EndsOpen() const {
 
 int TRichEditStrings::Count() const {
   int n = static_cast<int>(SendMessageW(edit_->Handle(), EM_GETLINECOUNT, 0, 0));
+  if (n <= 0) return 0;  // a control that counts no line, not even an empty one, is not there
   return EndsOpen() ? n : n - 1;
 }
 

@@ -83,12 +83,15 @@ class TRichEditStrings : public TStrings {
 
 // A memo that shows each text in its own colour: the same styles, font,
 // scroll bars and read-only state as a memo, over the system's rich edit.
-// Word wrap stays off.
+// Word wrap stays off. Without the rich edit's library it is a plain memo:
+// the same lines, in one colour.
 class TRichEdit : public TMemo {
  public:
   explicit TRichEdit(TWinControl* parent);
-  TStrings* Lines() override { return &richLines_; }
+  TStrings* Lines() override { return rich_ ? &richLines_ : TMemo::Lines(); }
   TRichEditStrings* RichLines() { return &richLines_; }
+  // Over the system's rich edit (false: its library is missing, a plain memo).
+  bool Rich() const { return rich_; }
   // The colour of characters [from, from + 1): 0x00BBGGRR, or kPlain.
   uint32_t ColorAt(int from) const;
 
@@ -96,5 +99,6 @@ class TRichEdit : public TMemo {
   void HandleMade() override;
 
  private:
+  bool rich_;
   TRichEditStrings richLines_;
 };

@@ -238,6 +238,7 @@ int TMemoStrings::Count() const {
   HWND h = memo_->Handle();
   if (!memo_->WordWrap()) {
     int n = static_cast<int>(SendMessageW(h, EM_GETLINECOUNT, 0, 0));
+    if (n <= 0) return 0;  // a control that counts no line, not even an empty one, is not there
     return EndsOpen(h) ? n : n - 1;
   }
   std::wstring t = vcl::WindowWide(h);
