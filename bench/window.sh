@@ -45,6 +45,7 @@ export WINEPREFIX=$root/build/wineprefix-bench WINEDEBUG=-all WINEDLLOVERRIDES="
 cleanup() {
   [ -n "${coproc_pid:-}" ] && kill "$coproc_pid" 2>/dev/null
   wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1  # gone before a next run starts its own in the same prefix
   rm -rf "$work"
 }
 trap cleanup EXIT
