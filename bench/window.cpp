@@ -178,6 +178,11 @@ int main() {
   Application->CreateForm(KelvaneForm);
   KelvaneForm->Show();
   Pump();
+  // The figures are the window's: without one (no display, no desktop) there is nothing to measure.
+  if (!IsWindowVisible(KelvaneForm->Handle()) || !KelvaneForm->Sortie->Handle()) {
+    std::printf("no window: the main window could not be made (no display or no desktop)\n");
+    return 1;
+  }
   std::printf("ready\n");
   std::fflush(stdout);
   std::string line;

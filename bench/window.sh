@@ -28,6 +28,11 @@ skip() {
   exit 0
 }
 command -v wine >/dev/null && command -v xvfb-run >/dev/null || skip "no wine or xvfb-run"
+# One Xvfb display for every Wine program of the run: the prefix's desktop starts with the first of them, and a
+# desktop started without a display lets no later program make a window.
+if [ "${KELVANE_BENCH_UNDER_XVFB:-}" != 1 ]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" env KELVANE_BENCH_UNDER_XVFB=1 bash "$0" "$@"
+fi
 [ -x "$kvtool" ] || skip "no native kvtool in $native"
 if [ ! -f "$win32/CMakeCache.txt" ]; then
   echo "bench_window: configuring the win32 build (first time: a minute or two)"
@@ -68,8 +73,7 @@ touch -d '1 day ago' "$src"
 mkdir -p "$work/tmp"
 
 # The window, waiting for commands.
-coproc BENCH { xvfb-run -a -s "-screen 0 1024x768x24" env KELVANE_BENCH_TEMP="$(winpath "$work/tmp")" \
-  wine "$exe" 2>"$work/window.err"; }
+coproc BENCH { KELVANE_BENCH_TEMP="$(winpath "$work/tmp")" wine "$exe" 2>"$work/window.err"; }
 coproc_pid=$BENCH_PID
 read -r -t 120 ready <&"${BENCH[0]}" || skip "the window did not start: $(head -c 300 "$work/window.err")"
 [ "${ready%$'\r'}" = ready ] || skip "the window said \"$ready\""
