@@ -46,7 +46,7 @@ class MemoTest : public ::testing::TestWithParam<MemoKind> {
     return t;
   }
   // A rich edit over the system's control (without its library, the rich edit is a plain memo).
-  bool Rich() const { return GetParam() == kRichEdit && static_cast<TRichEdit*>(memo_)->Rich(); }
+  bool Rich() const { return GetParam() == kRichEdit && TRichEdit::Rich(); }
   void TearDown() override { delete form_; }
   TForm* form_ = nullptr;
   TMemo* memo_ = nullptr;

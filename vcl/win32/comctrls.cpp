@@ -65,28 +65,28 @@ void TProgressBar::Repaint() { UpdateWindow(Handle()); }
 
 // ---- TRichEdit ----
 
-namespace {
 // The rich edit's library, loaded once; it stays.
-bool RichEditLoaded() {
+bool TRichEdit::Rich() {
   static HMODULE library = LoadLibraryW(L"riched20.dll");
   return library != nullptr;
 }
+
+namespace {
 // Its window class, the Unicode one; without the library, a plain edit control.
-const char* RichEditClass() { return RichEditLoaded() ? "RichEdit20W" : "EDIT"; }
+const char* RichEditClass() { return TRichEdit::Rich() ? "RichEdit20W" : "EDIT"; }
 // The most characters a rich edit holds when the memo sets no limit (its own default is 64 K).
 constexpr LPARAM kRichEditMostText = 0x7FFFFFF0;
 }  // namespace
 
 // Scroll bars stay as an edit control keeps them, shown even while the text fits.
 TRichEdit::TRichEdit(TWinControl* parent)
-    : TMemo(parent, RichEditClass(), RichEditLoaded() ? ES_DISABLENOSCROLL : 0),  // an edit's 0x2000 is ES_NUMBER
-      rich_(RichEditLoaded()),
+    : TMemo(parent, RichEditClass(), Rich() ? ES_DISABLENOSCROLL : 0),  // an edit's 0x2000 is ES_NUMBER
       richLines_(this) {
   Rebuild();
 }
 
 void TRichEdit::HandleMade() {
-  if (!rich_) {
+  if (!Rich()) {
     TMemo::HandleMade();
     return;
   }

@@ -88,10 +88,10 @@ class TRichEditStrings : public TStrings {
 class TRichEdit : public TMemo {
  public:
   explicit TRichEdit(TWinControl* parent);
-  TStrings* Lines() override { return rich_ ? &richLines_ : TMemo::Lines(); }
+  TStrings* Lines() override { return Rich() ? &richLines_ : TMemo::Lines(); }
   TRichEditStrings* RichLines() { return &richLines_; }
   // Over the system's rich edit (false: its library is missing, a plain memo).
-  bool Rich() const { return rich_; }
+  static bool Rich();
   // The colour of characters [from, from + 1): 0x00BBGGRR, or kPlain.
   uint32_t ColorAt(int from) const;
 
@@ -99,6 +99,5 @@ class TRichEdit : public TMemo {
   void HandleMade() override;
 
  private:
-  bool rich_;
   TRichEditStrings richLines_;
 };
