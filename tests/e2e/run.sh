@@ -2,6 +2,8 @@
 # Runs every end-to-end test script tests/e2e/test_*.sh, each bounded in time; fails if one fails.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+# Each Wine prefix takes about 600 MB: a full disk shows here first, not as a test's odd failure.
+echo "e2e: free space for the build: $(df -h --output=avail "$here/../.." | tail -n 1 | tr -d ' ')"
 failed=()
 passed=0
 for t in "$here"/test_*.sh; do

@@ -20,6 +20,7 @@ cleanup() {
   WINEPREFIX=$RUN_PREFIX wineserver -k >/dev/null 2>&1
   WINEPREFIX=$RUN_PREFIX timeout 20 wineserver -w >/dev/null 2>&1
   for m in "$FLOPPIES"/disk-*; do mountpoint -q "$m" 2>/dev/null && umount -l "$m"; done
+  [ $rc -eq 0 ] && e2e_drop_prefix "$RUN_PREFIX"
   exit $rc
 }
 trap cleanup EXIT

@@ -22,6 +22,7 @@ cleanup() {
   done
   for m in "$E2E_WORK"/floppies/disk-*; do mountpoint -q "$m" 2>/dev/null && umount -l "$m"; done
   [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null
+  [ $rc -eq 0 ] && e2e_drop_prefix "$RUN_PREFIX" "$E2E_WORK/home/.wine-kelvane"
   exit $rc
 }
 trap cleanup EXIT

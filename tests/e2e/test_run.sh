@@ -14,6 +14,7 @@ cleanup() {
   [ -n "$RUN_PID" ] && kill -- -"$RUN_PID" 2>/dev/null
   WINEPREFIX=$RUN_PREFIX wineserver -k >/dev/null 2>&1
   WINEPREFIX=$RUN_PREFIX timeout 20 wineserver -w >/dev/null 2>&1
+  [ $rc -eq 0 ] && e2e_drop_prefix "$RUN_PREFIX"
   exit $rc
 }
 trap cleanup EXIT
