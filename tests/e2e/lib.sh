@@ -85,14 +85,12 @@ e2e_cleanup() {
   exit $rc
 }
 
-# Removes a Wine prefix whose server is gone, after a test that passed: each prefix is about 600 MB,
-# and a whole run would otherwise keep eight of them.
+# Removes Wine prefixes after a test that passed, once the caller has waited for their servers to
+# end: each prefix is about 600 MB, and a whole run would otherwise keep eight of them.
 e2e_drop_prefix() {
   local p
   for p in "$@"; do
-    [ -f "$p/system.reg" ] || continue
-    WINEPREFIX=$p timeout 20 wineserver -w >/dev/null 2>&1
-    rm -rf "$p"
+    [ -f "$p/system.reg" ] && rm -rf "$p"
   done
 }
 
