@@ -71,9 +71,6 @@ e2e_cleanup() {
   for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null; done
   [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null
   timeout 20 wineserver -w >/dev/null 2>&1
-  # A prefix made afresh for this run is not needed again: once the test passed it is removed (about
-  # 600 MB each); a failed test keeps it for a look.
-  [ $rc -eq 0 ] && [ -n "${KELVANE_E2E_FRESH:-}" ] && e2e_drop_prefix "$WINEPREFIX"
   # A mount still busy for a moment is tried again, then let go lazily.
   for m in "${E2E_MOUNTS[@]}"; do
     for _ in 1 2 3 4 5; do
@@ -82,6 +79,9 @@ e2e_cleanup() {
     done
     mountpoint -q "$m" 2>/dev/null && umount -l "$m" 2>/dev/null
   done
+  # A prefix made afresh for this run is not needed again: once the test passed it is removed (about
+  # 600 MB each); a failed test keeps it for a look.
+  [ $rc -eq 0 ] && [ -n "${KELVANE_E2E_FRESH:-}" ] && e2e_drop_prefix "$WINEPREFIX"
   exit $rc
 }
 
